@@ -1,0 +1,7 @@
+#include "app/menus.h"
+#include "console/terminal_device.h"
+
+int main() {
+  RunProgram(TerminalDevice());
+  return 0;
+}

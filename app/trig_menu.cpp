@@ -1,0 +1,3 @@
+#include "app/menus.h"
+
+void TrigMenu() {}

@@ -1,0 +1,98 @@
+// The console model: an 80 x 25 grid of PC text cells, a cursor, the current
+// attribute, the output buffer, the keyboard and its line editor. It knows
+// nothing of the terminal behind it; keys come from, and the grid is shown by,
+// the active ConsoleDevice.
+#pragma once
+
+#include <array>
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/device.h"
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenLines = 25;
+
+struct Cell {
+  uint8_t code = ' ';
+  uint8_t attribute = 0x07;
+  friend bool operator==(Cell, Cell) = default;
+};
+
+// Screen[line - 1][column - 1]; positions are (column, line) from 1.
+using ScreenGrid = std::array<std::array<Cell, ScreenColumns>, ScreenLines>;
+extern ScreenGrid Screen;
+extern int CursorColumn;
+extern int CursorLine;
+
+// Bits 0-3 foreground, 4-6 background, 7 blink.
+extern uint8_t ScreenAttribute;
+extern uint8_t StartupAttribute;
+
+// The second code of a key without a character code, for the next GetKey.
+extern uint8_t PendingScanCode;
+// Set by Ctrl+Break (a signal handler may set it).
+extern volatile std::sig_atomic_t BreakPending;
+
+// A length-prefixed text of at most 255 characters (PC character codes).
+struct ShortText {
+  uint8_t length = 0;
+  std::array<uint8_t, 255> chars{};
+
+  static ShortText From(std::string_view text);  // cut at 255
+  std::string_view View() const {
+    return {reinterpret_cast<const char*>(chars.data()), length};
+  }
+};
+
+// One typed line: at most 126 characters, then CR and LF. Bytes past `end`
+// keep what earlier lines left: the template of the recall keys.
+struct KeyboardLineBuffer {
+  std::array<uint8_t, 128> bytes{};
+  int read = 0;
+  int end = 0;
+};
+extern KeyboardLineBuffer KeyboardLine;
+
+// The device the console runs on, set by ConsoleSetUp.
+extern ConsoleDevice* ActiveDevice;
+
+// Program start, step 3: resets the whole model and starts the device.
+void ConsoleSetUp(ConsoleDevice& device);
+
+void ClearScreen();
+void MoveCursor(uint8_t column, uint8_t line);
+void SetTextColor(uint8_t color);
+void SetBackColor(uint8_t color);
+uint8_t UpperCaseChar(uint8_t c);
+
+// One code of the next key, without echo; a key without a character code
+// gives 0, then its scan code from the next call.
+uint8_t GetKey(KeyWait why = KeyWait::Menu);
+
+// Text output, through the 128-character output buffer.
+void WriteText(std::string_view text);
+void WriteLine(std::string_view text);
+// Empties the output buffer onto the grid; `withBreak` runs HandlePendingBreak.
+void FlushOutput(bool withBreak = true);
+
+// Writes one character code straight into the grid, with the rules for the
+// bell, backspace, CR, LF, wrap and scroll.
+void PutConsoleChar(uint8_t c);
+
+// Line input.
+void CollectLine();
+ShortText ReadLine(int maxLength);
+void FinishInputLine();
+// The character at the read position, collecting a new line first when the
+// current one is used up; and taking it.
+uint8_t PeekInputChar();
+void TakeInputChar();
+
+// Ctrl+Break: "^C" and EndProgram(255).
+void HandlePendingBreak();
+
+// Line `line` (1..25) of `grid` as bytes, without trailing blanks.
+std::string GridLine(const ScreenGrid& grid, int line);

@@ -1,0 +1,180 @@
+#include "console/runtime.h"
+
+#include <fenv.h>
+#include <xmmintrin.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string_view>
+
+#include "console/console.h"
+
+int ProcessExitCode = 0;
+ErrorPlace ErrorLocation;
+uint16_t PendingIoError = 0;
+
+// ---------------------------------------------------------------------------
+// Error places
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The program's source files, numbered as code segments are counted from the
+// first: a file's place in this list is the segment of its failures, the line
+// the offset. A file not listed gets a hash with bit 15 set.
+constexpr std::string_view kUnits[] = {
+    "app/main.cpp",           "app/program.cpp",          "app/main_menu.cpp",
+    "app/trig_menu.cpp",      "app/misc_menu.cpp",        "app/wait_for_key.cpp",
+    "numeric/real6.cpp",      "numeric/standard.cpp",     "numeric/routines.cpp",
+    "numeric/factorial_prime.cpp", "numeric/text_to_number.cpp", "numtext/format.cpp",
+    "numtext/scan.cpp",       "numtext/read_number.cpp",  "console/runtime.cpp",
+    "console/console.cpp",
+};
+
+std::string_view UnitName(std::string_view path) {
+  for (std::string_view folder : {"/app/", "/numeric/", "/numtext/", "/console/"}) {
+    size_t at = path.rfind(folder);
+    if (at != std::string_view::npos) return path.substr(at + 1);
+  }
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ErrorPlace PlaceOf(const Here& where) {
+  std::string_view unit = UnitName(where.file_name());
+  uint16_t segment = 0;
+  for (size_t i = 0; i < std::size(kUnits); ++i) {
+    if (kUnits[i] == unit) segment = static_cast<uint16_t>(i + 1);
+  }
+  if (segment == 0) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (char c : unit) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    segment = static_cast<uint16_t>(0x8000 | ((h ^ (h >> 16)) & 0x7FFF));
+  }
+  return {segment, static_cast<uint16_t>(where.line())};
+}
+
+std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place) {
+  char text[48];
+  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", unsigned{number},
+                unsigned{place.segment}, unsigned{place.offset});
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and hooks
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct sigaction SavedDivideFault;
+bool HooksTaken = false;
+
+// The processor's divide fault. No code of this program divides integers by
+// a typed value; the hook is there so that such a fault ends the program the
+// way every other failure does.
+void OnDivideFault(int) {
+  EndWithError(kErrorDivisionByZero, ErrorPlace{0, 0});
+}
+
+void GiveHooksBack() {
+  if (!HooksTaken) return;
+  sigaction(SIGFPE, &SavedDivideFault, nullptr);
+  HooksTaken = false;
+}
+
+}  // namespace
+
+void RunTimeStartUp() {
+  ProcessExitCode = 0;
+  ErrorLocation = {};
+  PendingIoError = 0;
+  struct sigaction action {};
+  action.sa_handler = OnDivideFault;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, &SavedDivideFault);
+  HooksTaken = true;
+}
+
+void FloatingPointSetUp() {
+  // 64-bit precision, round to nearest even, every exception masked: faults
+  // are found by testing the flags after each step.
+  uint16_t control = 0x037F;
+  asm volatile("fninit\n\tfldcw %0" : : "m"(control));
+  fesetround(FE_TONEAREST);
+  ClearFpuFlags();
+}
+
+// ---------------------------------------------------------------------------
+// Faults
+// ---------------------------------------------------------------------------
+
+void ClearFpuFlags() {
+  asm volatile("fnclex" ::: "memory");
+  _mm_setcsr(_mm_getcsr() & ~0x3Fu);
+}
+
+void CheckFpu(const Here& where) {
+  int raised = fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  if (raised == 0) return;
+  uint8_t number = (raised & FE_INVALID)     ? kErrorInvalidOperation
+                   : (raised & FE_DIVBYZERO) ? kErrorDivisionByZero
+                                             : kErrorOverflow;
+  EndWithError(number, PlaceOf(where));
+}
+
+void RaiseInvalidOperation() { feraiseexcept(FE_INVALID); }
+void RaiseDivisionByZero() { feraiseexcept(FE_DIVBYZERO); }
+void RaiseOverflow() { feraiseexcept(FE_OVERFLOW); }
+
+FpuQuiet::FpuQuiet() {
+  asm volatile("fnstcw %0" : "=m"(savedControl_));
+  savedMxcsr_ = _mm_getcsr();
+  uint16_t quiet = static_cast<uint16_t>((savedControl_ & ~0x0F3Fu) | 0x033F);
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(quiet) : "memory");
+}
+
+FpuQuiet::~FpuQuiet() {
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(savedControl_) : "memory");
+  _mm_setcsr(savedMxcsr_ & ~0x3Fu);
+}
+
+// ---------------------------------------------------------------------------
+// The two ends
+// ---------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void EndSequence(int code, const ErrorPlace* place) {
+  // Step 1: the code and the place.
+  ProcessExitCode = code;
+  ErrorLocation = place ? *place : ErrorPlace{};
+  // Step 2: text still buffered goes onto the screen first.
+  FlushOutput(false);
+  // Step 3: the hooks go back.
+  GiveHooksBack();
+  // Steps 4 and 5: the message, then the exit code.
+  std::string message = place ? RunTimeErrorMessage(static_cast<uint8_t>(code), *place) : "";
+  ClearFpuFlags();
+  if (ActiveDevice != nullptr) ActiveDevice->End(code, message);
+  std::fwrite(message.data(), 1, message.size(), stdout);
+  std::fflush(stdout);
+  std::_Exit(code);
+}
+
+}  // namespace
+
+void EndProgram(uint8_t code) { EndSequence(code, nullptr); }
+
+void EndWithError(uint8_t number, ErrorPlace place) { EndSequence(number, &place); }
+
+void EndWithError(uint8_t number, const Here& where) {
+  ErrorPlace place = PlaceOf(where);
+  EndSequence(number, &place);
+}
+
+void CheckIo(const Here& where) {
+  if (PendingIoError != 0) EndWithError(static_cast<uint8_t>(PendingIoError), PlaceOf(where));
+}

@@ -1,0 +1,58 @@
+// A device for tests: keys from a script, the screen read straight from the
+// grid, and the end of the program unwound back to the test as ProgramEnded.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/device.h"
+
+struct ProgramEnded {
+  int exitCode;
+};
+
+class ScriptedDevice : public ConsoleDevice {
+ public:
+  static constexpr size_t kNever = static_cast<size_t>(-1);
+
+  explicit ScriptedDevice(std::vector<KeyEvent> script = {}) : keys(std::move(script)) {}
+
+  // The script.
+  std::vector<KeyEvent> keys;
+  size_t breakBeforeKey = kNever;    // Ctrl+Break instead of keys[breakBeforeKey]
+  size_t breakAfterWrites = kNever;  // Ctrl+Break during the write that ends this many
+  uint8_t startupAttribute = 0x07;
+
+  // What the test observes.
+  size_t nextKey = 0;
+  size_t writes = 0;
+  int bells = 0;
+  bool ended = false;
+  int exitCode = -1;
+  std::string output;         // what went to standard output
+  int endColumn = 0, endLine = 0;  // the cursor when the message was written
+  std::vector<ScreenGrid> answerScreens;  // the grid at each key-wait prompt
+  std::vector<KeyWait> waits;
+
+  uint8_t Start() override { return startupAttribute; }
+  KeyEvent WaitKey(KeyWait why) override;
+  void DiscardKeys() override { nextKey = keys.size(); }
+  void Bell() override { ++bells; }
+  void AfterWrite() override;
+  [[noreturn]] void End(int code, std::string_view message) override;
+};
+
+// Each byte of `text` as a key with that character code ("\r" is Enter).
+std::vector<KeyEvent> Keys(std::string_view text);
+// A key without a character code: 0 and the PC scan code.
+inline KeyEvent ScanKey(uint8_t scan) { return {0, scan}; }
+// Joins scripts: Script(Keys("aa"), {ScanKey(0x41)}, Keys("1\r")).
+std::vector<KeyEvent> Script(std::initializer_list<std::vector<KeyEvent>> parts);
+
+// Starts the run time and the console on `device` and runs `body` until the
+// program ends; returns the exit code (-1 if `body` returned).
+int RunOnDevice(ScriptedDevice& device, const std::function<void()>& body);

@@ -1,0 +1,1 @@
+// Numeric routines live in the files beside this one.

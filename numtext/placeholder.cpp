@@ -1,0 +1,1 @@
+// Number text lives in the files beside this one.
