@@ -1,10 +1,11 @@
 #include "console/scripted_device.h"
 
+#include <stdexcept>
+
 #include "console/runtime.h"
 
 KeyEvent ScriptedDevice::WaitKey(KeyWait why) {
-  waits.push_back(why);
-  if (why == KeyWait::Answer) answerScreens.push_back(Screen);
+  waits.push_back({why, CursorColumn, CursorLine, Screen});
   // A Break, or the end of the script, arrives as Ctrl+Break does.
   if (nextKey == breakBeforeKey || nextKey >= keys.size()) {
     breakBeforeKey = kNever;
@@ -12,6 +13,13 @@ KeyEvent ScriptedDevice::WaitKey(KeyWait why) {
     return {0, 0};
   }
   return keys[nextKey++];
+}
+
+const ScriptedDevice::Wait& ScriptedDevice::AnswerWait(size_t n) const {
+  for (const Wait& wait : waits) {
+    if (wait.why == KeyWait::Answer && n-- == 0) return wait;
+  }
+  throw std::out_of_range("no such key-wait prompt");
 }
 
 void ScriptedDevice::AfterWrite() {

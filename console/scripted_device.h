@@ -35,8 +35,14 @@ class ScriptedDevice : public ConsoleDevice {
   int exitCode = -1;
   std::string output;         // what went to standard output
   int endColumn = 0, endLine = 0;  // the cursor when the message was written
-  std::vector<ScreenGrid> answerScreens;  // the grid at each key-wait prompt
-  std::vector<KeyWait> waits;
+  struct Wait {
+    KeyWait why;
+    int column, line;  // the cursor while waiting
+    ScreenGrid screen;  // the grid while waiting
+  };
+  std::vector<Wait> waits;
+  // The n-th wait (from 0) at the key-wait prompt.
+  const Wait& AnswerWait(size_t n) const;
 
   uint8_t Start() override { return startupAttribute; }
   KeyEvent WaitKey(KeyWait why) override;
