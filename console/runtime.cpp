@@ -28,7 +28,7 @@ constexpr std::string_view kUnits[] = {
     "numeric/real6.cpp",      "numeric/standard.cpp",     "numeric/routines.cpp",
     "numeric/factorial_prime.cpp", "numeric/text_to_number.cpp", "numtext/format.cpp",
     "numtext/scan.cpp",       "numtext/read_number.cpp",  "console/runtime.cpp",
-    "console/console.cpp",
+    "console/console.cpp",    "app/typed_number.cpp",
 };
 
 std::string_view UnitName(std::string_view path) {
