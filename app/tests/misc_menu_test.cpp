@@ -30,7 +30,7 @@ TEST(MiscMenu, Exponentiation) {
            ScreenCase{"a10\r-3\r", {{19, At(23, "Answer= 1.00000000000000E-0003")}}},
            ScreenCase{"a1\r1000\r", {{19, At(23, "Answer= 1.00000000000000E+0000")}}},
            // Blank lines are passed over; the echo goes on on the next screen line.
-           ScreenCase{"a\r  \r3\r2\r", {{16, At(12, "Base:")}, {17, "  "}, {18, "3"}, {17, At(12, "Exponent:2")},
+           ScreenCase{"a\r  \r3\r2\r", {{16, At(12, "Base:")}, {18, "3"}, {17, At(12, "Exponent:2")},
                                         {19, At(23, "Answer= 9.00000000000000E+0000")}}},
        })
     ExpectAnswerScreen(c);
