@@ -2,6 +2,6 @@
 #include "console/terminal_device.h"
 
 int main() {
-  RunProgram(TerminalDevice());
+  RunProgram(StandardDevice());
   return 0;
 }
