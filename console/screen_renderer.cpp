@@ -151,7 +151,7 @@ struct Renderer {
         continue;
       }
       Cell cell = Grid(x, line);
-      if (IsBlank(cell)) {
+      if (IsBlank(cell) && shown.eraseKeepsBackground) {
         // A run of blanks on one background: erased at once (ECH leaves the
         // cursor where it is and paints the background set).
         int run = 1;

@@ -22,6 +22,9 @@ struct TerminalShadow {
   bool valid = false;  // false: nothing known, the next update draws everything
   int columns = ScreenColumns;  // the terminal's size; only what fits is drawn
   int lines = ScreenLines;
+  // Erasing (ECH) paints the background colour set. GNU screen does not by
+  // default; there blanks are written out.
+  bool eraseKeepsBackground = true;
   int cursorColumn = 0;  // the terminal's cursor; 0 = not known
   int cursorLine = 0;
   int attribute = -1;  // the attribute last set; -1 = not known

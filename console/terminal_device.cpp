@@ -193,6 +193,7 @@ class Terminal final : public ConsoleDevice {
     if (colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
       mode_ = ColorMode::TrueColor;
     }
+    shadow_.eraseKeepsBackground = std::getenv("STY") == nullptr;  // set inside GNU screen
     ReadSize();
     int wake[2];
     if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -180,14 +181,16 @@ TEST(ScreenRenderer, EveryUpdateShowsTheGrid) {
   std::mt19937 random(20261222);
   const uint8_t codes[] = {' ', ' ', ' ', 'a', 'Q', '~', 0, 1, 13, 27, 127, 0xB0, 0xE3, 0xFF};
   const uint8_t attributes[] = {0x1F, 0x1F, 0x9F, 0x07, 0x0F, 0x17, 0x70, 0xCE};
-  struct Size {
+  struct Terminal {
     int columns, lines;
-  } const sizes[] = {{80, 25}, {100, 30}, {60, 20}, {1, 1}};
-  for (Size size : sizes) {
-    Vt vt(size.columns, size.lines);
+    bool erase;
+  } const terminals[] = {{80, 25, true}, {100, 30, true}, {60, 20, true}, {1, 1, true}, {80, 25, false}};
+  for (Terminal terminal : terminals) {
+    Vt vt(terminal.columns, terminal.lines);
     TerminalShadow shadow;
-    shadow.columns = size.columns;
-    shadow.lines = size.lines;
+    shadow.columns = terminal.columns;
+    shadow.lines = terminal.lines;
+    shadow.eraseKeepsBackground = terminal.erase;
     ScreenGrid grid = Filled(0x07);
     for (int round = 0; round < 300; ++round) {
       int edits = round % 10 == 0 ? 2000 : static_cast<int>(random() % 40);
@@ -205,7 +208,9 @@ TEST(ScreenRenderer, EveryUpdateShowsTheGrid) {
       }
       int cx = 1 + static_cast<int>(random() % 80), cy = 1 + static_cast<int>(random() % 25);
       vt.Feed(RenderUpdate(shadow, grid, cx, cy, ColorMode::Palette));
-      ExpectShows(vt, grid, cx, cy, std::to_string(size.columns) + "x" + std::to_string(size.lines) + " round " + std::to_string(round));
+      ExpectShows(vt, grid, cx, cy,
+                  std::to_string(terminal.columns) + "x" + std::to_string(terminal.lines) +
+                      (terminal.erase ? "" : " without erase") + " round " + std::to_string(round));
       if (HasFatalFailure()) return;
     }
   }
@@ -247,6 +252,14 @@ TEST(ScreenRenderer, BytesForAMenuAndItsRedraw) {
   // One character changed under the cursor: written in place.
   menu[16][55] = {'A', 0x1F};
   EXPECT_EQ(RenderUpdate(shadow, menu, 57, 17, ColorMode::Palette), "A");
+}
+
+// Where erasing does not keep the background, no erase is sent.
+TEST(ScreenRenderer, BlanksWrittenOutWhereEraseLosesTheColour) {
+  TerminalShadow shadow;
+  shadow.eraseKeepsBackground = false;
+  std::string first = RenderUpdate(shadow, MainMenuGrid(), 55, 17, ColorMode::Palette);
+  EXPECT_FALSE(std::regex_search(first, std::regex("\x1b\\[[0-9]*X"))) << first;
 }
 
 TEST(ScreenRenderer, AttributeSequences) {

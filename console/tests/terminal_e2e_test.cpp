@@ -51,7 +51,9 @@ bool Eventually(const std::function<bool()>& done) {
 // and the exit status.
 class Session {
  public:
-  explicit Session(const std::string& input = "") {
+  // `input`: what stands before the program on its command line (a pipe
+  // into it); `gated`: it starts only on Go().
+  explicit Session(const std::string& input = "", bool gated = false) {
     const char* binary = std::getenv("NUMERAVA_BINARY");
     if (!binary || !fs::exists(binary) || Shell("command -v tmux").empty()) return;
     static int count = 0;
@@ -63,6 +65,7 @@ class Session {
     // a process group of its own, which the interrupt key and a stop reach
     // alone. A stopped program is continued (fg) once the test says so.
     std::ofstream(dir_ / "run.sh") << "set -m\nulimit -c 0\nstty -g > " << d << "/before\n"
+                                   << (gated ? "while [ ! -e " + d + "/go ]; do sleep 0.02; done\n" : "")
                                    << input << "env -u COLORTERM sh -c 'echo $$ > " << d << "/pid; exec \"$0\"' "
                                    << binary << "\n"
                                    << "status=$?\n"
@@ -74,7 +77,7 @@ class Session {
                                    << "echo $status > " << d << "/status\n"
                                    << "exec sleep 600\n";
     Tmux("new-session -d -x 80 -y 25 'sh " + d + "/run.sh'");
-    ready_ = Eventually([&] { return !ReadFile(dir_ / "pid").empty(); });
+    ready_ = Eventually([&] { return !ReadFile(dir_ / (gated ? "before" : "pid")).empty(); });
   }
   ~Session() {
     if (socket_.empty()) return;
@@ -84,6 +87,7 @@ class Session {
   }
 
   bool ready() const { return ready_; }
+  void Go() { std::ofstream(dir_ / "go") << "\n"; }
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1"); }
   void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
   std::string Screen() { return Tmux("capture-pane -p"); }
@@ -194,6 +198,23 @@ TEST(TerminalE2e, EndOfPipedInput) {
   EXPECT_EQ(s.Status(), 255);
   EXPECT_NE(s.Screen().find("^C"), std::string::npos);
   EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+// Keys piped ahead may skip the updates at the menus, but the answer reaches
+// the terminal before the next key is taken.
+TEST(TerminalE2e, AnswerShownEvenWithKeysAhead) {
+  START_SESSION(s, "printf 'aa0.5\\r q' | ", true);
+  s.Tmux("pipe-pane -o 'cat > " + s.File("sent").string() + "'");
+  s.Go();
+  EXPECT_EQ(s.Status(), 0);
+  std::string sent;
+  ASSERT_TRUE(Eventually([&] {
+    sent = ReadFile(s.File("sent"));
+    return sent.find("Press any key when ready") != std::string::npos;
+  })) << sent;
+  EXPECT_NE(sent.find("Sine(0.5)="), std::string::npos);
+  EXPECT_EQ(s.Screen().find("Sine"), std::string::npos);  // Quit's blank screen at the end
+  std::printf("bytes sent for a piped sine run: %zu\n", sent.size());
 }
 
 TEST(TerminalE2e, EndingSignalsGiveTheTerminalBack) {
