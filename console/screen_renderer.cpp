@@ -185,6 +185,7 @@ struct Renderer {
 }  // namespace
 
 std::string AttributeSequence(int previous, uint8_t attribute, ColorMode mode) {
+  if (previous == attribute) return "";
   std::string parts;
   auto add = [&](const std::string& part) { parts += (parts.empty() ? "" : ";") + part; };
   if (previous < 0) {

@@ -36,5 +36,6 @@ struct TerminalShadow {
 std::string RenderUpdate(TerminalShadow& shown, const ScreenGrid& grid, int cursorColumn, int cursorLine,
                          ColorMode mode);
 
-// The control sequence that sets `attribute`, from `previous` (-1: not known).
+// The control sequence that sets `attribute`, from `previous` (-1: not
+// known); empty when they are the same.
 std::string AttributeSequence(int previous, uint8_t attribute, ColorMode mode);

@@ -273,6 +273,7 @@ TEST(ScreenRenderer, AttributeSequences) {
       {-1, 0x07, ColorMode::Palette, "\x1b[0;37;40m"},
       {-1, 0x9F, ColorMode::Palette, "\x1b[0;97;44;5m"},  // bit 7 blinks, never a bright background
       {-1, 0x46, ColorMode::Palette, "\x1b[0;33;41m"},    // PC 4 red is the terminal's 1, PC 6 brown its 3
+      {0x1F, 0x1F, ColorMode::Palette, ""},  // never "\x1b[m", which would reset it
       {0x1F, 0x9F, ColorMode::Palette, "\x1b[5m"},
       {0x9F, 0x1F, ColorMode::Palette, "\x1b[25m"},
       {0x1F, 0x0F, ColorMode::Palette, "\x1b[40m"},
