@@ -157,7 +157,9 @@ TEST(MiscMenu, Failures) {
     EXPECT_EQ(run.Error(), "Runtime error " + std::to_string(c.exitCode)) << c.keys;
     EXPECT_EQ(ProgramRun::Line(c.line), c.text) << c.keys;
     EXPECT_EQ(run.device.endLine, c.cursorLine) << c.keys;
-    if (c.line != c.cursorLine) EXPECT_EQ(run.device.endColumn, 1) << c.keys;
+    if (c.line != c.cursorLine) {
+      EXPECT_EQ(run.device.endColumn, 1) << c.keys;
+    }
   }
 }
 
@@ -186,7 +188,9 @@ TEST(MiscMenu, MenuScreenAndKeys) {
   for (const auto& c : cases) {
     ProgramRun r(c.keys);
     EXPECT_EQ(r.exitCode, c.exitCode);
-    if (!c.line16.empty()) EXPECT_EQ(r.AnswerLine(16), c.line16);
+    if (!c.line16.empty()) {
+      EXPECT_EQ(r.AnswerLine(16), c.line16);
+    }
   }
 }
 
