@@ -9,7 +9,7 @@ namespace {
 const std::string kIndent(11, ' ');  // line 16 starts at column 12
 
 // A at the main menu, then `keys`; the script ends at the key-wait prompt.
-ProgramRun Trig(std::string_view keys) { return ProgramRun(Keys("a" + std::string(keys))); }
+ProgramRun Trig(std::string_view keys) { return ProgramRun(Script({Keys("a"), Keys(keys)})); }
 
 struct AnswerCase {
   const char* keys;
