@@ -68,6 +68,8 @@ constexpr FinalKey kSs3Finals[] = {
 
 // The numbers of VT220-style "ESC [ n ~" keys. 25 to 34 are the VT220's F13
 // to F20, which xterm, rxvt and the Linux console send for Shift+F3 and on.
+// (rxvt's Shift+F1 and Shift+F2 are 23 and 24, its F11 and F12: F11 and F12
+// here.)
 struct TildeKey {
   uint8_t number;
   PcKey key;

@@ -88,7 +88,10 @@ class Session {
 
   bool ready() const { return ready_; }
   void Go() { std::ofstream(dir_ / "go") << "\n"; }
-  std::string Tmux(const std::string& args) { return Shell("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1"); }
+  // A server of its own even when the tests run inside tmux.
+  std::string Tmux(const std::string& args) {
+    return Shell("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  }
   void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
   std::string Screen() { return Tmux("capture-pane -p"); }
   std::string Colours() { return Tmux("capture-pane -p -e"); }
