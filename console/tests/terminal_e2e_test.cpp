@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -293,6 +294,10 @@ TEST(TerminalE2e, LineEditing) {
   s.Keys("BSpace BSpace BSpace 0 . 5 Enter");
   EXPECT_TRUE(s.Shows("Sine(0.5)="));
   EXPECT_TRUE(s.Shows("Press any key when ready"));
+  // The key-wait prompt blinks (SGR 5).
+  std::string prompt = Line(s.Colours(), 24);
+  prompt = prompt.substr(0, prompt.find("Press"));
+  EXPECT_TRUE(std::regex_search(prompt, std::regex("\x1b\\[([0-9;]*;)?5(;[0-9;]*)?m"))) << prompt;
   s.Keys("q");
   ASSERT_TRUE(s.Shows("Enter Function:"));
   s.Keys("q");
