@@ -5,10 +5,10 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/scripted_device.h"
 
 namespace {
 
@@ -216,22 +216,20 @@ TEST(ScreenRenderer, EveryUpdateShowsTheGrid) {
   }
 }
 
-// The main menu as the program draws it, through the console model.
+// The main menu's screen: blanks in the start-up grey on blue, its texts in
+// bright white on blue.
 ScreenGrid MainMenuGrid() {
-  ScriptedDevice device;
-  ConsoleSetUp(device);
-  SetBackColor(1);
-  ClearScreen();
-  SetTextColor(15);
-  MoveCursor(18, 5);
-  WriteLine("Numerava:");
-  WriteLine("");
-  WriteLine("     A.   Trigonometry");
-  WriteLine("     B.   Miscellaneous");
-  WriteLine("     Q.   Quit");
-  MoveCursor(55, 17);
-  ActiveDevice = nullptr;
-  return Screen;
+  struct Text {
+    int column, line;
+    std::string_view text;
+  } const texts[] = {{18, 5, "Numerava:"}, {6, 7, "A.   Trigonometry"}, {6, 8, "B.   Miscellaneous"}, {6, 9, "Q.   Quit"}};
+  ScreenGrid grid = Filled(0x17);
+  for (const Text& t : texts) {
+    for (size_t i = 0; i < t.text.size(); ++i) {
+      grid[t.line - 1][t.column - 1 + i] = {static_cast<uint8_t>(t.text[i]), 0x1F};
+    }
+  }
+  return grid;
 }
 
 TEST(ScreenRenderer, BytesForAMenuAndItsRedraw) {
