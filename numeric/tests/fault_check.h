@@ -28,13 +28,12 @@ inline std::string ErrorAt(uint8_t number, int line, const Here& file = Here::cu
 
 // The text of the line of numeric/`unit` that `message` names, or a note
 // saying why there is none.
-inline std::string LineNamedBy(const std::string& message, const std::string& unit,
-                               const Here& here = Here::current()) {
+inline std::string LineNamedBy(const std::string& message, const std::string& unit) {
   unsigned number, segment, offset;
   if (std::sscanf(message.c_str(), "Runtime error %u at %x:%x.", &number, &segment, &offset) != 3) {
     return "(no message: " + message + ")";
   }
-  std::string folder = here.file_name();
+  std::string folder = Here::current().file_name();  // this header, in numeric/tests/
   folder = folder.substr(0, folder.rfind("/tests/"));
   std::ifstream source(folder + "/" + unit);
   std::string line;
