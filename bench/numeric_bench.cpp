@@ -60,6 +60,9 @@ void BM_NaturalLog(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return
 void BM_logl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return logl(x); }); }
 void BM_Exponential(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return Exponential(x); }); }
 void BM_expl(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return expl(x); }); }
+void BM_exp2l(benchmark::State& s) {
+  Run(s, kExponents, [](Ext80 x) { return exp2l(x * 0xB8AA3B295C17F0BCp-63L); });
+}
 void BM_IntegerPart(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return IntegerPart(x); }); }
 void BM_truncl(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return truncl(x); }); }
 void BM_FractionalPart(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return FractionalPart(x); }); }
@@ -100,6 +103,7 @@ BENCHMARK(BM_NaturalLog);
 BENCHMARK(BM_logl);
 BENCHMARK(BM_Exponential);
 BENCHMARK(BM_expl);
+BENCHMARK(BM_exp2l);
 BENCHMARK(BM_IntegerPart);
 BENCHMARK(BM_truncl);
 BENCHMARK(BM_FractionalPart);

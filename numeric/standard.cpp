@@ -19,21 +19,34 @@ constexpr uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235;
 constexpr Ext80 kLog2E = 0xB8AA3B295C17F0BCp-63L;
 
 constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08,
+              "the fault flags sit at the same bits of the x87 status word and MXCSR");
+
+// The fault flags of both units, read in place (fetestexcept is a call and
+// costs as much again).
+int RaisedFaults() {
+  uint16_t status;
+  uint32_t mxcsr;
+  asm volatile("fnstsw %0" : "=a"(status) : : "memory");
+  asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
+  return (status | mxcsr) & kFaults;
+}
 
 // A call into the C library. A fault flag raised before it stays; one it
 // raises itself is not ours and goes.
 template <typename Call>
 Ext80 FromLibrary(Call call) {
-  int before = fetestexcept(kFaults);
+  int before = RaisedFaults();
   Ext80 value = call();
   asm volatile("" : "+m"(value) : : "memory");
-  int added = fetestexcept(kFaults) & ~before;
+  int added = RaisedFaults() & ~before;
   if (added != 0) feclearexcept(added);
   return value;
 }
 
-void FaultInvalid(const Here& where) {
-  RaiseInvalidOperation();
+// Raises the fault decided here and reports it at the caller's place.
+void Fault(void (*raise)(), const Here& where) {
+  raise();
   CheckFpu(where);
 }
 
@@ -72,13 +85,13 @@ bool BelowTwoTo63(Ext80 ax) { return ax < 0x1p63L; }  // false for a NaN too
 }  // namespace
 
 Ext80 SquareRoot(Ext80 x, const Here& where) {
-  if (x < 0) FaultInvalid(where);  // -0 is not below zero: its root is -0
+  if (x < 0) Fault(RaiseInvalidOperation, where);  // -0 is not below zero: its root is -0
   return sqrtl(x);                 // correctly rounded by the processor
 }
 
 Ext80 Sine(Ext80 x, const Here& where) {
   Ext80 ax = fabsl(x);
-  if (!BelowTwoTo63(ax)) FaultInvalid(where);
+  if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   Reduced reduced = ReduceByQuarterPi(ax);
   Ext80 v = SineInOctant(reduced.r, reduced.octant);
   return std::signbit(x) ? -v : v;
@@ -86,7 +99,7 @@ Ext80 Sine(Ext80 x, const Here& where) {
 
 Ext80 Cosine(Ext80 x, const Here& where) {
   Ext80 ax = fabsl(x);
-  if (!BelowTwoTo63(ax)) FaultInvalid(where);
+  if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   // cos a = sin(a + pi/2): two octants on.
   Reduced reduced = ReduceByQuarterPi(ax);
   return SineInOctant(reduced.r, reduced.octant + 2);
@@ -99,7 +112,7 @@ Ext80 ArcTangent(Ext80 x, const Here&) {
 }
 
 Ext80 NaturalLog(Ext80 x, const Here& where) {
-  if (!(x > 0)) FaultInvalid(where);  // zero of either sign too
+  if (!(x > 0)) Fault(RaiseInvalidOperation, where);  // zero of either sign too
   return FromLibrary([x] { return logl(x); });
 }
 
@@ -111,11 +124,10 @@ Ext80 Exponential(Ext80 t, const Here& where) {
   // Step 2: beyond 2^16383 already 2y is out of range: overflow; otherwise
   // from 2048 on, invalid operation.
   if (ay >= 0x1p16383L) {
-    RaiseOverflow();
+    Fault(RaiseOverflow, where);
   } else if (ay >= 2048) {
-    RaiseInvalidOperation();
+    Fault(RaiseInvalidOperation, where);
   }
-  CheckFpu(where);
   // Step 3: 2^y.
   return FromLibrary([y] { return exp2l(y); });
 }
