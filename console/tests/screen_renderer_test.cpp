@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -257,7 +256,10 @@ TEST(ScreenRenderer, BlanksWrittenOutWhereEraseLosesTheColour) {
   TerminalShadow shadow;
   shadow.eraseKeepsBackground = false;
   std::string first = RenderUpdate(shadow, MainMenuGrid(), 55, 17, ColorMode::Palette);
-  EXPECT_FALSE(std::regex_search(first, std::regex("\x1b\\[[0-9]*X"))) << first;
+  for (size_t at = first.find("\x1b["); at != std::string::npos; at = first.find("\x1b[", at + 1)) {
+    size_t final = first.find_first_not_of("0123456789", at + 2);
+    EXPECT_NE(first[final], 'X') << first.substr(at, final - at + 1);
+  }
 }
 
 TEST(ScreenRenderer, AttributeSequences) {

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -129,6 +128,19 @@ std::string Line(const std::string& screen, int line) {
   for (int i = 0; i < line && std::getline(in, text); ++i) {
   }
   return text;
+}
+
+// Some SGR sequence in `text` has the parameter 5.
+bool SetsBlink(const std::string& text) {
+  for (size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 1)) {
+    size_t end = text.find('m', at);
+    if (end == std::string::npos) break;
+    std::istringstream params(text.substr(at + 2, end - at - 2));
+    for (std::string p; std::getline(params, p, ';');) {
+      if (p == "5") return true;
+    }
+  }
+  return false;
 }
 
 TEST(TerminalE2e, MainMenuInItsColoursAndQuit) {
@@ -297,7 +309,7 @@ TEST(TerminalE2e, LineEditing) {
   // The key-wait prompt blinks (SGR 5).
   std::string prompt = Line(s.Colours(), 24);
   prompt = prompt.substr(0, prompt.find("Press"));
-  EXPECT_TRUE(std::regex_search(prompt, std::regex("\x1b\\[([0-9;]*;)?5(;[0-9;]*)?m"))) << prompt;
+  EXPECT_TRUE(SetsBlink(prompt)) << prompt;
   s.Keys("q");
   ASSERT_TRUE(s.Shows("Enter Function:"));
   s.Keys("q");
