@@ -56,6 +56,13 @@ std::string Hex(Ext80 x) {
   return text;
 }
 
+Ext80 FromBits(uint16_t top, uint64_t significand) {
+  Ext80 x = 0;
+  std::memcpy(&x, &significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&x) + 8, &top, 2);
+  return x;
+}
+
 struct ScientificCase {
   const char* what;
   Ext80 value;
@@ -113,6 +120,25 @@ TEST(WriteScientific, OtherWidths) {
   // The carry of the second rounding at two digits.
   EXPECT_EQ(Scientific(0.096L, 10), " 9.6E-0002");
   EXPECT_EQ(Scientific(0.0996L, 10), " 1.0E-0001");
+}
+
+TEST(FormatScientific, RoundsTwiceAsTheStepsSay) {
+  // Exact values just below a half in the 15th digit: the 18-digit rounding
+  // makes them ...500, and the half-up rounding then goes up, where a single
+  // correct rounding would go down.
+  struct Case {
+    uint16_t top;
+    uint64_t significand;
+    const char* exact;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x4597, 0x8B668283301FAC55, "1.294219477042854995962E+431", " 1.29421947704286E+0431"},
+      {0x3621, 0xE680EFCEB33C6971, "7.140009789049334996238E-761", " 7.14000978904934E-0761"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatScientific(FromBits(c.top, c.significand), 15).View(), c.text) << c.exact;
+  }
 }
 
 TEST(DigitsForWidth, ClampsWidthMinusEight) {
