@@ -65,18 +65,27 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
   // Syntax 2: a mantissa of at least one digit or the point.
   if (p == end || (!IsDigit(*p) && *p != '.')) return fail();
   // Value 1: m = m x 10, then m = m + d, each rounded, over every digit.
+  // While m is a whole number below 2^64 both steps are exact in Ext80, so
+  // the first digits are summed as an integer: the same m, found faster.
+  uint64_t whole = 0;
   Ext80 m = 0;
+  bool exact = true;
   int fractionDigits = 0;
-  for (; p < end && IsDigit(*p); ++p) {
-    m = m * 10;
-    m = m + (*p - '0');
-  }
-  if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) {
-      m = m * 10;
-      m = m + (*p - '0');
+  auto addDigit = [&](uint8_t c) {
+    uint32_t d = c - '0';
+    if (exact && whole <= (UINT64_MAX - 9) / 10) {
+      whole = whole * 10 + d;
+      return;
     }
+    if (exact) m = static_cast<Ext80>(whole), exact = false;
+    m = m * 10;
+    m = m + d;
+  };
+  for (; p < end && IsDigit(*p); ++p) addDigit(*p);
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) addDigit(*p);
   }
+  if (exact) m = static_cast<Ext80>(whole);
   // Syntax 3: the exponent, a whole number from -4998 to 4998.
   int exponent = 0;
   if (p < end && (*p == 'E' || *p == 'e')) {
