@@ -28,7 +28,7 @@ constexpr std::string_view kUnits[] = {
     "numeric/real6.cpp",      "numeric/standard.cpp",     "numeric/routines.cpp",
     "numeric/factorial_prime.cpp", "numeric/text_to_number.cpp", "numtext/format.cpp",
     "numtext/scan.cpp",       "numtext/read_number.cpp",  "console/runtime.cpp",
-    "console/console.cpp",
+    "console/console.cpp",    "app/typed_number.cpp",
 };
 
 std::string_view UnitName(std::string_view path) {
@@ -129,32 +129,16 @@ void RaiseInvalidOperation() { feraiseexcept(FE_INVALID); }
 void RaiseDivisionByZero() { feraiseexcept(FE_DIVBYZERO); }
 void RaiseOverflow() { feraiseexcept(FE_OVERFLOW); }
 
-namespace {
-
-// fnclex and ldmxcsr cost tens of cycles, more than a whole number conversion
-// spends on arithmetic; reading the status first is cheap, so each is done
-// only when it changes something.
-void ClearX87FlagsIfRaised() {
-  uint16_t status;
-  asm volatile("fnstsw %0" : "=a"(status));
-  if (status & 0xFF) asm volatile("fnclex" ::: "memory");
-}
-
-}  // namespace
-
 FpuQuiet::FpuQuiet() {
   asm volatile("fnstcw %0" : "=m"(savedControl_));
   savedMxcsr_ = _mm_getcsr();
   uint16_t quiet = static_cast<uint16_t>((savedControl_ & ~0x0F3Fu) | 0x033F);
-  ClearX87FlagsIfRaised();
-  asm volatile("fldcw %0" : : "m"(quiet) : "memory");
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(quiet) : "memory");
 }
 
 FpuQuiet::~FpuQuiet() {
-  ClearX87FlagsIfRaised();
-  asm volatile("fldcw %0" : : "m"(savedControl_) : "memory");
-  uint32_t cleared = savedMxcsr_ & ~0x3Fu;
-  if (_mm_getcsr() != cleared) _mm_setcsr(cleared);
+  asm volatile("fnclex\n\tfldcw %0" : : "m"(savedControl_) : "memory");
+  _mm_setcsr(savedMxcsr_ & ~0x3Fu);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,21 +8,8 @@
 
 namespace {
 
-constexpr Ext80 kTenTo17 = 100000000000000000.0L;
-constexpr Ext80 kTenTo18 = 1000000000000000000.0L;
-
-// Nearest integer, ties to even (the rounding mode FpuQuiet sets).
-inline Ext80 RoundToInteger(Ext80 y) {
-  asm("frndint" : "+t"(y));
-  return y;
-}
-
-// The same rounding, straight into an integer; y is below 2^63.
-inline int64_t RoundToInt64(Ext80 y) {
-  int64_t n;
-  asm("fistpll %0" : "=m"(n) : "t"(y) : "st");
-  return n;
-}
+constexpr uint64_t kTenTo17 = 100000000000000000;
+constexpr uint64_t kTenTo18 = 1000000000000000000;
 
 // The sign-and-exponent word and the significand of an Ext80.
 struct Ext80Fields {
@@ -45,11 +32,9 @@ void WriteNineDigits(uint32_t n, char* out) {
   }
 }
 
-NumberText SpecialText(std::string_view special) {
-  NumberText text;
+void SetText(NumberText& text, std::string_view special) {
   std::memcpy(text.chars.data(), special.data(), special.size());
   text.length = static_cast<uint8_t>(special.size());
-  return text;
 }
 
 void WriteRightAligned(std::string_view text, int16_t width) {
@@ -63,8 +48,12 @@ void WriteRightAligned(std::string_view text, int16_t width) {
 }  // namespace
 
 Ext80 ScaleByPowerOfTen(Ext80 value, int16_t k) {
+  if (k == 0) return value;
+  Unpacked bits = Unpack(value);
+  if (ScalesOnTheBits(bits, k)) return Pack(ScaleSteps(bits, k, kTenPowersUnpacked), SignBit(value));
+  // Zeros, denormals, infinities and results near the edges of the range.
   FpuQuiet quiet;
-  return ScaleByPowerOfTenMasked(value, k);
+  return ScaleSteps(value, k, kTenPowersX87);
 }
 
 int16_t DigitsForWidth(int16_t width) {
@@ -72,16 +61,23 @@ int16_t DigitsForWidth(int16_t width) {
   return static_cast<int16_t>(digits < 2 ? 2 : digits > 18 ? 18 : digits);
 }
 
+// Every step is done on the bits (the scaled value of a normal x is near
+// 10^17), so no floating-point flag is raised and the caller's settings are
+// never touched.
 NumberText FormatScientific(Ext80 x, int16_t digits) {
-  FpuQuiet quiet;
+  NumberText text;  // the one result of every path, built in place
   Ext80Fields fields = FieldsOf(x);
   bool negative = (fields.signAndExponent & 0x8000) != 0;
   int exponentField = fields.signAndExponent & 0x7FFF;
 
-  // Step 1: infinities and NaNs (an all-ones exponent field).
-  if (exponentField == 0x7FFF) {
-    if ((fields.significand << 1) != 0) return SpecialText("NAN");
-    return SpecialText(negative ? "-INF" : "INF");
+  // Step 1: infinities and NaNs (an all-ones exponent field). An unnormal
+  // (no leading bit, which no arithmetic makes) is an invalid operand to
+  // the x87 and is written as a NaN too.
+  bool unnormal = exponentField != 0 && (fields.significand >> 63) == 0;
+  if (exponentField == 0x7FFF || unnormal) {
+    bool infinity = !unnormal && (fields.significand << 1) == 0;
+    SetText(text, !infinity ? "NAN" : negative ? "-INF" : "INF");
+    return text;
   }
 
   char d[18];       // d1 to d18
@@ -93,12 +89,14 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
     int32_t e2 = exponentField - 16383;
     decimalExponent = static_cast<int16_t>((e2 * 19728) >> 16);
     // Steps 4 and 5: scale into [10^17, 10^18), correcting the estimate.
-    Ext80 magnitude = std::fabs(x);
-    Ext80 y;
+    Unpacked magnitude = Unpack(x);
+    uint64_t y;
     for (;;) {
-      y = RoundToInteger(ScaleByPowerOfTenMasked(magnitude, 17 - decimalExponent));
+      y = RoundToInteger(ScaleSteps(magnitude, 17 - decimalExponent, kTenPowersUnpacked));
       if (y >= kTenTo18) {
-        y = y / 10;
+        // Step 6 comes in here: y / 10 is an Ext80 division, rounded to 64
+        // bits, then rounded to a whole number.
+        y = RoundToInteger(FromInteger(y) / FromInteger(10));
         ++decimalExponent;
       } else if (y < kTenTo17) {
         // The estimate is one too high for some negative e2.
@@ -107,10 +105,9 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
       }
       break;
     }
-    // Step 6: 18 digits of y rounded to an integer.
-    uint64_t n = static_cast<uint64_t>(RoundToInt64(y));
-    WriteNineDigits(static_cast<uint32_t>(n / 1000000000), d);
-    WriteNineDigits(static_cast<uint32_t>(n % 1000000000), d + 9);
+    // Step 6: the 18 digits.
+    WriteNineDigits(static_cast<uint32_t>(y / 1000000000), d);
+    WriteNineDigits(static_cast<uint32_t>(y % 1000000000), d + 9);
     count = 18;
     // Step 7: a second rounding, half up, to N digits.
     if (digits < 18) {
@@ -130,7 +127,6 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
 
   // Step 8: sign, first digit, point, N - 1 digits, E, exponent sign, four
   // exponent digits. Digits past the string's end are "0".
-  NumberText text;
   char* out = text.chars.data();
   *out++ = negative ? '-' : ' ';
   for (int i = 0; i < digits; ++i) {

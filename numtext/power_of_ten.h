@@ -1,10 +1,13 @@
-// The power-of-ten scaling shared by the formatter and the scanner, for code
-// already running with faults masked (inside an FpuQuiet scope).
+// The power-of-ten scaling shared by the formatter and the scanner, as steps
+// on the bits or on the x87. The x87 steps must run with faults masked
+// (inside an FpuQuiet scope).
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "console/runtime.h"
+#include "numtext/ext80_bits.h"
 
 // 10^(8 x 2^i) for i = 0 to 9, each the Ext80 nearest to the exact power (ties
 // to even); the first two are exact. Written as 64-bit significand and binary
@@ -25,16 +28,39 @@ inline constexpr Ext80 kTenPowers[10] = {
 // The exact 10^0 to 10^7.
 inline constexpr int32_t kSmallTenPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
-// ScaleByPowerOfTen without its own FpuQuiet scope. Every product is rounded
-// on its own, in this order, so the result may be a little off the correctly
-// rounded one; the output and the input side agree because both use it.
-inline Ext80 ScaleByPowerOfTenMasked(Ext80 v, int k) {
+// The same two tables in the form each kind of arithmetic takes.
+template <typename Number>
+struct TenPowerTables {
+  std::array<Number, 10> large;
+  std::array<Number, 8> small;
+};
+
+inline constexpr TenPowerTables<Ext80> kTenPowersX87 = [] {
+  TenPowerTables<Ext80> t{};
+  for (int i = 0; i < 10; ++i) t.large[i] = kTenPowers[i];
+  for (int i = 0; i < 8; ++i) t.small[i] = kSmallTenPowers[i];
+  return t;
+}();
+
+inline constexpr TenPowerTables<Unpacked> kTenPowersUnpacked = [] {
+  TenPowerTables<Unpacked> t{};
+  for (int i = 0; i < 10; ++i) t.large[i] = Unpack(kTenPowers[i]);
+  for (int i = 0; i < 8; ++i) t.small[i] = FromInteger(static_cast<uint64_t>(kSmallTenPowers[i]));
+  return t;
+}();
+
+// The steps of the scaling, on the x87 (Ext80) or on the bits (Unpacked, for
+// a value and result in the normal range). Every product is rounded on its
+// own, in this order, so the result may be a little off the correctly rounded
+// one; the output and the input side agree because both use it.
+template <typename Number>
+Number ScaleSteps(Number v, int k, const TenPowerTables<Number>& powers) {
   // Step 1: at most one step of the largest power brings |k| to 4096 or less.
   if (k > 4096) {
-    v = v * kTenPowers[9];
+    v = v * powers.large[9];
     k -= 4096;
   } else if (k < -4096) {
-    v = v / kTenPowers[9];
+    v = v / powers.large[9];
     k += 4096;
   }
   // Step 2.
@@ -42,10 +68,21 @@ inline Ext80 ScaleByPowerOfTenMasked(Ext80 v, int k) {
   // Step 3: the exact small power, then the table values of the set bits of
   // |k| div 8, lowest first.
   unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
-  Ext80 p = kSmallTenPowers[magnitude & 7];
+  Number p = powers.small[magnitude & 7];
   for (unsigned bits = magnitude >> 3, i = 0; bits != 0; bits >>= 1, ++i) {
-    if (bits & 1) p = p * kTenPowers[i];
+    if (bits & 1) p = p * powers.large[i];
   }
   // Step 4: one multiplication or one division.
   return k > 0 ? v * p : v / p;
+}
+
+// Whether v x 10^k can be done on the bits: v normal and |k| <= 8192, and
+// the result clear of the edges of the normal range (217706 / 65536 is
+// log2 10 within 2e-6, and 3 is a margin for the rest). Every step on the way
+// lies between v and the result, so it stays in range too.
+inline bool ScalesOnTheBits(Unpacked v, int k) {
+  bool normal = v.exponent > -16383 && v.exponent < 16384 && (v.significand >> 63) != 0;
+  if (!normal || k > 8192 || k < -8192) return false;
+  int estimate = v.exponent + ((k * 217706) >> 16);
+  return estimate - 3 >= -16382 && estimate + 3 <= 16383;
 }

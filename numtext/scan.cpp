@@ -1,6 +1,7 @@
 // Decimal scanning: a run of characters as an Ext80 or a 32-bit whole
 // number, and a whole line already read as one number.
 #include <cmath>
+#include <cstdint>
 
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
@@ -19,9 +20,8 @@ int HexDigit(uint8_t c) {
   return -1;
 }
 
-}  // namespace
-
-WholeScan ScanWhole(const uint8_t* start, int count) {
+// ScanWhole, inline here so that the exponent scan costs no call.
+inline WholeScan ScanWholeRun(const uint8_t* start, int count) {
   const uint8_t* p = start;
   const uint8_t* end = start + count;
   auto stop = [&](uint32_t value, bool failed) {
@@ -53,55 +53,106 @@ WholeScan ScanWhole(const uint8_t* start, int count) {
   return stop(negative ? 0u - value : value, false);
 }
 
-DecimalScan ScanDecimal(const uint8_t* start, int count) {
+// Value 1 on the x87, for a mantissa of more than 19 digits (the point may
+// stand among them): the first 19 summed as an integer, exactly, then
+// m = m x 10 and m = m + d, each rounded, for every further digit.
+Ext80 WideMantissa(const uint8_t* p, const uint8_t* end) {
+  uint64_t first = 0;
+  int digits = 0;
+  for (; digits < 19; ++p) {
+    if (IsDigit(*p)) first = first * 10 + (*p - '0'), ++digits;
+  }
   FpuQuiet quiet;
+  Ext80 m = static_cast<Ext80>(first);
+  for (; p < end; ++p) {
+    if (!IsDigit(*p)) continue;
+    m = m * 10;
+    m = m + (*p - '0');
+  }
+  return m;
+}
+
+}  // namespace
+
+WholeScan ScanWhole(const uint8_t* start, int count) { return ScanWholeRun(start, count); }
+
+DecimalScan ScanDecimal(const uint8_t* start, int count) {
   const uint8_t* p = start;
   const uint8_t* end = start + count;
-  auto fail = [&] { return DecimalScan{0, p, static_cast<int>(end - p), true}; };
-  if (p == end) return fail();
+  DecimalScan scan;  // the one result of every path, built in place
+  auto stop = [&](bool failed) {
+    scan.rest = p;
+    scan.left = static_cast<int>(end - p);
+    scan.failed = failed;
+    if (failed) scan.value = 0;
+  };
+  if (p == end) {
+    stop(true);
+    return scan;
+  }
   // Syntax 1: the sign.
   bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
   // Syntax 2: a mantissa of at least one digit or the point.
-  if (p == end || (!IsDigit(*p) && *p != '.')) return fail();
-  // Value 1: m = m x 10, then m = m + d, each rounded, over every digit.
-  // While m is a whole number below 2^64 both steps are exact in Ext80, so
-  // the first digits are summed as an integer: the same m, found faster.
-  uint64_t whole = 0;
-  Ext80 m = 0;
-  bool exact = true;
-  int fractionDigits = 0;
-  auto addDigit = [&](uint8_t c) {
-    uint32_t d = c - '0';
-    if (exact && whole <= (UINT64_MAX - 9) / 10) {
-      whole = whole * 10 + d;
-      return;
-    }
-    if (exact) m = static_cast<Ext80>(whole), exact = false;
-    m = m * 10;
-    m = m + d;
-  };
-  for (; p < end && IsDigit(*p); ++p) addDigit(*p);
-  if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p, ++fractionDigits) addDigit(*p);
+  if (p == end || (!IsDigit(*p) && *p != '.')) {
+    stop(true);
+    return scan;
   }
-  if (exact) m = static_cast<Ext80>(whole);
+  // Value 1: while m is a whole number below 2^64, m x 10 and m + d are
+  // exact in Ext80, so a mantissa of up to 19 digits is summed as an integer.
+  const uint8_t* mantissa = p;
+  uint64_t whole = 0;
+  for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
+  int digits = static_cast<int>(p - mantissa), fractionDigits = 0;
+  if (p < end && *p == '.') {
+    const uint8_t* fraction = ++p;
+    for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
+    fractionDigits = static_cast<int>(p - fraction);
+    digits += fractionDigits;
+  }
+  const uint8_t* mantissaEnd = p;
+  bool wide = digits > 19;  // then `whole` has wrapped, and the x87 takes over
   // Syntax 3: the exponent, a whole number from -4998 to 4998.
   int exponent = 0;
   if (p < end && (*p == 'E' || *p == 'e')) {
     ++p;
-    WholeScan whole = ScanWhole(p, static_cast<int>(end - p));
+    WholeScan whole = ScanWholeRun(p, static_cast<int>(end - p));
     p = whole.rest;
-    if (whole.failed || whole.value < -kExponentLimit || whole.value > kExponentLimit) return fail();
+    if (whole.failed || whole.value < -kExponentLimit || whole.value > kExponentLimit) {
+      stop(true);
+      return scan;
+    }
     exponent = whole.value;
   }
-  // Value 2 and 3: the scaling by exponent minus fraction digits.
-  Ext80 value = ScaleByPowerOfTenMasked(m, exponent - fractionDigits);
-  // Value 4: "-0" and "-." give a negative zero.
+  // Value 2 and 3: the scaling by the exponent minus the fraction digits; on
+  // the bits where the result stays in the normal range, which raises no
+  // floating-point flag.
+  int k = exponent - fractionDigits;
+  stop(false);
+  if (!wide) {
+    Unpacked m = FromInteger(whole);
+    if (whole == 0) {
+      // 0 x 10^k is 0; value 4: "-0" and "-." give a negative zero.
+      scan.value = negative ? -0.0L : 0.0L;
+      return scan;
+    }
+    if (k == 0 || ScalesOnTheBits(m, k)) {
+      Store(k == 0 ? m : ScaleSteps(m, k, kTenPowersUnpacked), negative, scan.value);
+      return scan;
+    }
+  }
+  // Long mantissas and results near the edges of the range, on the x87.
+  Ext80 m = wide ? WideMantissa(mantissa, mantissaEnd) : static_cast<Ext80>(whole);
+  Ext80 value = ScaleByPowerOfTen(m, static_cast<int16_t>(k));
+  // Value 4.
   if (negative) value = -value;
   // Value 5: an overflow fails the scan.
-  if (std::isinf(value)) return fail();
-  return {value, p, static_cast<int>(end - p), false};
+  if (std::isinf(value)) {
+    stop(true);
+    return scan;
+  }
+  scan.value = value;
+  return scan;
 }
 
 ParsedNumber ParseNumberText(const ShortText& text) {
