@@ -28,33 +28,55 @@ inline constexpr Ext80 kTenPowers[10] = {
 // The exact 10^0 to 10^7.
 inline constexpr int32_t kSmallTenPowers[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
-// The same two tables in the form each kind of arithmetic takes.
+// Step 3 of the scaling, the power P for |k| = magnitude (0 to 4096): the
+// exact small power, then the table values of the set bits of |k| div 8,
+// lowest first, each product rounded.
+template <typename Number>
+constexpr Number PowerSteps(unsigned magnitude, const std::array<Number, 10>& large,
+                            const std::array<Number, 8>& small) {
+  Number p = small[magnitude & 7];
+  for (unsigned bits = magnitude >> 3, i = 0; bits != 0; bits >>= 1, ++i) {
+    if (bits & 1) p = p * large[i];
+  }
+  return p;
+}
+
+// The tables in the form each kind of arithmetic takes, with the powers P of
+// step 3 for the |k| most calls use worked out once, by the same steps.
+constexpr unsigned kWorkedOutPowers = 128;
+
 template <typename Number>
 struct TenPowerTables {
   std::array<Number, 10> large;
   std::array<Number, 8> small;
+  std::array<Number, kWorkedOutPowers> first;  // P for |k| = 0 to 127
+
+  constexpr Number Power(unsigned magnitude) const {
+    return magnitude < kWorkedOutPowers ? first[magnitude] : PowerSteps(magnitude, large, small);
+  }
 };
 
-inline constexpr TenPowerTables<Ext80> kTenPowersX87 = [] {
-  TenPowerTables<Ext80> t{};
-  for (int i = 0; i < 10; ++i) t.large[i] = kTenPowers[i];
-  for (int i = 0; i < 8; ++i) t.small[i] = kSmallTenPowers[i];
+template <typename Number, typename Convert, typename ConvertSmall>
+constexpr TenPowerTables<Number> MakeTenPowerTables(Convert convert, ConvertSmall convertSmall) {
+  TenPowerTables<Number> t{};
+  for (int i = 0; i < 10; ++i) t.large[i] = convert(kTenPowers[i]);
+  for (int i = 0; i < 8; ++i) t.small[i] = convertSmall(kSmallTenPowers[i]);
+  for (unsigned n = 0; n < kWorkedOutPowers; ++n) t.first[n] = PowerSteps(n, t.large, t.small);
   return t;
-}();
+}
 
-inline constexpr TenPowerTables<Unpacked> kTenPowersUnpacked = [] {
-  TenPowerTables<Unpacked> t{};
-  for (int i = 0; i < 10; ++i) t.large[i] = Unpack(kTenPowers[i]);
-  for (int i = 0; i < 8; ++i) t.small[i] = FromInteger(static_cast<uint64_t>(kSmallTenPowers[i]));
-  return t;
-}();
+inline constexpr TenPowerTables<Ext80> kTenPowersX87 = MakeTenPowerTables<Ext80>(
+    [](Ext80 x) { return x; }, [](int32_t n) { return static_cast<Ext80>(n); });
+
+inline constexpr TenPowerTables<Unpacked> kTenPowersUnpacked = MakeTenPowerTables<Unpacked>(
+    [](Ext80 x) { return Unpack(x); }, [](int32_t n) { return FromInteger(static_cast<uint64_t>(n)); });
 
 // The steps of the scaling, on the x87 (Ext80) or on the bits (Unpacked, for
 // a value and result in the normal range). Every product is rounded on its
 // own, in this order, so the result may be a little off the correctly rounded
 // one; the output and the input side agree because both use it.
 template <typename Number>
-Number ScaleSteps(Number v, int k, const TenPowerTables<Number>& powers) {
+[[gnu::always_inline]] inline Number ScaleSteps(Number v, int k, const TenPowerTables<Number>& powers) {
   // Step 1: at most one step of the largest power brings |k| to 4096 or less.
   if (k > 4096) {
     v = v * powers.large[9];
@@ -65,13 +87,8 @@ Number ScaleSteps(Number v, int k, const TenPowerTables<Number>& powers) {
   }
   // Step 2.
   if (k == 0) return v;
-  // Step 3: the exact small power, then the table values of the set bits of
-  // |k| div 8, lowest first.
-  unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
-  Number p = powers.small[magnitude & 7];
-  for (unsigned bits = magnitude >> 3, i = 0; bits != 0; bits >>= 1, ++i) {
-    if (bits & 1) p = p * powers.large[i];
-  }
+  // Step 3.
+  Number p = powers.Power(static_cast<unsigned>(k < 0 ? -k : k));
   // Step 4: one multiplication or one division.
   return k > 0 ? v * p : v / p;
 }

@@ -2,6 +2,7 @@
 // number, and a whole line already read as one number.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
@@ -163,6 +164,13 @@ ParsedNumber ParseNumberText(const ShortText& text) {
   while (p < end && *p == ' ') ++p;
   // Steps 2 to 4: one number and nothing after it.
   DecimalScan scan = ScanDecimal(p, static_cast<int>(end - p));
-  if (!scan.failed && scan.left == 0) return {scan.value, 0};
-  return {0, static_cast<int16_t>(scan.rest - start + 1)};
+  ParsedNumber parsed;
+  if (!scan.failed && scan.left == 0) {
+    // Copied as bytes: the value was just stored that way, and an x87 load
+    // of it would have to wait for the stores to drain.
+    std::memcpy(&parsed.value, &scan.value, 10);
+  } else {
+    parsed.position = static_cast<int16_t>(scan.rest - start + 1);
+  }
+  return parsed;
 }
