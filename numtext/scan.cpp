@@ -13,6 +13,20 @@ constexpr int kExponentLimit = 4998;
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Eight decimal digits at p as a number, all at once, or false when any of
+// the eight bytes is not a digit.
+bool EightDigits(const uint8_t* p, uint64_t& value) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  // Every byte from '0' to '9': 0x30 to 0x39 in each, without borrow or carry.
+  if ((((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) != 0) return false;
+  v -= 0x3030303030303030;
+  v = v * 10 + (v >> 8);  // pairs of digits
+  value = ((v & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+           ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32;
+  return true;
+}
+
 // The value of a hexadecimal digit, or -1.
 int HexDigit(uint8_t c) {
   if (IsDigit(c)) return c - '0';
@@ -46,7 +60,8 @@ inline WholeScan ScanWholeRun(const uint8_t* start, int count) {
   } else {
     for (; p < end && IsDigit(*p); ++p) {
       uint32_t digit = *p - '0';
-      if (value > (2147483647u - digit) / 10) return stop(0, true);
+      // value x 10 + digit would pass 2147483647.
+      if (value > 214748364 || (value == 214748364 && digit > 7)) return stop(0, true);
       value = value * 10 + digit;
     }
   }
@@ -107,6 +122,8 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
   int digits = static_cast<int>(p - mantissa), fractionDigits = 0;
   if (p < end && *p == '.') {
     const uint8_t* fraction = ++p;
+    // Fractions are often long: eight digits at a time while they last.
+    for (uint64_t eight; end - p >= 8 && EightDigits(p, eight); p += 8) whole = whole * 100000000 + eight;
     for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
     fractionDigits = static_cast<int>(p - fraction);
     digits += fractionDigits;

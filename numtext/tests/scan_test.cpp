@@ -45,7 +45,8 @@ TEST(ParseNumberText, ValueAndPosition) {
       {"1E", 0, 3},        {"1E+", 0, 4},       {"1E5000", 0, 7},    {"1e4998", 0, 7},
       {"1e99999999999", 0, 12},
       // More of the same rules.
-      {"7.0", 7, 0},       {"-.5e1", -5, 0},    {"+1E+2", 100, 0},   {"1e$A", 1e10L, 0},
+      {"7.0", 7, 0},       {"-.5e1", -5, 0},    {"0.87654321", 87654321.0L / 100000000, 0},
+      {"12.3456789012345678", 123456789012345678.0L / 1e16L, 0},    {"+1E+2", 100, 0},   {"1e$A", 1e10L, 0},
       {"1e-$A", 1e-10L, 0}, {"1e4998x", 0, 7},  {"1E-5000", 0, 8},   {"1e$", 0, 4},
       {"1e-$", 0, 5},      {"1e$1FFFFFFFF", 0, 12}, {"1ex", 0, 3},   {"\t1", 0, 1},
       {"1e+-2", 0, 4},     {"--1", 0, 2},       {"e5", 0, 1},
@@ -134,6 +135,9 @@ TEST(ScanDecimal, StopsAtTheFirstCharacterThatDoesNotFit) {
       {"1E5000", 6, true},   {"1e99999999999", 11, true}, {"1e", 2, true},
       {"1e+", 3, true},      {"1e-0", 4, false},    {"1ex", 2, false},
       {".e1", 3, false},     {"1,5", 1, false},
+      // Fraction digits are taken eight at a time where eight are there.
+      {"1.2345678x", 9, false},  {"1.23456789", 10, false}, {"1.12345678:", 10, false},
+      {"1.1234567/8", 9, false}, {"1.1234567 8", 9, false}, {"1.123456781234567.", 17, false},
   };
   for (const auto& c : cases) {
     DecimalScan scan = Decimal(c.text);
