@@ -40,3 +40,15 @@ void QuitProgram() {
   ClearScreen();
   EndProgram(0);
 }
+
+uint8_t FunctionMenuKey(const FunctionMenuLines& lines) {
+  // Both colours before the clearing: the key-wait prompt may have left blink on.
+  SetBackColor(1);
+  SetTextColor(15);
+  ClearScreen();
+  MoveCursor(12, 4);
+  for (std::string_view line : lines) WriteLine(line);
+  MoveCursor(12, 16);
+  MenuKey = GetKey();
+  return UpperCaseChar(MenuKey);
+}

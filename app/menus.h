@@ -2,7 +2,9 @@
 // prompt between answers.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "console/device.h"
 
@@ -20,3 +22,9 @@ void RunProgram(ConsoleDevice& device);
 void TrigMenu();
 void MiscMenu();
 void WaitForKey();
+
+// The two function menus' pass: a cleared blue screen, "Enter Function:" and
+// the entries from column 12 of line 4, then a key read into MenuKey at
+// column 12 of line 16. Returns the key upper-cased.
+using FunctionMenuLines = std::array<std::string_view, 9>;
+uint8_t FunctionMenuKey(const FunctionMenuLines& lines);

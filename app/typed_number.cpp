@@ -1,0 +1,16 @@
+#include "app/typed_number.h"
+
+#include "numeric/text_to_number.h"
+#include "numtext/number_text.h"
+
+Ext80 TypedNumber(const ShortText& text, const Here& where) {
+  ShortText number = text;
+  while (number.length > 0 && number.chars[number.length - 1] == ' ') --number.length;
+  // TextToNumber gives 0 for text that is not a number; only the scan's error
+  // position tells a typed zero from a typing mistake.
+  if (ParseNumberText(number).position != 0) {
+    PendingIoError = kErrorBadNumber;
+    CheckIo(where);
+  }
+  return TextToNumber(number);
+}

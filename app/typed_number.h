@@ -1,0 +1,11 @@
+// A number typed as a whole line (ReadLine) where the menus need one.
+#pragma once
+
+#include "console/console.h"
+#include "console/runtime.h"
+
+// The number in `text`, blanks before and after it ignored. A text that is
+// then not one number (an empty one included) ends the program with
+// run-time error 106 at `where`, as an unreadable number does at the other
+// prompts.
+Ext80 TypedNumber(const ShortText& text, const Here& where = Here::current());
