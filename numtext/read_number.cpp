@@ -16,31 +16,26 @@ int ReadToken(uint8_t* token, int capacity) {
   return length;
 }
 
-// Step 3: only a scan that succeeds and uses the whole token is a number.
-template <typename Scan>
-bool Accepted(const Scan& scan) {
-  if (!scan.failed && scan.left == 0) return true;
-  PendingIoError = kErrorBadNumber;
-  return false;
-}
-
-}  // namespace
-
-Ext80 ReadNumber() {
+// One token read into a buffer of `Capacity` characters and scanned.
+template <int Capacity, typename Scan>
+auto ReadScanned(Scan (*scan)(const uint8_t*, int)) -> decltype(Scan::value) {
   if (PendingIoError != 0) return 0;
-  uint8_t token[64];
-  DecimalScan scan = ScanDecimal(token, ReadToken(token, sizeof token));
-  Ext80 value = Accepted(scan) ? scan.value : 0;
+  uint8_t token[Capacity];
+  Scan scanned = scan(token, ReadToken(token, Capacity));
+  // Step 3: only a scan that succeeds and uses the whole token is a number.
+  decltype(Scan::value) value = 0;
+  if (!scanned.failed && scanned.left == 0) {
+    value = scanned.value;
+  } else {
+    PendingIoError = kErrorBadNumber;
+  }
   // Step 4; it consumes nothing while an error is pending.
   FinishInputLine();
   return value;
 }
 
-int32_t ReadWholeNumber() {
-  if (PendingIoError != 0) return 0;
-  uint8_t token[32];
-  WholeScan scan = ScanWhole(token, ReadToken(token, sizeof token));
-  int32_t value = Accepted(scan) ? scan.value : 0;
-  FinishInputLine();
-  return value;
-}
+}  // namespace
+
+Ext80 ReadNumber() { return ReadScanned<64>(ScanDecimal); }
+
+int32_t ReadWholeNumber() { return ReadScanned<32>(ScanWhole); }

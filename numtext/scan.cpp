@@ -148,12 +148,12 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
   int k = exponent - fractionDigits;
   stop(false);
   if (!wide) {
-    Unpacked m = FromInteger(whole);
     if (whole == 0) {
       // 0 x 10^k is 0; value 4: "-0" and "-." give a negative zero.
       scan.value = negative ? -0.0L : 0.0L;
       return scan;
     }
+    Unpacked m = FromInteger(whole);
     if (k == 0 || ScalesOnTheBits(m, k)) {
       Store(k == 0 ? m : ScaleSteps(m, k, kTenPowersUnpacked), negative, scan.value);
       return scan;

@@ -10,18 +10,9 @@
 
 #include "numtext/ext80_bits.h"
 #include "numtext/power_of_ten.h"
+#include "numtext/tests/ext80_hex.h"
 
 namespace {
-
-std::string Hex(Ext80 x) {
-  uint64_t significand;
-  uint16_t top;
-  std::memcpy(&significand, &x, 8);
-  std::memcpy(&top, reinterpret_cast<const char*>(&x) + 8, 2);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016llX", top, static_cast<unsigned long long>(significand));
-  return text;
-}
 
 // Significands that make exact results, ties and carries common: random
 // ones, sparse ones (a few bits below the top) and ones of nearly all ones.

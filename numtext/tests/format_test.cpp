@@ -12,6 +12,7 @@
 
 #include "console/scripted_device.h"
 #include "numtext/number_text.h"
+#include "numtext/tests/ext80_hex.h"
 #include "numtext/power_of_ten.h"
 
 namespace {
@@ -45,16 +46,6 @@ uint16_t ControlWord() {
 }
 
 void LoadControlWord(uint16_t control) { asm volatile("fnclex\n\tfldcw %0" : : "m"(control)); }
-
-std::string Hex(Ext80 x) {
-  uint64_t significand;
-  uint16_t top;
-  std::memcpy(&significand, &x, 8);
-  std::memcpy(&top, reinterpret_cast<const char*>(&x) + 8, 2);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016llX", top, static_cast<unsigned long long>(significand));
-  return text;
-}
 
 Ext80 FromBits(uint16_t top, uint64_t significand) {
   Ext80 x = 0;

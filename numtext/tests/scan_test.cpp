@@ -11,6 +11,7 @@
 #include <string>
 
 #include "numtext/number_text.h"
+#include "numtext/tests/ext80_hex.h"
 
 namespace {
 
@@ -21,16 +22,6 @@ DecimalScan Decimal(std::string_view text) {
 }
 
 std::string Text23(Ext80 value) { return std::string(FormatScientific(value, 15).View()); }
-
-std::string Hex(Ext80 x) {
-  uint64_t significand;
-  uint16_t top;
-  std::memcpy(&significand, &x, 8);
-  std::memcpy(&top, reinterpret_cast<const char*>(&x) + 8, 2);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016llX", top, static_cast<unsigned long long>(significand));
-  return text;
-}
 
 TEST(ParseNumberText, ValueAndPosition) {
   struct Case {
