@@ -4,8 +4,10 @@
 
 #include <cfenv>
 #include <cmath>
+#include <random>
 #include <string>
 
+#include "numeric/real6.h"
 #include "numeric/text_to_number.h"
 #include "numtext/number_text.h"
 
@@ -42,6 +44,20 @@ TEST(TextToNumber, NoFaultAndTheCallersTextUnchanged) {
   EXPECT_EQ(TextToNumber(text), 0);
   EXPECT_EQ(text.View(), "1e4998");
   EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+}
+
+// The road of every trigonometric argument and answer: a Real6 written in
+// the answer form, read back as a typed line, and stored as a Real6 again.
+TEST(TextToNumber, Real6ThroughTheAnswerFormComesBackTheSame) {
+  std::mt19937_64 random(6);
+  for (int i = 0; i < 100000; ++i) {
+    Real6 value;
+    uint64_t bits = random();
+    for (int b = 0; b < 6; ++b) value.bytes[b] = static_cast<uint8_t>(bits >> (8 * b));
+    if (value.bytes[0] == 0) value = Real6{};  // the one zero
+    std::string text(FormatScientific(Real6ToExt80(value), 15).View());
+    ASSERT_EQ(Ext80ToReal6(Number(text)), value) << text;
+  }
 }
 
 }  // namespace
