@@ -14,6 +14,7 @@
 #include "console/runtime.h"
 #include "console/scripted_device.h"
 #include "numeric/factorial_prime.h"
+#include "numeric/tests/fault_check.h"
 
 namespace {
 
@@ -26,17 +27,6 @@ void RunClean(const std::function<void()>& body) {
     CheckFpu();
   });
   EXPECT_EQ(code, -1) << device.output;
-}
-
-struct Ended {
-  int code;
-  std::string output;
-};
-
-Ended RunToEnd(const std::function<void()>& body) {
-  ScriptedDevice device;
-  int code = RunOnDevice(device, body);
-  return {code, device.output};
 }
 
 // ---------------------------------------------------------------------------
@@ -74,6 +64,8 @@ TEST(FactorialOf, RoundedProductsStayCloseToTheTrueOnes) {
   });
 }
 
+// Overflow when 1755 is multiplied in, whatever n beyond it; a negative n is
+// an invalid operation. Each fault has one place, whatever the n.
 TEST(FactorialOf, FaultsEndTheProgramAtOnePlaceEach) {
   struct {
     int32_t n;
@@ -93,6 +85,9 @@ TEST(FactorialOf, FaultsEndTheProgramAtOnePlaceEach) {
     if (place.empty()) place = end.output;
     EXPECT_EQ(end.output, place) << c.n;
   }
+  EXPECT_NE(LineNamedBy(overflowAt, "factorial_prime.cpp").find("Checked(r * i)"), std::string::npos)
+      << overflowAt;
+  EXPECT_NE(LineNamedBy(invalidAt, "factorial_prime.cpp").find("CheckFpu()"), std::string::npos) << invalidAt;
 }
 
 // ---------------------------------------------------------------------------
