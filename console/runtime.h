@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <source_location>
 #include <string>
 
 using Ext80 = long double;
@@ -29,7 +28,18 @@ struct ErrorPlace {
   uint16_t segment = 0;
   uint16_t offset = 0;
 };
-using Here = std::source_location;
+// The place of a call, taken as a defaulted argument: `const Here& where =
+// Here::current()` names the caller's file and line.
+struct Here {
+  static constexpr Here current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+    return Here{file, line};
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr unsigned line() const { return line_; }
+
+  const char* file_;
+  unsigned line_;
+};
 ErrorPlace PlaceOf(const Here& where);
 
 // Run-time error numbers.
