@@ -39,6 +39,9 @@ struct TerminalModes {
   int wakeRead = -1, wakeWrite = -1;  // a signal wakes the key wait here
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t redraw = 0;  // the screen is not ours any more (after a stop)
+  // Standard output is not a terminal: no control sequence at all; the
+  // screen goes out as plain text at every key-wait prompt and at the end.
+  bool plainOutput = false;
 };
 TerminalModes Modes;
 
@@ -73,7 +76,7 @@ void TakeTerminal() {
 // Modes as found, attributes reset, cursor shown. The screen stays as drawn.
 void GiveTerminalBack() {
   static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
-  WriteAll(kReset, sizeof kReset - 1);
+  if (!Modes.plainOutput) WriteAll(kReset, sizeof kReset - 1);
   if (Modes.rawOn) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &Modes.found);
     Modes.rawOn = 0;
@@ -187,6 +190,7 @@ class Terminal final : public ConsoleDevice {
  public:
   uint8_t Start() override {
     Modes.inputIsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &Modes.found) == 0;
+    Modes.plainOutput = !isatty(STDOUT_FILENO);
     decoder_.timed = Modes.inputIsTerminal;
     const char* colorTerm = std::getenv("COLORTERM");
     if (colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
@@ -220,6 +224,7 @@ class Terminal final : public ConsoleDevice {
   KeyEvent WaitKey(KeyWait why) override {
     bool shown = false;
     if (why == KeyWait::Answer) {
+      if (Modes.plainOutput) WritePlainScreen();
       Update();
       shown = true;
     }
@@ -233,7 +238,9 @@ class Terminal final : public ConsoleDevice {
     if (Modes.inputIsTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
   }
 
-  void Bell() override { WriteAll("\a", 1); }
+  void Bell() override {
+    if (!Modes.plainOutput) WriteAll("\a", 1);
+  }
 
   void AfterWrite() override {
     long now = NowNs();
@@ -242,7 +249,11 @@ class Terminal final : public ConsoleDevice {
 
   [[noreturn]] void End(int exitCode, std::string_view message) override {
     Update();
-    if (!message.empty()) {
+    if (Modes.plainOutput) {
+      // A run-time error or Ctrl+Break leaves its last screen; Quit nothing.
+      if (!message.empty() || exitCode == 255) WritePlainScreen();
+      WriteAll(message.data(), message.size());
+    } else if (!message.empty()) {
       // Written like PC teletype output, in the colours of the cell it starts on.
       Cell under = Screen[CursorLine - 1][CursorColumn - 1];
       std::string bytes = AttributeSequence(shadow_.attribute, under.attribute, mode_);
@@ -263,8 +274,14 @@ class Terminal final : public ConsoleDevice {
     }
   }
 
+  void WritePlainScreen() {
+    std::string text = PlainScreenText(Screen);
+    WriteAll(text.data(), text.size());
+  }
+
   // The difference between the grid and the terminal, in one write.
   void Update() {
+    if (Modes.plainOutput) return;
     if (Modes.resized) {
       Modes.resized = 0;
       ReadSize();
