@@ -8,7 +8,7 @@ namespace {
 std::string At(int column, std::string_view text) { return std::string(column - 1, ' ') + std::string(text); }
 
 // B at the main menu, then `keys`; the script ends at the key-wait prompt.
-ProgramRun Misc(std::string_view keys) { return ProgramRun(Keys("b" + std::string(keys))); }
+ProgramRun Misc(std::string_view keys) { return ProgramRun(Script({Keys("b"), Keys(keys)})); }
 
 struct ScreenCase {
   const char* keys;
@@ -107,7 +107,7 @@ TEST(MiscMenu, PrimeTestLabelBlinksWhileTheTestRunsAndIsErased) {
 
 TEST(MiscMenu, LongPrimeTextRunsOnToTheNextLines) {
   std::string text = "1" + std::string(99, '0');  // 1e99: whole, even
-  ProgramRun run = Misc("f" + text + "\r");
+  ProgramRun run(Script({Keys("bf"), Keys(text), Keys("\r")}));
   std::string verdict = text + " is not Prime!";
   EXPECT_EQ(run.AnswerLine(19), At(23, verdict.substr(0, 58)));
   EXPECT_EQ(run.AnswerLine(20), verdict.substr(58));
@@ -157,7 +157,9 @@ TEST(MiscMenu, Failures) {
     EXPECT_EQ(run.Error(), "Runtime error " + std::to_string(c.exitCode)) << c.keys;
     EXPECT_EQ(ProgramRun::Line(c.line), c.text) << c.keys;
     EXPECT_EQ(run.device.endLine, c.cursorLine) << c.keys;
-    if (c.line != c.cursorLine) EXPECT_EQ(run.device.endColumn, 1) << c.keys;
+    if (c.line != c.cursorLine) {
+      EXPECT_EQ(run.device.endColumn, 1) << c.keys;
+    }
   }
 }
 
@@ -186,7 +188,9 @@ TEST(MiscMenu, MenuScreenAndKeys) {
   for (const auto& c : cases) {
     ProgramRun r(c.keys);
     EXPECT_EQ(r.exitCode, c.exitCode);
-    if (!c.line16.empty()) EXPECT_EQ(r.AnswerLine(16), c.line16);
+    if (!c.line16.empty()) {
+      EXPECT_EQ(r.AnswerLine(16), c.line16);
+    }
   }
 }
 

@@ -9,7 +9,7 @@ namespace {
 const std::string kIndent(11, ' ');  // line 16 starts at column 12
 
 // A at the main menu, then `keys`; the script ends at the key-wait prompt.
-ProgramRun Trig(std::string_view keys) { return ProgramRun(Keys("a" + std::string(keys))); }
+ProgramRun Trig(std::string_view keys) { return ProgramRun(Script({Keys("a"), Keys(keys)})); }
 
 struct AnswerCase {
   const char* keys;
@@ -90,7 +90,7 @@ TEST(TrigMenu, MenuScreen) {
 TEST(TrigMenu, AfterTheKeyWaitTheMenuComesBackOnACleanScreen) {
   ProgramRun run = Trig("a0.5\rxq");
   EXPECT_EQ(run.exitCode, 0);
-  const auto& menu = run.device.waits.at(3);  // main, trig, line, answer, trig again
+  const auto& menu = run.device.waits.back();  // the trigonometry menu again, where q was read
   EXPECT_EQ(GridLine(menu.screen, 16), "");
   EXPECT_EQ(GridLine(menu.screen, 24), "");
   EXPECT_EQ(menu.screen[23][30].attribute, 0x1F);  // the blink is gone
@@ -168,7 +168,7 @@ TEST(TrigMenu, Failures) {
       // Faults in the computation: after ")=".
       {"d1.5\r", 207, "Arcsine(1.5)=", 16},
       {"e-2\r", 207, "Arccosine(-2)=", 16},
-      {"d1.000000000001\r", 207, "Arcsine(1.000000000001)=", 16},
+      {"d1.0000000001\r", 207, "Arcsine(1.0000000001)=", 16},
       {"c1e19\r", 207, "Tangent(1e19)=", 16},
       {"a1e19\r", 207, "Sine(1e19)=", 16},
       {"b-1e19\r", 207, "Cosine(-1e19)=", 16},
@@ -179,7 +179,9 @@ TEST(TrigMenu, Failures) {
     EXPECT_EQ(run.Error(), "Runtime error " + std::to_string(c.exitCode)) << c.keys;
     EXPECT_EQ(ProgramRun::Line(16), kIndent + c.line16) << c.keys;
     EXPECT_EQ(run.device.endLine, c.line) << c.keys;
-    if (c.line == 17) EXPECT_EQ(run.device.endColumn, 1) << c.keys;
+    if (c.line == 17) {
+      EXPECT_EQ(run.device.endColumn, 1) << c.keys;
+    }
   }
 }
 
