@@ -1,1 +1,0 @@
-// Numeric routines live in the files beside this one.

@@ -1,0 +1,81 @@
+#include "numeric/routines.h"
+
+#include "numeric/standard.h"
+
+// Each step is its own statement, so a fault names the step that raised it
+// and, where two steps can fault, the earlier one is reported. Steps that
+// cannot fault for their arguments go unchecked; the comment says why.
+
+namespace {
+
+// pi as held in Ext80, rounded up in its 64th bit like pi/4.
+constexpr Ext80 kPi = 0xC90FDAA22168C235p-62L;
+
+}  // namespace
+
+Real6 TangentOf(Real6 x) {
+  // Step 1: the cosine first, so a too-large argument faults there.
+  Ext80 c = Cosine(Real6ToExt80(x));
+  // Step 2.
+  Ext80 s = Sine(Real6ToExt80(x));
+  // Step 3: the cosine of a Real6 value is never zero.
+  return Ext80ToReal6(s / c);
+}
+
+Real6 ArcSineOf(Real6 x) {
+  // Step 1.
+  Ext80 v = Real6ToExt80(x);
+  // Steps 2 and 3: the ends without computing.
+  if (v == 1) return HalfPi6;
+  if (v == -1) return MinusHalfPi6;
+  // Step 4: the product first, then the difference; a Real6 square cannot
+  // overflow.
+  Ext80 w = 1 - v * v;
+  // Step 5: below zero for abs(x) above 1.
+  Ext80 r = SquareRoot(w);
+  // Step 6: r is not zero, since v is not 1 or -1.
+  return Ext80ToReal6(ArcTangent(v / r));
+}
+
+Real6 ArcCosineOf(Real6 x) {
+  // Step 1.
+  Ext80 v = Real6ToExt80(x);
+  // Step 2.
+  if (v == 0) return HalfPi6;
+  // Step 3.
+  Ext80 r = SquareRoot(1 - v * v);
+  // Step 4: v is not zero. Below zero the arctangent lies in (-pi/2, 0]
+  // and pi carries it into (pi/2, pi], with one rounding.
+  Ext80 a = ArcTangent(r / v);
+  if (v < 0) a = a + kPi;
+  return Ext80ToReal6(a);
+}
+
+Ext80 PowerOf(Ext80 base, Ext80 exponent) {
+  // Step 1: a base of zero or below faults here.
+  Ext80 l = NaturalLog(base);
+  // Step 2: the product may overflow.
+  Ext80 t = Checked(exponent * l);
+  // Step 3.
+  return Exponential(t);
+}
+
+Real6 Log10Of(Ext80 x) {
+  // Step 1.
+  Ext80 d = NaturalLog(10.0L);
+  // Step 2: an x of zero or below faults here.
+  Ext80 n = NaturalLog(x);
+  // Step 3: d is ln 10, and the quotient is small.
+  return Ext80ToReal6(n / d);
+}
+
+Real6 LogBaseOf(Ext80 base, Ext80 number) {
+  // Step 1.
+  Ext80 d = NaturalLog(base);
+  // Step 2.
+  Ext80 n = NaturalLog(number);
+  // Step 3: a base of 1 makes d = +0: division by zero, or 0/0.
+  Ext80 q = Checked(n / d);
+  // Step 4.
+  return Ext80ToReal6(q);
+}

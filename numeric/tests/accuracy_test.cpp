@@ -1,0 +1,132 @@
+// The standard functions against a 113-bit reference: the worst error seen
+// on a large sample, in units in the last place of Ext80, printed and held
+// to the aim of one unit (correct rounding for the square root).
+//
+// NUMERAVA_ACCURACY_SAMPLES sets the sample size per function.
+#include <gtest/gtest.h>
+#include <quadmath.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include "numeric/standard.h"
+
+namespace {
+
+using Quad = __float128;
+
+const Quad kQuarterPiQ = Quad{0xC90FDAA22168C235p-64L};
+
+int Samples() {
+  const char* text = std::getenv("NUMERAVA_ACCURACY_SAMPLES");
+  return text ? std::atoi(text) : 200'000;
+}
+
+// The error of `value` in units of the last place of the Ext80 binade of
+// `reference`.
+double UlpError(Ext80 value, Quad reference) {
+  if (reference == 0) return value == 0 ? 0 : HUGE_VAL;
+  int e = ilogbq(reference);
+  if (e < -16382) e = -16382;  // the denormal range has the smallest unit
+  return static_cast<double>(fabsq(Quad{value} - reference) / ldexpq(1, e - 63));
+}
+
+struct Worst {
+  double ulps = 0;
+  Ext80 at = 0;
+};
+
+// Runs `function` over `Samples()` arguments drawn by `argument`, against
+// `reference`, and returns the worst case.
+Worst Sweep(const char* name, const std::function<Ext80(std::mt19937_64&)>& argument,
+            const std::function<Ext80(Ext80)>& function, const std::function<Quad(Ext80)>& reference) {
+  std::mt19937_64 random(2024);
+  Worst worst;
+  for (int i = 0, n = Samples(); i < n; ++i) {
+    Ext80 x = argument(random);
+    double error = UlpError(function(x), reference(x));
+    if (error > worst.ulps) worst = {error, x};
+  }
+  std::printf("[ accuracy ] %-11s worst %.3f ulp at %La (%d samples)\n", name, worst.ulps, worst.at,
+              Samples());
+  return worst;
+}
+
+// A random Ext80 of full 64-bit significand, magnitude 2^lo to 2^hi, either sign.
+Ext80 LogUniform(std::mt19937_64& random, int lo, int hi, bool bothSigns = true) {
+  std::uniform_int_distribution<int> exponent(lo, hi - 1);
+  Ext80 x = ldexpl(1 + static_cast<Ext80>(random() >> 1) * 0x1p-63L, exponent(random));
+  return bothSigns && (random() & 1) ? -x : x;
+}
+
+// The reduction done independently in 113 bits: fmod is exact, and the
+// quotient, below 2^64, is found exactly from the rounded division.
+Quad SineOfReduced(Ext80 x, int octantShift) {
+  Quad ax = fabsq(Quad{x});
+  Quad r = fmodq(ax, kQuarterPiQ);
+  unsigned octant = (static_cast<unsigned>(fmodq(rintq((ax - r) / kQuarterPiQ), 8)) + octantShift) & 7;
+  Quad a = (octant & 1) ? kQuarterPiQ - r : r;
+  Quad v = ((octant + 1) & 2) ? cosq(a) : sinq(a);
+  if (octant & 4) v = -v;
+  return (octantShift == 0 && x < 0) ? -v : v;
+}
+
+Ext80 TrigArgument(std::mt19937_64& random) {
+  switch (random() % 3) {
+    case 0: return LogUniform(random, -40, 4);
+    case 1: return LogUniform(random, -2, 63);
+    default: {
+      // Next to a multiple of pi/4, where the reduced argument is tiny or
+      // near pi/4.
+      Ext80 x = static_cast<Ext80>(random() >> 44) * 0xC90FDAA22168C235p-64L;
+      return nextafterl(x, (random() & 1) ? HUGE_VALL : 0);
+    }
+  }
+}
+
+TEST(Accuracy, SquareRootIsCorrectlyRounded) {
+  Worst w = Sweep("square root", [](auto& r) { return fabsl(LogUniform(r, -16382, 16383)); },
+                  [](Ext80 x) { return SquareRoot(x); }, [](Ext80 x) { return sqrtq(Quad{x}); });
+  EXPECT_LE(w.ulps, 0.5);
+}
+
+TEST(Accuracy, SineAndCosineOfTheReducedArgument) {
+  EXPECT_LT(Sweep("sine", TrigArgument, [](Ext80 x) { return Sine(x); },
+                  [](Ext80 x) { return SineOfReduced(x, 0); }).ulps,
+            1.0);
+  EXPECT_LT(Sweep("cosine", TrigArgument, [](Ext80 x) { return Cosine(x); },
+                  [](Ext80 x) { return SineOfReduced(x, 2); }).ulps,
+            1.0);
+}
+
+TEST(Accuracy, ArcTangent) {
+  EXPECT_LT(Sweep("arctangent", [](auto& r) { return LogUniform(r, -70, 70); },
+                  [](Ext80 x) { return ArcTangent(x); }, [](Ext80 x) { return atanq(Quad{x}); }).ulps,
+            1.0);
+}
+
+TEST(Accuracy, NaturalLog) {
+  auto argument = [](std::mt19937_64& r) {
+    // Half over the whole range, half close to 1 where the result is small.
+    return (r() & 1) ? fabsl(LogUniform(r, -16382, 16383)) : 1 + LogUniform(r, -64, -1);
+  };
+  EXPECT_LT(Sweep("natural log", argument, [](Ext80 x) { return NaturalLog(x); },
+                  [](Ext80 x) { return logq(Quad{x}); }).ulps,
+            1.0);
+}
+
+TEST(Accuracy, ExponentialAsTwoToTheRoundedProduct) {
+  const Ext80 log2e = static_cast<Ext80>(1 / logq(2));
+  auto argument = [](std::mt19937_64& r) {
+    return (r() & 1) ? std::uniform_real_distribution<Ext80>(-1419.5L, 1419.5L)(r)
+                     : LogUniform(r, -64, 0);
+  };
+  EXPECT_LT(Sweep("exponential", argument, [](Ext80 t) { return Exponential(t); },
+                  [log2e](Ext80 t) { return exp2q(Quad{t * log2e}); }).ulps,
+            1.0);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The six-byte real: its byte layout, the rounding of Ext80ToReal6 (ties
+// away from zero, the carry, flush to zero before rounding), its overflow
+// limits and the round trip.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "numeric/real6.h"
+#include "numeric/tests/fault_check.h"
+
+namespace {
+
+std::string Hex(Real6 r) {
+  char text[24];
+  const auto& b = r.bytes;
+  std::snprintf(text, sizeof text, "%02X %02X %02X %02X %02X %02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+  return text;
+}
+
+// The value the bytes stand for, worked out from the layout alone.
+Ext80 ValueOf(Real6 r) {
+  const auto& b = r.bytes;
+  if (b[0] == 0) return 0;
+  Ext80 fraction = b[1] + 0x1p8L * b[2] + 0x1p16L * b[3] + 0x1p24L * b[4] + 0x1p32L * (b[5] & 0x7F);
+  Ext80 magnitude = ldexpl(1 + fraction * 0x1p-39L, b[0] - 129);
+  return (b[5] & 0x80) ? -magnitude : magnitude;
+}
+
+TEST(Real6, TheByteTable) {
+  struct {
+    Ext80 value;
+    const char* bytes;
+  } cases[] = {
+      {1.0L, "81 00 00 00 00 00"},
+      {-1.0L, "81 00 00 00 00 80"},
+      {0.5L, "80 00 00 00 00 00"},
+      {10.0L, "84 00 00 00 00 20"},
+      {100.0L, "87 00 00 00 00 48"},
+      {0.1L, "7D CD CC CC CC 4C"},
+      {0, "00 00 00 00 00 00"},
+      {1.5707963267948966192L, "81 21 A2 DA 0F 49"},
+      {-1.5707963267948966192L, "81 21 A2 DA 0F C9"},
+  };
+  for (const auto& c : cases) {
+    Real6 r = Ext80ToReal6(c.value);
+    EXPECT_EQ(Hex(r), c.bytes) << static_cast<double>(c.value);
+    EXPECT_EQ(Real6ToExt80(r), ValueOf(r)) << c.bytes;
+  }
+  EXPECT_EQ(Ext80ToReal6(1.5707963267948966192L), HalfPi6);
+  EXPECT_EQ(Ext80ToReal6(-1.5707963267948966192L), MinusHalfPi6);
+}
+
+TEST(Real6, HeldValuesAreExact) {
+  // 0.1 as held: 0.100000000000022737...
+  EXPECT_EQ(Real6ToExt80(Real6{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}}), 0xCCCCCCCCCDp-43L);
+  EXPECT_NEAR(static_cast<double>(Real6ToExt80(Ext80ToReal6(0.1L)) - 0.1L), 2.2737e-14, 1e-18);
+  EXPECT_EQ(Real6ToExt80(HalfPi6), 0xC90FDAA221p-39L);
+  EXPECT_EQ(Real6ToExt80({{0x01, 0, 0, 0, 0, 0}}), 0x1p-128L);
+  EXPECT_EQ(Real6ToExt80({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}), 0x1p127L - 0x1p87L);
+}
+
+TEST(Real6, ExponentZeroIsPlusZeroWhateverTheRest) {
+  for (Real6 r : {Real6{{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, Real6{{0, 0, 0, 0, 0, 0x80}},
+                  Real6{{0, 1, 2, 3, 4, 5}}}) {
+    Ext80 v = Real6ToExt80(r);
+    EXPECT_EQ(v, 0) << Hex(r);
+    EXPECT_FALSE(std::signbit(v)) << Hex(r);
+  }
+}
+
+TEST(Real6, RoundsTiesAwayFromZeroAndCarries) {
+  struct {
+    const char* what;
+    Ext80 value;
+    const char* bytes;
+  } cases[] = {
+      {"1 + 2^-40, a tie", 1 + 0x1p-40L, "81 01 00 00 00 00"},
+      {"-(1 + 2^-40)", -(1 + 0x1p-40L), "81 01 00 00 00 80"},
+      {"1 + 3 x 2^-40, a tie above an odd last bit", 1 + 0x3p-40L, "81 02 00 00 00 00"},
+      {"just below the tie", 1 + 0x1p-40L - 0x1p-63L, "81 00 00 00 00 00"},
+      {"bit 23 clear, bits below set", 1 + 0x1p-41L + 0x1p-63L, "81 00 00 00 00 00"},
+      {"2 - 2^-40 carries into the exponent", 2 - 0x1p-40L, "82 00 00 00 00 00"},
+      {"-(2 - 2^-40)", -(2 - 0x1p-40L), "82 00 00 00 00 80"},
+      {"2^-128", 0x1p-128L, "01 00 00 00 00 00"},
+      {"just below 2^-128 would round up, but is zero", 0x1p-128L - 0x1p-192L, "00 00 00 00 00 00"},
+      {"1.99 x 2^-129", 1.99L * 0x1p-129L, "00 00 00 00 00 00"},
+      {"-1e-40", -1e-40L, "00 00 00 00 00 00"},
+      {"-0", -0.0L, "00 00 00 00 00 00"},
+      {"a denormal", 0x1p-16400L, "00 00 00 00 00 00"},
+      {"2^127 - 2^86 - 2^70, the largest", 0x1p127L - 0x1p86L - 0x1p70L, "FF FF FF FF FF 7F"},
+      {"its negative", -(0x1p127L - 0x1p86L - 0x1p70L), "FF FF FF FF FF FF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Hex(Ext80ToReal6(c.value)), c.bytes) << c.what;
+}
+
+TEST(Real6, OverflowEndsWith205AtTheCallersPlace) {
+  struct {
+    const char* what;
+    Ext80 value;
+  } cases[] = {
+      {"2^127 - 2^86, rounding carries out", 0x1p127L - 0x1p86L},
+      {"-(2^127 - 2^86)", -(0x1p127L - 0x1p86L)},
+      {"2^127", 0x1p127L},
+      {"1e39", 1e39L},
+      {"the largest Ext80", 0x1.fffffffffffffffep16383L},
+      {"infinity", HUGE_VALL},
+  };
+  for (const auto& c : cases) {
+    int line = 0;
+    Ended end = RunToEnd([&] { line = __LINE__; Ext80ToReal6(c.value); });
+    EXPECT_EQ(end.code, 205) << c.what;
+    EXPECT_EQ(end.output, ErrorAt(205, line)) << c.what;
+  }
+}
+
+TEST(Real6, EveryNonZeroRealSurvivesTheRoundTrip) {
+  std::mt19937_64 random(6);
+  for (int i = 0; i < 2'000'000; ++i) {
+    uint64_t bits = random();
+    Real6 r;
+    for (int k = 0; k < 6; ++k) r.bytes[k] = static_cast<uint8_t>(bits >> (8 * k));
+    if (r.bytes[0] == 0) r.bytes[0] = 1;
+    Ext80 v = Real6ToExt80(r);
+    ASSERT_EQ(v, ValueOf(r)) << Hex(r);
+    ASSERT_EQ(Ext80ToReal6(v), r) << Hex(r);
+  }
+}
+
+TEST(Real6, RoundingErrorIsAtMostHalfAUnitOfFortyBits) {
+  // Against the rounding done in Ext80 arithmetic: the nearest 40-bit value,
+  // ties away from zero.
+  std::mt19937_64 random(40);
+  std::uniform_real_distribution<double> exponent(-127, 125);  // no overflow
+  for (int i = 0; i < 1'000'000; ++i) {
+    Ext80 x = ldexpl(1 + static_cast<Ext80>(random()) * 0x1p-64L, static_cast<int>(exponent(random)));
+    if (i & 1) x = -x;
+    int e;
+    frexpl(x, &e);
+    Ext80 unit = ldexpl(1, e - 40);  // one unit in the 40th bit
+    Ext80 scaled = x / unit;         // exact: a power of two
+    Ext80 expected = roundl(scaled) * unit;
+    ASSERT_EQ(Real6ToExt80(Ext80ToReal6(x)), expected) << static_cast<double>(x);
+  }
+}
+
+}  // namespace

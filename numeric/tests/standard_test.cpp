@@ -1,0 +1,205 @@
+// The standard functions' fixed points: their exact values, their limits and
+// faults (reported at the place of the call), the reduction of sine and
+// cosine, and the integer and fractional parts.
+#include <gtest/gtest.h>
+#include <quadmath.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "numeric/standard.h"
+#include "numeric/tests/fault_check.h"
+
+namespace {
+
+constexpr Ext80 kQuarterPi = 0xC90FDAA22168C235p-64L;
+constexpr Ext80 kInfinity = std::numeric_limits<Ext80>::infinity();
+constexpr Ext80 kLargest = std::numeric_limits<Ext80>::max();
+
+bool SameBits(Ext80 a, Ext80 b) { return a == b && std::signbit(a) == std::signbit(b); }
+
+TEST(StandardFunctions, ExactValues) {
+  struct {
+    const char* what;
+    Ext80 got, expected;
+  } cases[] = {
+      {"sqrt(-0) is -0", SquareRoot(-0.0L), -0.0L},
+      {"sqrt(0)", SquareRoot(0.0L), 0.0L},
+      {"sqrt(2^-16444)", SquareRoot(0x1p-16444L), 0x1p-8222L},
+      {"sqrt(9)", SquareRoot(9), 3},
+      {"sqrt(inf)", SquareRoot(kInfinity), kInfinity},
+      {"sin(0)", Sine(0.0L), 0.0L},
+      {"sin(-0)", Sine(-0.0L), -0.0L},
+      {"cos(0) is exactly 1", Cosine(0.0L), 1},
+      {"cos(-0)", Cosine(-0.0L), 1},
+      {"atan(0)", ArcTangent(0.0L), 0.0L},
+      {"atan(-0)", ArcTangent(-0.0L), -0.0L},
+      {"atan(1) is pi/4 as held", ArcTangent(1), kQuarterPi},
+      {"atan(-1)", ArcTangent(-1), -kQuarterPi},
+      {"atan(inf)", ArcTangent(kInfinity), 2 * kQuarterPi},
+      {"atan(-largest)", ArcTangent(-kLargest), -2 * kQuarterPi},
+      {"ln 1 is +0", NaturalLog(1), 0.0L},
+      {"ln e^0", NaturalLog(Exponential(0)), 0.0L},
+      {"e^0 is exactly 1", Exponential(0), 1},
+      {"e^-0", Exponential(-0.0L), 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameBits(c.got, c.expected)) << c.what << ": " << static_cast<double>(c.got);
+  }
+}
+
+TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
+  // Whole multiples of the held pi/4 reduce to nothing: the values of 0 and
+  // pi/2, not the true sine and cosine there (sin of 4 x pi/4 is about -1e-19).
+  struct {
+    const char* what;
+    Ext80 got, expected;
+  } cases[] = {
+      {"sin 2 pi/4", Sine(2 * kQuarterPi), 1},
+      {"sin 4 pi/4", Sine(4 * kQuarterPi), -0.0L},
+      {"sin -4 pi/4", Sine(-4 * kQuarterPi), 0.0L},
+      {"sin 8 pi/4", Sine(8 * kQuarterPi), 0.0L},
+      {"cos 2 pi/4", Cosine(2 * kQuarterPi), -0.0L},
+      {"cos 4 pi/4", Cosine(4 * kQuarterPi), -1},
+      {"cos -8 pi/4", Cosine(-8 * kQuarterPi), 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(SameBits(c.got, c.expected)) << c.what << ": " << static_cast<double>(c.got);
+  }
+  // Sine is odd, cosine even, in every octant.
+  for (Ext80 x : {0.3L, 1.1L, 2.0L, 3.0L, 3.5L, 4.4L, 5.2L, 6.0L, 1e6L, 0x1.fffffffffffffffep62L}) {
+    EXPECT_EQ(Sine(-x), -Sine(x)) << static_cast<double>(x);
+    EXPECT_EQ(Cosine(-x), Cosine(x)) << static_cast<double>(x);
+  }
+  // Against a reduction in 113 bits. The true pi would differ: at 2^62 the
+  // held pi/4 is 5.9e18 times about 1.25e-20 too large, 0.07 in the angle.
+  __float128 q = __float128{kQuarterPi};
+  __float128 r = fmodq(__float128{0x1p62L}, q);
+  unsigned octant = static_cast<unsigned>(fmodq(rintq((0x1p62L - r) / q), 8));
+  __float128 a = (octant & 1) ? q - r : r;
+  __float128 s = ((octant + 1) & 2) ? cosq(a) : sinq(a);
+  if (octant & 4) s = -s;
+  EXPECT_NEAR(static_cast<double>(Sine(0x1p62L)), static_cast<double>(s), 1e-18);
+  EXPECT_GT(fabsl(Sine(0x1p62L) - sinl(0x1p62L)), 0.01L);
+}
+
+TEST(StandardFunctions, LimitsThatStillGiveAValue) {
+  Ended end = RunToEnd([] {
+    volatile Ext80 sink;
+    sink = Sine(0x1.fffffffffffffffep62L);  // just below 2^63
+    sink = Cosine(-0x1.fffffffffffffffep62L);
+    sink = ArcTangent(kLargest);
+    sink = NaturalLog(std::numeric_limits<Ext80>::denorm_min());
+    sink = NaturalLog(kLargest);
+    sink = Exponential(-1419.5L);
+    sink = SquareRoot(kLargest);
+    sink = Exponential(1e-4940L);
+    (void)sink;
+    CheckFpu();  // no flag left behind by any of them
+  });
+  EXPECT_EQ(end.code, -1) << end.output;
+}
+
+TEST(StandardFunctions, ExponentialStopsAtTwoToThe2048) {
+  // The largest t whose y = t x log2 e rounds below 2048, and the next one up.
+  const Ext80 log2e = 0xB8AA3B295C17F0BCp-63L;
+  Ext80 last = 2048 / log2e;
+  while (last * log2e >= 2048) last = nextafterl(last, 0);
+  while (nextafterl(last, kInfinity) * log2e < 2048) last = nextafterl(last, kInfinity);
+  Ext80 first = nextafterl(last, kInfinity);
+  EXPECT_NEAR(static_cast<double>(first), 1419.5654, 1e-4);
+  Ext80 top = Exponential(last);
+  EXPECT_GT(top, 3.23e616L);
+  EXPECT_LT(top, 3.24e616L);
+  EXPECT_GT(Exponential(-last), 3.08e-617L);
+  EXPECT_LT(Exponential(-last), 3.10e-617L);
+  for (Ext80 beyond : {first, -first}) {
+    int line = 0;
+    Ended end = RunToEnd([&] { line = __LINE__; Exponential(beyond); });
+    EXPECT_EQ(end.output, ErrorAt(207, line)) << static_cast<double>(beyond);
+  }
+}
+
+TEST(StandardFunctions, FaultsAreReportedWhereTheFunctionIsCalled) {
+  struct {
+    const char* what;
+    std::function<Ext80(const Here&)> call;
+    int number;
+  } cases[] = {
+      {"sqrt(-1)", [](const Here& h) { return SquareRoot(-1, h); }, 207},
+      {"sqrt(-denormal)", [](const Here& h) { return SquareRoot(-0x1p-16440L, h); }, 207},
+      {"sqrt(-inf)", [](const Here& h) { return SquareRoot(-kInfinity, h); }, 207},
+      {"sin(2^63)", [](const Here& h) { return Sine(0x1p63L, h); }, 207},
+      {"sin(-2^63)", [](const Here& h) { return Sine(-0x1p63L, h); }, 207},
+      {"sin(inf)", [](const Here& h) { return Sine(kInfinity, h); }, 207},
+      {"cos(2^63)", [](const Here& h) { return Cosine(0x1p63L, h); }, 207},
+      {"cos(-1e19)", [](const Here& h) { return Cosine(-1e19L, h); }, 207},
+      {"ln 0", [](const Here& h) { return NaturalLog(0.0L, h); }, 207},
+      {"ln -0", [](const Here& h) { return NaturalLog(-0.0L, h); }, 207},
+      {"ln -1", [](const Here& h) { return NaturalLog(-1, h); }, 207},
+      {"ln -inf", [](const Here& h) { return NaturalLog(-kInfinity, h); }, 207},
+      {"e^1419.5655", [](const Here& h) { return Exponential(1419.5655L, h); }, 207},
+      {"e^-1419.5655", [](const Here& h) { return Exponential(-1419.5655L, h); }, 207},
+      {"e^4.0e4931, abs(y) below 2^16383", [](const Here& h) { return Exponential(4.0e4931L, h); }, 207},
+      {"e^-4.0e4931", [](const Here& h) { return Exponential(-4.0e4931L, h); }, 207},
+      {"e^4.2e4931, 2 x abs(y) overflows", [](const Here& h) { return Exponential(4.2e4931L, h); }, 205},
+      {"e^-4.2e4931", [](const Here& h) { return Exponential(-4.2e4931L, h); }, 205},
+      {"e^1e4932, the product overflows", [](const Here& h) { return Exponential(1e4932L, h); }, 205},
+      {"e^-largest", [](const Here& h) { return Exponential(-kLargest, h); }, 205},
+      {"e^inf", [](const Here& h) { return Exponential(kInfinity, h); }, 205},
+  };
+  for (const auto& c : cases) {
+    int line = 0;
+    Ended end = RunToEnd([&] { line = __LINE__; c.call(Here::current()); });
+    EXPECT_EQ(end.code, c.number) << c.what;
+    EXPECT_EQ(end.output, ErrorAt(static_cast<uint8_t>(c.number), line)) << c.what;
+  }
+  // And with the defaulted place: the line of the call itself.
+  int line = 0;
+  Ended end = RunToEnd([&] { line = __LINE__; NaturalLog(0.0L); });
+  EXPECT_EQ(end.output, ErrorAt(207, line));
+}
+
+TEST(StandardFunctions, AFlagRaisedBeforeTheCallSurvivesIt) {
+  // Only the library's own flags are dropped; a fault of the caller's that
+  // is not yet checked is still there to be reported.
+  Ended end = RunToEnd([] {
+    RaiseDivisionByZero();
+    volatile Ext80 sink = Sine(1) + ArcTangent(2) + NaturalLog(3) + Exponential(4);
+    (void)sink;
+    CheckFpu();
+  });
+  EXPECT_EQ(end.code, 200);
+}
+
+TEST(IntegerAndFractionalPart, TruncateTowardZeroAndKeepTheSign) {
+  struct {
+    Ext80 x, whole, fraction;
+  } cases[] = {
+      {3.75L, 3, 0.75L},
+      {-3.75L, -3, -0.75L},
+      {-3, -3, -0.0L},
+      {3, 3, 0.0L},
+      {0.5L, 0, 0.5L},
+      {-0.5L, -0.0L, -0.5L},
+      {-0.0L, -0.0L, -0.0L},
+      {0x1p63L + 2, 0x1p63L + 2, 0},
+      {0x1.8p62L, 0x1.8p62L, 0},
+      {0x1p62L + 0.5L, 0x1p62L, 0.5L},
+      {1e4000L, 1e4000L, 0},
+      {0x1p-16440L, 0, 0x1p-16440L},
+      {kInfinity, kInfinity, 0},
+      {-kInfinity, -kInfinity, -0.0L},
+  };
+  Ended end = RunToEnd([&] {
+    for (const auto& c : cases) {
+      EXPECT_TRUE(SameBits(IntegerPart(c.x), c.whole)) << static_cast<double>(c.x);
+      EXPECT_TRUE(SameBits(FractionalPart(c.x), c.fraction)) << static_cast<double>(c.x);
+    }
+    CheckFpu();  // neither ever faults
+  });
+  EXPECT_EQ(end.code, -1) << end.output;
+}
+
+}  // namespace
