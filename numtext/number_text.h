@@ -1,21 +1,74 @@
 // Number text: how an Ext80 or a whole number becomes the text on the screen,
-// and how typed text becomes a number. All arithmetic here runs with faults
-// masked (FpuQuiet) and leaves no flag raised.
+// and how typed text becomes a number. The arithmetic is done on the bits
+// where it stays in the normal range, raising no flag, and otherwise on the
+// x87 inside an FpuQuiet scope; either way no conversion leaves a flag raised
+// or changes the caller's floating-point settings.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/runtime.h"
 
+// A short text built in place, so that formatting never touches the heap.
+// The longest text made here has 26 characters.
+struct NumberText {
+  std::array<char, 32> chars{};
+  uint8_t length = 0;
+  std::string_view View() const { return {chars.data(), length}; }
+};
+
+// ---------------------------------------------------------------------------
+// Output
+// ---------------------------------------------------------------------------
+
 // Writes the scientific text of `value` right-aligned in `width` characters at
-// the cursor; the system always passes 23: " 5.00000000000000E-0001".
+// the cursor; the system always passes 23: " 5.00000000000000E-0001". A text
+// longer than the width is written whole.
 void WriteScientific(Ext80 value, int16_t width);
 // Writes the shortest decimal text of `value` right-aligned in `width`.
 void WriteWholeNumber(int32_t value, int16_t width);
 
+// The significant digits a field of `width` characters holds: width - 8,
+// kept within 2 to 18 (width 23 gives 15).
+int16_t DigitsForWidth(int16_t width);
+
+// " d.ddd...E+dddd" with `digits` (2 to 18) significant digits, "-" in place
+// of the leading blank when the sign bit is set; "INF", "-INF" or "NAN".
+NumberText FormatScientific(Ext80 value, int16_t digits);
+// "-" for a negative value, then the digits without leading zeros.
+NumberText FormatWhole(int32_t value);
+
 // Multiplies `value` by 10^k (divides for k < 0); callers keep |k| <= 8192.
 Ext80 ScaleByPowerOfTen(Ext80 value, int16_t k);
+
+// ---------------------------------------------------------------------------
+// Input
+// ---------------------------------------------------------------------------
+
+// The outcome of a scan over a run of characters: the value, where the scan
+// stopped (the first character it did not consume) and how many characters
+// are left from there. After a failure callers use 0 in place of the value.
+struct DecimalScan {
+  Ext80 value = 0;
+  const uint8_t* rest = nullptr;
+  int left = 0;
+  bool failed = false;
+};
+struct WholeScan {
+  int32_t value = 0;
+  const uint8_t* rest = nullptr;
+  int left = 0;
+  bool failed = false;
+};
+
+// [+|-] digits [. digits] [(E|e) whole number from -4998 to 4998]; fails on an
+// empty run, a sign without mantissa, a bad exponent or an Ext80 overflow.
+DecimalScan ScanDecimal(const uint8_t* start, int count);
+// [+|-] (decimal digits up to 2147483647 | "$" hexadecimal digits in 32 bits).
+WholeScan ScanWhole(const uint8_t* start, int count);
 
 // Scans a whole line already read: leading blanks skipped, then exactly one
 // decimal number. `position` is 0 on success, else the 1-based index where

@@ -1,0 +1,107 @@
+#include "numeric/factorial_prime.h"
+
+#include <cmath>
+
+// ---------------------------------------------------------------------------
+// Factorial
+// ---------------------------------------------------------------------------
+
+Ext80 FactorialOf(int32_t n) {
+  // Step 1: the empty product.
+  Ext80 r = 1.0L;
+  // Step 2: a negative n has no factorial.
+  if (n < 0) {
+    RaiseInvalidOperation();
+    CheckFpu();
+  }
+  // Step 3: one factor at a time, each product rounded and checked. The
+  // product overflows when 1755 is multiplied in, so the counter never comes
+  // near the top of its range.
+  for (int32_t i = 2; i <= n; ++i) r = Checked(r * i);
+  // Step 4.
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Prime test
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// 32767 x 32767. Below it trial division needs no divisor above 32766, which
+// is both where it is quick and where a 16-bit counter suffices.
+constexpr Ext80 kTrialLimit = 1073676289.0L;
+// From here every Ext80 has a unit in the last place of 2 or more: it is even.
+constexpr Ext80 kEvenFrom = 0x1p64L;
+
+// Trial division on the Ext80 value: x / d comes out whole exactly when d
+// divides a whole x below 2^64, so the rounded quotient decides.
+bool PrimeByTrialDivision(Ext80 x) {
+  // Step 1: the bound, the integer part of the square root (the same for
+  // every divisor, so worked out once).
+  Ext80 bound = std::trunc(std::sqrt(x));
+  // Step 2: every d from 2 up to the bound; the first that divides ends it.
+  for (int16_t d = 2; d <= bound; ++d) {
+    Ext80 q = x / d;
+    if (q == std::trunc(q)) return false;
+  }
+  return true;
+}
+
+uint64_t MultiplyMod(uint64_t a, uint64_t b, uint64_t n) {
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % n);
+}
+
+uint64_t PowerMod(uint64_t base, uint64_t exponent, uint64_t n) {
+  uint64_t result = 1;
+  for (; exponent != 0; exponent >>= 1) {
+    if (exponent & 1) result = MultiplyMod(result, base, n);
+    base = MultiplyMod(base, base, n);
+  }
+  return result;
+}
+
+// The first twelve primes: as Miller-Rabin witnesses they decide every n
+// below 3.18e23, far past 2^64.
+constexpr uint64_t kWitnesses[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
+
+// Deterministic Miller-Rabin for n above every witness.
+bool PrimeByMillerRabin(uint64_t n) {
+  // Step 1: a witness that divides n settles it at once.
+  for (uint64_t p : kWitnesses) {
+    if (n % p == 0) return false;
+  }
+  // Step 2: n - 1 = m x 2^s with m odd.
+  uint64_t m = n - 1;
+  int s = 0;
+  for (; (m & 1) == 0; m >>= 1) ++s;
+  // Step 3: n is prime exactly when no witness a shows it composite: a^m is
+  // 1 or some a^(m 2^j), j < s, is n - 1.
+  for (uint64_t a : kWitnesses) {
+    uint64_t y = PowerMod(a, m, n);
+    if (y == 1 || y == n - 1) continue;
+    int j = 1;
+    for (; j < s; ++j) {
+      y = MultiplyMod(y, y, n);
+      if (y == n - 1) break;
+    }
+    if (j == s) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsPrime(Ext80 x) {
+  // Step 1: nothing below 2 is prime, negative numbers included.
+  if (!(x >= 2)) return false;
+  // Step 2: small numbers by trial division, as typed numbers always were.
+  if (x < kTrialLimit) return PrimeByTrialDivision(x);
+  // Step 3: at and above 2^64 every value is even.
+  if (x >= kEvenFrom) return false;
+  // Step 4: a value that is not whole has no divisor (the menu never passes
+  // one; trial division says the same of 7.5).
+  if (x != std::trunc(x)) return true;
+  // Step 5: a whole number below 2^64 converts exactly.
+  return PrimeByMillerRabin(static_cast<uint64_t>(x));
+}

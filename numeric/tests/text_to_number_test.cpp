@@ -1,0 +1,63 @@
+// Text to number: the scanned value for one complete number after leading
+// blanks, +0 for everything else, and the caller's text left as it was.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "numeric/real6.h"
+#include "numeric/text_to_number.h"
+#include "numtext/number_text.h"
+
+namespace {
+
+Ext80 Number(std::string_view text) { return TextToNumber(ShortText::From(text)); }
+
+TEST(TextToNumber, OneCompleteNumberOrPlusZero) {
+  const std::pair<std::string, Ext80> cases[] = {
+      {"  2.5", 2.5L}, {"2.5 ", 0},  {"", 0},        {"   ", 0},    {"abc", 0},
+      {"12abc", 0},    {"-", 0},     {"1.5.2", 0},   {"1E5000", 0}, {"1e4998", 0},
+      {"1e-4998", 0},  {".", 0},     {"7.0", 7},     {"-.5e1", -5}, {"1e$A", 1e10L},
+      {std::string(254, ' ') + "9", 9},
+  };
+  for (const auto& [text, value] : cases) {
+    Ext80 result = Number(text);
+    EXPECT_EQ(result, value) << '"' << text << '"';
+    if (value == 0) {
+      EXPECT_FALSE(std::signbit(result)) << '"' << text << '"';
+    }
+  }
+  // A text of the full 255 characters is scanned whole.
+  EXPECT_EQ(FormatScientific(Number(std::string(255, '1')), 15).View(), " 1.11111111111111E+0254");
+}
+
+TEST(TextToNumber, MinusZeroIsTheScannedValue) {
+  Ext80 zero = Number("-0");
+  EXPECT_EQ(zero, 0);
+  EXPECT_TRUE(std::signbit(zero));
+}
+
+TEST(TextToNumber, NoFaultAndTheCallersTextUnchanged) {
+  ShortText text = ShortText::From("1e4998");
+  EXPECT_EQ(TextToNumber(text), 0);
+  EXPECT_EQ(text.View(), "1e4998");
+  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+}
+
+// The road of every trigonometric argument and answer: a Real6 written in
+// the answer form, read back as a typed line, and stored as a Real6 again.
+TEST(TextToNumber, Real6ThroughTheAnswerFormComesBackTheSame) {
+  std::mt19937_64 random(6);
+  for (int i = 0; i < 100000; ++i) {
+    Real6 value;
+    uint64_t bits = random();
+    for (int b = 0; b < 6; ++b) value.bytes[b] = static_cast<uint8_t>(bits >> (8 * b));
+    if (value.bytes[0] == 0) value = Real6{};  // the one zero
+    std::string text(FormatScientific(Real6ToExt80(value), 15).View());
+    ASSERT_EQ(Ext80ToReal6(Number(text)), value) << text;
+  }
+}
+
+}  // namespace

@@ -1,1 +1,0 @@
-// Number text lives in the files beside this one.
