@@ -4,6 +4,6 @@
 
 int main(int argc, char** argv) {
   HandleArguments(argc, argv);
-  RunProgram(TerminalDevice());
+  RunProgram(StandardDevice());
   return 0;
 }

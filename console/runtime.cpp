@@ -117,11 +117,15 @@ void ClearFpuFlags() {
 }
 
 void CheckFpu(const Here& where) {
-  int raised = fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  // The x87 status word and MXCSR keep the flags in the same bits: invalid 0,
+  // division by zero 2, overflow 3. Read in place, this costs a few cycles.
+  uint16_t status;
+  asm volatile("fnstsw %0" : "=am"(status));
+  unsigned raised = (status | _mm_getcsr()) & 0x0D;
   if (raised == 0) return;
-  uint8_t number = (raised & FE_INVALID)     ? kErrorInvalidOperation
-                   : (raised & FE_DIVBYZERO) ? kErrorDivisionByZero
-                                             : kErrorOverflow;
+  uint8_t number = (raised & 0x01)   ? kErrorInvalidOperation
+                   : (raised & 0x04) ? kErrorDivisionByZero
+                                     : kErrorOverflow;
   EndWithError(number, PlaceOf(where));
 }
 

@@ -1,83 +1,348 @@
 #include "console/terminal_device.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/screen_renderer.h"
 
 namespace {
 
-// A first, plain terminal: full repaint before every key wait.
+// A lone Esc is told from the start of a sequence by this long a silence.
+constexpr int kEscWaitMs = 35;
+// During a computation the screen is shown at most this often, and only once
+// the computation has run this long.
+constexpr long kProgressIntervalNs = 40'000'000;
+
+// ---------------------------------------------------------------------------
+// The terminal's modes, shared with the signal handlers
+// ---------------------------------------------------------------------------
+
+// Only what a signal handler may touch: plain data, set up before the
+// handlers go in.
+struct TerminalModes {
+  bool inputIsTerminal = false;
+  termios found{};  // as the program found it
+  termios raw{};
+  volatile sig_atomic_t rawOn = 0;
+  int wakeRead = -1, wakeWrite = -1;  // a signal wakes the key wait here
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t redraw = 0;  // the screen is not ours any more (after a stop)
+};
+TerminalModes Modes;
+
+void WriteAll(const char* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(STDOUT_FILENO, bytes, size);
+    if (n > 0) {
+      bytes += n;
+      size -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out{STDOUT_FILENO, POLLOUT, 0};
+      poll(&out, 1, -1);
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;  // nobody to show it to
+    }
+  }
+}
+
+// Async-signal-safe from here to the handlers.
+void Wake() {
+  int saved = errno;
+  if (Modes.wakeWrite >= 0) (void)!write(Modes.wakeWrite, "", 1);
+  errno = saved;
+}
+
+void TakeTerminal() {
+  if (!Modes.inputIsTerminal) return;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &Modes.raw);
+  Modes.rawOn = 1;
+}
+
+// Modes as found, attributes reset, cursor shown. The screen stays as drawn.
+void GiveTerminalBack() {
+  static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
+  WriteAll(kReset, sizeof kReset - 1);
+  if (Modes.rawOn) {
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &Modes.found);
+    Modes.rawOn = 0;
+  }
+}
+
+// The signal's own default action, now: a shell sees the status it expects.
+void RaiseByDefault(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+}
+
+// The interrupt key stands for Ctrl+Break.
+void OnInterrupt(int) {
+  BreakPending = 1;
+  Wake();
+}
+
+// SIGTERM, SIGHUP and the crashes: the terminal back, then the signal ends it.
+void OnFatal(int signal) {
+  GiveTerminalBack();
+  RaiseByDefault(signal);
+  _exit(128 + signal);
+}
+
+void OnSuspend(int);
+
+void InstallSuspend() {
+  struct sigaction action {};
+  action.sa_handler = OnSuspend;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// A stop from outside: the terminal back first; raw mode and a full redraw
+// when the program goes on.
+void OnSuspend(int) {
+  int saved = errno;
+  bool wasRaw = Modes.rawOn;
+  GiveTerminalBack();
+  RaiseByDefault(SIGTSTP);  // stops here
+  InstallSuspend();
+  if (wasRaw) TakeTerminal();
+  Modes.redraw = 1;
+  Wake();
+  errno = saved;
+}
+
+// Also after a SIGSTOP, which no handler sees: whatever ran meanwhile drew on
+// the screen.
+void OnContinue(int) {
+  Modes.redraw = 1;
+  Wake();
+}
+
+void OnResize(int) {
+  Modes.resized = 1;
+  Wake();
+}
+
+// ---------------------------------------------------------------------------
+// The hooks taken over, and given back at the end
+// ---------------------------------------------------------------------------
+
+struct Hook {
+  int signal;
+  void (*handler)(int);
+  int flags;
+};
+constexpr Hook kHooks[] = {
+    {SIGINT, OnInterrupt, SA_RESTART},  {SIGTERM, OnFatal, 0},   {SIGHUP, OnFatal, 0},
+    {SIGSEGV, OnFatal, 0},              {SIGABRT, OnFatal, 0},   {SIGBUS, OnFatal, 0},
+    {SIGTSTP, OnSuspend, SA_RESTART},   {SIGCONT, OnContinue, SA_RESTART},
+    {SIGWINCH, OnResize, SA_RESTART},
+};
+struct sigaction SavedHooks[std::size(kHooks)];
+
+void TakeHooks() {
+  for (size_t i = 0; i < std::size(kHooks); ++i) {
+    struct sigaction action {};
+    action.sa_handler = kHooks[i].handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = kHooks[i].flags;
+    sigaction(kHooks[i].signal, &action, &SavedHooks[i]);
+  }
+}
+
+void GiveHooksBack() {
+  for (size_t i = 0; i < std::size(kHooks); ++i) sigaction(kHooks[i].signal, &SavedHooks[i], nullptr);
+}
+
+long NowNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000'000L + now.tv_nsec;
+}
+
+// ---------------------------------------------------------------------------
+// The device
+// ---------------------------------------------------------------------------
+
 class Terminal final : public ConsoleDevice {
  public:
   uint8_t Start() override {
-    if (isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_) == 0) {
-      termios raw = saved_;
-      raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);  // keys at once, no echo
-      raw.c_iflag &= ~(IXON | ICRNL);            // Ctrl+S, Ctrl+Q and CR as keys
+    Modes.inputIsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &Modes.found) == 0;
+    decoder_.timed = Modes.inputIsTerminal;
+    const char* colorTerm = std::getenv("COLORTERM");
+    if (colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
+      mode_ = ColorMode::TrueColor;
+    }
+    shadow_.eraseKeepsBackground = std::getenv("STY") == nullptr;  // set inside GNU screen
+    ReadSize();
+    int wake[2];
+    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+      Modes.wakeRead = wake[0];
+      Modes.wakeWrite = wake[1];
+    }
+    if (Modes.inputIsTerminal) {
+      termios raw = Modes.found;
+      raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);  // every key at once, no echo, no Ctrl+V
+      raw.c_lflag |= ISIG | NOFLSH;              // the interrupt key stays; output in flight is kept
+      raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);  // Ctrl+S, Ctrl+Q, CR and 8 bits as typed
+      raw.c_cc[VQUIT] = _POSIX_VDISABLE;  // Ctrl+\ is code 28
+      raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl+Z is code 26
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
-      tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
-      raw_ = true;
+      Modes.raw = raw;
     }
+    TakeHooks();
+    TakeTerminal();
+    busySinceNs_ = NowNs();
+    // A terminal cannot tell the attribute under its cursor: light grey on black.
     return 0x07;
   }
 
-  KeyEvent WaitKey(KeyWait) override {
-    Paint();
-    unsigned char byte;
-    if (read(STDIN_FILENO, &byte, 1) != 1) {
-      BreakPending = 1;
-      return {0, 0};
+  KeyEvent WaitKey(KeyWait why) override {
+    bool shown = false;
+    if (why == KeyWait::Answer) {
+      Update();
+      shown = true;
     }
-    if (byte == '\n') byte = 13;
-    if (byte == 0x7F) byte = 8;
-    return {byte, 0};
+    KeyEvent key = NextKey(shown);
+    busySinceNs_ = NowNs();
+    return key;
   }
 
-  void DiscardKeys() override {}
-  void Bell() override { Send("\a"); }
-  void AfterWrite() override {}
+  void DiscardKeys() override {
+    input_.clear();
+    if (Modes.inputIsTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
+  }
 
-  [[noreturn]] void End(int code, std::string_view message) override {
-    Paint();
-    Send(message);
-    Send("\x1b[0m");
-    if (raw_) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-    std::_Exit(code);
+  void Bell() override { WriteAll("\a", 1); }
+
+  void AfterWrite() override {
+    long now = NowNs();
+    if (now - busySinceNs_ >= kProgressIntervalNs && now - lastUpdateNs_ >= kProgressIntervalNs) Update();
+  }
+
+  [[noreturn]] void End(int exitCode, std::string_view message) override {
+    Update();
+    if (!message.empty()) {
+      // Written like PC teletype output, in the colours of the cell it starts on.
+      Cell under = Screen[CursorLine - 1][CursorColumn - 1];
+      std::string bytes = AttributeSequence(shadow_.attribute, under.attribute, mode_);
+      bytes += message;
+      WriteAll(bytes.data(), bytes.size());
+    }
+    GiveTerminalBack();
+    GiveHooksBack();
+    std::_Exit(exitCode);
   }
 
  private:
-  static void Send(std::string_view bytes) {
-    if (!bytes.empty()) (void)!write(STDOUT_FILENO, bytes.data(), bytes.size());
-  }
-
-  void Paint() {
-    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    std::string out = "\x1b[H";
-    int last = -1;
-    for (int line = 0; line < ScreenLines; ++line) {
-      out += "\x1b[" + std::to_string(line + 1) + ";1H";
-      for (const Cell& cell : Screen[line]) {
-        if (cell.attribute != last) {
-          last = cell.attribute;
-          int fg = kAnsi[last & 7] + ((last & 8) ? 90 : 30);
-          int bg = kAnsi[(last >> 4) & 7] + 40;
-          out += "\x1b[0;" + std::to_string(fg) + ";" + std::to_string(bg) + ((last & 0x80) ? ";5m" : "m");
-        }
-        out += cell.code >= 32 && cell.code < 127 ? static_cast<char>(cell.code) : '?';
-      }
+  void ReadSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+      shadow_.columns = size.ws_col;
+      shadow_.lines = size.ws_row;
     }
-    out += "\x1b[" + std::to_string(CursorLine) + ";" + std::to_string(CursorColumn) + "H";
-    Send(out);
   }
 
-  termios saved_{};
-  bool raw_ = false;
+  // The difference between the grid and the terminal, in one write.
+  void Update() {
+    if (Modes.resized) {
+      Modes.resized = 0;
+      ReadSize();
+      shadow_.valid = false;
+    }
+    if (Modes.redraw) {
+      Modes.redraw = 0;
+      shadow_.valid = false;
+    }
+    std::string bytes = RenderUpdate(shadow_, Screen, CursorColumn, CursorLine, mode_);
+    WriteAll(bytes.data(), bytes.size());
+    lastUpdateNs_ = NowNs();
+  }
+
+  KeyEvent NextKey(bool shown) {
+    bool escWaited = false;  // the bytes so far are all there is for now
+    for (;;) {
+      if (BreakPending) return {0, 0};
+      while (!input_.empty()) {
+        DecodedKey next = DecodeKey(decoder_, input_, escWaited || inputEnded_);
+        if (next.used == 0) break;
+        input_.erase(0, next.used);
+        escWaited = false;
+        if (next.hasKey) return next.key;
+      }
+      if (inputEnded_) {
+        // The end of the input ends the program as Ctrl+Break does.
+        BreakPending = 1;
+        return {0, 0};
+      }
+      bool partial = !input_.empty();
+      // About to wait: the user sees the screen first, unless a key is
+      // already on its way.
+      if (!shown && !partial) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (poll(&in, 1, 0) > 0) {
+          ReadInput();
+          continue;
+        }
+      }
+      if (!shown || Modes.resized || Modes.redraw) {
+        Update();
+        shown = true;
+      }
+      int timeout = partial && decoder_.timed ? kEscWaitMs : -1;
+      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {Modes.wakeRead, POLLIN, 0}};
+      int ready = poll(fds, Modes.wakeRead >= 0 ? 2 : 1, timeout);
+      if (ready == 0) {
+        escWaited = true;
+        continue;
+      }
+      if (ready < 0) continue;  // a signal: its flag is seen above
+      if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (read(Modes.wakeRead, drain, sizeof drain) > 0) {
+        }
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+    }
+  }
+
+  void ReadInput() {
+    char bytes[4096];
+    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n > 0) {
+      input_.append(bytes, static_cast<size_t>(n));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      inputEnded_ = true;
+    }
+  }
+
+  KeyDecoder decoder_;
+  std::string input_;  // bytes read, not yet keys
+  bool inputEnded_ = false;
+  TerminalShadow shadow_;
+  ColorMode mode_ = ColorMode::Palette;
+  long busySinceNs_ = 0;  // when the program last stopped waiting for a key
+  long lastUpdateNs_ = 0;
 };
 
 }  // namespace
@@ -86,3 +351,5 @@ ConsoleDevice& TerminalDevice() {
   static Terminal terminal;
   return terminal;
 }
+
+ConsoleDevice& StandardDevice() { return TerminalDevice(); }

@@ -6,3 +6,7 @@
 
 // The device for standard input and output; one per process.
 ConsoleDevice& TerminalDevice();
+
+// The device the program runs on: the one place that chooses it from what
+// standard input and output are.
+ConsoleDevice& StandardDevice();

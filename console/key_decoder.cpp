@@ -1,0 +1,286 @@
+#include "console/key_decoder.h"
+
+#include <cstdint>
+
+#include "console/cp437.h"
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+// ---------------------------------------------------------------------------
+// The PC keys a sequence can name, and their scan codes
+// ---------------------------------------------------------------------------
+
+enum PcKey : uint8_t {
+  kUp, kDown, kRight, kLeft, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kPcKeyCount
+};
+
+// Scan codes plain, with Shift, with Ctrl, with Alt; 0 = the PC keyboard
+// delivers nothing for that combination, and the key is swallowed.
+struct ScanCodes {
+  uint8_t plain, shift, ctrl, alt;
+};
+constexpr ScanCodes kScan[kPcKeyCount] = {
+    {0x48, 0x48, 0x8D, 0},    {0x50, 0x50, 0x91, 0},    {0x4D, 0x4D, 0x74, 0},
+    {0x4B, 0x4B, 0x73, 0},    {0x47, 0x47, 0x77, 0},    {0x4F, 0x4F, 0x75, 0},
+    {0x49, 0x49, 0x84, 0},    {0x51, 0x51, 0x76, 0},    {0x52, 0x52, 0, 0},
+    {0x53, 0x53, 0, 0},       {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69},
+    {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C},
+    {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
+    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B},
+    {0x86, 0x88, 0x8A, 0x8C},
+};
+
+// Modifier bits as in xterm's parameter (the parameter less 1).
+enum : unsigned { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
+
+// Alt takes precedence over Ctrl, Ctrl over Shift, as on the PC keyboard.
+DecodedKey Named(size_t used, PcKey key, unsigned mods) {
+  const ScanCodes& s = kScan[key];
+  uint8_t scan = (mods & (kAlt | kMeta)) ? s.alt : (mods & kCtrl) ? s.ctrl : (mods & kShift) ? s.shift : s.plain;
+  if (scan == 0) return {used, false, {}};
+  return {used, true, {0, scan}};
+}
+
+DecodedKey Swallowed(size_t used) { return {used, false, {}}; }
+
+// Final bytes of CSI and SS3 sequences that name a key by themselves.
+struct FinalKey {
+  char final;
+  PcKey key;
+  unsigned mods;  // implied by the final (rxvt's lower-case cursor keys)
+};
+constexpr FinalKey kCsiFinals[] = {
+    {'A', kUp, 0},    {'B', kDown, 0},  {'C', kRight, 0},      {'D', kLeft, 0},
+    {'H', kHome, 0},  {'F', kEnd, 0},   {'P', kF1, 0},         {'Q', kF2, 0},
+    {'R', kF3, 0},    {'S', kF4, 0},    {'a', kUp, kShift},    {'b', kDown, kShift},
+    {'c', kRight, kShift}, {'d', kLeft, kShift},
+};
+constexpr FinalKey kSs3Finals[] = {
+    {'A', kUp, 0},   {'B', kDown, 0}, {'C', kRight, 0},     {'D', kLeft, 0},
+    {'H', kHome, 0}, {'F', kEnd, 0},  {'P', kF1, 0},        {'Q', kF2, 0},
+    {'R', kF3, 0},   {'S', kF4, 0},   {'a', kUp, kCtrl},    {'b', kDown, kCtrl},
+    {'c', kRight, kCtrl}, {'d', kLeft, kCtrl},
+};
+
+// The numbers of VT220-style "ESC [ n ~" keys. 25 to 34 are the VT220's F13
+// to F20, which xterm, rxvt and the Linux console send for Shift+F3 and on.
+// (rxvt's Shift+F1 and Shift+F2 are 23 and 24, its F11 and F12: F11 and F12
+// here.)
+struct TildeKey {
+  uint8_t number;
+  PcKey key;
+  unsigned mods;
+};
+constexpr TildeKey kTildeKeys[] = {
+    {1, kHome, 0},        {2, kIns, 0},         {3, kDel, 0},         {4, kEnd, 0},
+    {5, kPgUp, 0},        {6, kPgDn, 0},        {7, kHome, 0},        {8, kEnd, 0},
+    {11, kF1, 0},         {12, kF2, 0},         {13, kF3, 0},         {14, kF4, 0},
+    {15, kF5, 0},         {17, kF6, 0},         {18, kF7, 0},         {19, kF8, 0},
+    {20, kF9, 0},         {21, kF10, 0},        {23, kF11, 0},        {24, kF12, 0},
+    {25, kF3, kShift},    {26, kF4, kShift},    {28, kF5, kShift},    {29, kF6, kShift},
+    {31, kF7, kShift},    {32, kF8, kShift},    {33, kF9, kShift},    {34, kF10, kShift},
+};
+
+// rxvt ends a VT220 key with these instead of "~" to add modifiers.
+struct TildeEnd {
+  char final;
+  unsigned mods;
+};
+constexpr TildeEnd kTildeEnds[] = {{'~', 0}, {'$', kShift}, {'^', kCtrl}, {'@', kCtrl | kShift}};
+
+// Alt+key as Esc and the key: letters and digits by the PC's key rows.
+struct AltRow {
+  std::string_view keys;
+  uint8_t firstScan;
+};
+constexpr AltRow kAltRows[] = {
+    {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890", 0x78}, {"-=", 0x82},
+};
+
+DecodedKey AltKey(uint8_t c) {
+  if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+  for (const AltRow& row : kAltRows) {
+    size_t at = row.keys.find(static_cast<char>(c));
+    if (at != std::string_view::npos) return {2, true, {0, static_cast<uint8_t>(row.firstScan + at)}};
+  }
+  return Swallowed(2);
+}
+
+// ---------------------------------------------------------------------------
+// Sequences
+// ---------------------------------------------------------------------------
+
+// A parsed control sequence: up to two numeric parameters and its final byte.
+struct Sequence {
+  size_t used = 0;  // through the final byte; 0 = incomplete
+  bool plain = true;  // digits and ";" only: no private marker, no intermediate
+  unsigned params[2] = {0, 0};
+  int count = 0;
+  char final = 0;
+};
+
+// Parameters from `at`, then the final byte. A byte that cannot be inside a
+// sequence ends it early, as swallowed garbage; the byte itself is not taken.
+Sequence ParseSequence(std::string_view bytes, size_t at) {
+  Sequence seq;
+  bool digits = false;
+  for (size_t i = at; i < bytes.size(); ++i) {
+    auto c = static_cast<uint8_t>(bytes[i]);
+    if (c >= '0' && c <= '9') {
+      if (seq.count < 2) seq.params[seq.count] = (seq.params[seq.count] * 10 + (c - '0')) % 100000;
+      digits = true;
+    } else if (c == ';') {
+      ++seq.count;
+      digits = false;
+    } else if (c == '$' && seq.plain) {
+      // rxvt's Shift form "ESC [ 2 $": a final here, not an intermediate.
+      seq.final = '$';
+      seq.used = i + 1;
+      break;
+    } else if (c >= 0x20 && c <= 0x3F) {
+      seq.plain = false;  // private markers and intermediates: nothing of ours
+    } else if (c >= 0x40 && c <= 0x7E) {
+      seq.final = static_cast<char>(c);
+      seq.used = i + 1;
+      break;
+    } else {
+      seq.plain = false;
+      seq.used = i;
+      seq.final = 0;
+      break;
+    }
+  }
+  if (seq.used != 0 && (digits || seq.count > 0)) ++seq.count;
+  return seq;
+}
+
+// xterm's modifier parameter: "ESC [ 1 ; 5 A" is Ctrl+Up.
+unsigned Modifiers(const Sequence& seq) {
+  return seq.count >= 2 && seq.params[1] >= 1 ? (seq.params[1] - 1) : 0;
+}
+
+// After "ESC [" (at = 2) or "ESC ESC [" (at = 3, rxvt's Alt).
+DecodedKey Csi(std::string_view bytes, size_t at, unsigned mods, bool complete) {
+  // The Linux console's F1 to F5: "ESC [ [ A" to "ESC [ [ E".
+  if (at < bytes.size() && bytes[at] == '[') {
+    if (at + 1 >= bytes.size()) return complete ? Swallowed(bytes.size()) : DecodedKey{};
+    char c = bytes[at + 1];
+    if (c >= 'A' && c <= 'E') return Named(at + 2, static_cast<PcKey>(kF1 + (c - 'A')), mods);
+    return Swallowed(at + 2);
+  }
+  Sequence seq = ParseSequence(bytes, at);
+  if (seq.used == 0) return complete ? Swallowed(bytes.size()) : DecodedKey{};
+  if (!seq.plain || seq.final == 0) return Swallowed(seq.used);
+  if (seq.final == 'Z') return seq.count == 0 ? DecodedKey{seq.used, true, {0, 0x0F}} : Swallowed(seq.used);
+  mods |= Modifiers(seq);
+  for (const FinalKey& f : kCsiFinals) {
+    // "ESC [ A" and "ESC [ 1 ; m A" only: another first parameter is not a key.
+    if (f.final == seq.final && (seq.count == 0 || seq.params[0] == 1)) return Named(seq.used, f.key, mods | f.mods);
+  }
+  for (const TildeEnd& end : kTildeEnds) {
+    if (end.final != seq.final || seq.count == 0) continue;
+    for (const TildeKey& t : kTildeKeys) {
+      if (t.number == seq.params[0]) return Named(seq.used, t.key, mods | t.mods | end.mods);
+    }
+  }
+  return Swallowed(seq.used);
+}
+
+// After "ESC O": a final byte, or old xterm's modifier digit and one.
+DecodedKey Ss3(std::string_view bytes, size_t at, unsigned mods, bool complete) {
+  Sequence seq = ParseSequence(bytes, at);
+  if (seq.used == 0) return complete ? Swallowed(bytes.size()) : DecodedKey{};
+  if (!seq.plain || seq.final == 0) return Swallowed(seq.used);
+  if (seq.final == 'M' && seq.count == 0) return {seq.used, true, {13, 0}};  // keypad Enter
+  if (seq.count == 1 && seq.params[0] >= 1) mods |= seq.params[0] - 1;
+  mods |= Modifiers(seq);
+  for (const FinalKey& f : kSs3Finals) {
+    if (f.final == seq.final) return Named(seq.used, f.key, mods | f.mods);
+  }
+  return Swallowed(seq.used);
+}
+
+DecodedKey Escape(const KeyDecoder& decoder, std::string_view bytes, bool complete) {
+  constexpr DecodedKey kLoneEsc{1, true, {kEsc, 0}};
+  if (bytes.size() < 2) return complete ? kLoneEsc : DecodedKey{};
+  auto next = static_cast<uint8_t>(bytes[1]);
+  if (next == '[') return Csi(bytes, 2, 0, complete);
+  if (next == 'O') {
+    // Alt+O, when nothing follows on a terminal.
+    if (bytes.size() == 2 && complete) return decoder.timed ? AltKey('O') : Swallowed(2);
+    return Ss3(bytes, 2, 0, complete);
+  }
+  if (!decoder.timed) return kLoneEsc;
+  if (next == kEsc) {
+    // rxvt's Alt+cursor key: "ESC ESC [ A".
+    if (bytes.size() < 3) return complete ? kLoneEsc : DecodedKey{};
+    if (bytes[2] == '[') return Csi(bytes, 3, kAlt, complete);
+    if (bytes[2] == 'O') return Ss3(bytes, 3, kAlt, complete);
+    return kLoneEsc;
+  }
+  if (next < 0x20 || next >= 0x7F) return kLoneEsc;
+  return AltKey(next);
+}
+
+// A UTF-8 character, as its PC code; dropped if the PC has none, and dropped
+// byte by byte where the encoding is broken.
+DecodedKey Utf8(std::string_view bytes, bool complete) {
+  auto lead = static_cast<uint8_t>(bytes[0]);
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                  : 0;
+  if (length == 0) return Swallowed(1);
+  char32_t ch = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return complete ? Swallowed(bytes.size()) : DecodedKey{};
+    auto c = static_cast<uint8_t>(bytes[i]);
+    if ((c & 0xC0) != 0x80) return Swallowed(i);
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  int code = UnicodeToCp437(ch);
+  if (code < 0) return Swallowed(length);
+  return {length, true, {static_cast<uint8_t>(code), 0}};
+}
+
+DecodedKey DecodeOne(KeyDecoder& decoder, std::string_view bytes, bool complete) {
+  auto c = static_cast<uint8_t>(bytes[0]);
+  switch (c) {
+    case kEsc:
+      return Escape(decoder, bytes, complete);
+    case '\r':
+      return {1, true, {13, 0}};
+    case '\n':
+      return decoder.afterCr ? Swallowed(1) : DecodedKey{1, true, {13, 0}};
+    case 0x7F:
+    case 0x08:
+      return {1, true, {8, 0}};
+    case 0x00:
+      return {1, true, {0, 0x03}};  // Ctrl+@, as the PC's Ctrl+2
+    default:
+      if (c < 0x80) return {1, true, {c, 0}};
+      return Utf8(bytes, complete);
+  }
+}
+
+}  // namespace
+
+DecodedKey DecodeKey(KeyDecoder& decoder, std::string_view bytes, bool complete) {
+  if (bytes.empty()) return {};
+  DecodedKey result = DecodeOne(decoder, bytes, complete);
+  if (result.used != 0) decoder.afterCr = bytes[result.used - 1] == '\r' && result.used == 1;
+  return result;
+}
+
+std::vector<KeyEvent> DecodeKeys(KeyDecoder& decoder, std::string_view bytes) {
+  std::vector<KeyEvent> keys;
+  while (!bytes.empty()) {
+    DecodedKey next = DecodeKey(decoder, bytes, true);
+    if (next.hasKey) keys.push_back(next.key);
+    bytes.remove_prefix(next.used);
+  }
+  return keys;
+}

@@ -1,0 +1,54 @@
+#include "console/cp437.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+namespace {
+
+std::string Glyph(uint8_t code) {
+  std::string out;
+  AppendCp437Glyph(out, code);
+  return out;
+}
+
+// Codes 128 to 255 against the C library's own CP437 table.
+TEST(Cp437, HighHalfMatchesTheSystemTable) {
+  iconv_t cd = iconv_open("UTF-8", "CP437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP437 conversion here";
+  for (int code = 128; code < 256; ++code) {
+    char in = static_cast<char>(code);
+    char out[8] = {};
+    char* inPtr = &in;
+    char* outPtr = out;
+    size_t inLeft = 1, outLeft = sizeof out;
+    ASSERT_NE(iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft), static_cast<size_t>(-1)) << code;
+    EXPECT_EQ(Glyph(static_cast<uint8_t>(code)), std::string(out)) << std::hex << code;
+  }
+  iconv_close(cd);
+}
+
+TEST(Cp437, ControlCodesShowTheirPcGlyphs) {
+  struct {
+    uint8_t code;
+    char32_t ch;
+  } const cases[] = {{0, U' '}, {1, U'\u263A'}, {7, U'\u2022'}, {10, U'\u25D9'}, {13, U'\u266A'},
+                     {27, U'\u2190'}, {31, U'\u25BC'}, {127, U'\u2302'}, {'A', U'A'}, {' ', U' '}};
+  for (const auto& c : cases) EXPECT_EQ(Cp437ToUnicode(c.code), c.ch) << int{c.code};
+}
+
+TEST(Cp437, EveryHighCodeRoundTripsAndLengthsAgree) {
+  for (int code = 0; code < 256; ++code) {
+    auto c = static_cast<uint8_t>(code);
+    EXPECT_EQ(Cp437GlyphLength(c), static_cast<int>(Glyph(c).size())) << code;
+    if (code >= 128) {
+      EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(c)), code);
+    }
+  }
+  EXPECT_EQ(UnicodeToCp437(U'\u263A'), -1);  // a control glyph is no typed key
+  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);
+  EXPECT_EQ(UnicodeToCp437(U'A'), -1);
+}
+
+}  // namespace

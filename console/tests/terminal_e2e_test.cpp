@@ -1,0 +1,320 @@
+// The real program in a real pseudo-terminal: tmux runs it, sends it keys and
+// signals, and reads the screen back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Polls until `done` holds, for a few seconds at most.
+bool Eventually(const std::function<bool()>& done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+// One tmux server of its own (a socket per test), one 80 x 25 window running
+// the program under a shell that notes the terminal's modes before and after
+// and the exit status.
+class Session {
+ public:
+  // `input`: what stands before the program on its command line (a pipe
+  // into it); `gated`: it starts only on Go().
+  explicit Session(const std::string& input = "", bool gated = false) {
+    const char* binary = std::getenv("NUMERAVA_BINARY");
+    if (!binary || !fs::exists(binary) || Shell("command -v tmux").empty()) return;
+    static int count = 0;
+    socket_ = "numerava-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count);
+    dir_ = fs::temp_directory_path() / socket_;
+    fs::create_directories(dir_);
+    std::string d = dir_.string();
+    // Job control (set -m), as in an interactive shell: the program runs in
+    // a process group of its own, which the interrupt key and a stop reach
+    // alone. A stopped program is continued (fg) once the test says so.
+    std::ofstream(dir_ / "run.sh") << "set -m\nulimit -c 0\nstty -g > " << d << "/before\n"
+                                   << (gated ? "while [ ! -e " + d + "/go ]; do sleep 0.02; done\n" : "")
+                                   << input << "env -u COLORTERM sh -c 'echo $$ > " << d << "/pid; exec \"$0\"' "
+                                   << binary << "\n"
+                                   << "status=$?\n"
+                                   << "while [ $status -eq 148 ]; do\n"
+                                   << "  while [ ! -e " << d << "/resume ]; do sleep 0.02; done\n"
+                                   << "  fg >/dev/null; status=$?\n"
+                                   << "done\n"
+                                   << "stty -g > " << d << "/after\n"
+                                   << "echo $status > " << d << "/status\n"
+                                   << "exec sleep 600\n";
+    Tmux("new-session -d -x 80 -y 25 'sh " + d + "/run.sh'");
+    ready_ = Eventually([&] { return !ReadFile(dir_ / (gated ? "before" : "pid")).empty(); });
+  }
+  ~Session() {
+    if (socket_.empty()) return;
+    Tmux("kill-server");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  bool ready() const { return ready_; }
+  void Go() { std::ofstream(dir_ / "go") << "\n"; }
+  // A server of its own even when the tests run inside tmux.
+  std::string Tmux(const std::string& args) {
+    return Shell("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+  }
+  void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
+  std::string Screen() { return Tmux("capture-pane -p"); }
+  std::string Colours() { return Tmux("capture-pane -p -e"); }
+  bool Shows(const std::string& text) {
+    return Eventually([&] { return Screen().find(text) != std::string::npos; });
+  }
+  int Pid() { return std::atoi(ReadFile(dir_ / "pid").c_str()); }
+  std::string PaneTerminal() {
+    std::string tty = Tmux("display-message -p '#{pane_tty}'");
+    return tty.substr(0, tty.find('\n'));
+  }
+  // The exit status as the shell saw it; -1 if the program did not end.
+  int Status() {
+    if (!Eventually([&] { return !ReadFile(dir_ / "status").empty(); })) return -1;
+    return std::atoi(ReadFile(dir_ / "status").c_str());
+  }
+  std::string ModesBefore() { return ReadFile(dir_ / "before"); }
+  fs::path File(const std::string& name) const { return dir_ / name; }
+  std::string ModesAfter() { return ReadFile(dir_ / "after"); }
+
+ private:
+  std::string socket_;
+  fs::path dir_;
+  bool ready_ = false;
+};
+
+#define START_SESSION(name, ...)                                               \
+  Session name{__VA_ARGS__};                                                   \
+  if (!name.ready()) GTEST_SKIP() << "needs tmux and NUMERAVA_BINARY"
+
+std::string Line(const std::string& screen, int line) {
+  std::istringstream in(screen);
+  std::string text;
+  for (int i = 0; i < line && std::getline(in, text); ++i) {
+  }
+  return text;
+}
+
+// Some SGR sequence in `text` has the parameter 5.
+bool SetsBlink(const std::string& text) {
+  for (size_t at = text.find("\x1b["); at != std::string::npos; at = text.find("\x1b[", at + 1)) {
+    size_t end = text.find('m', at);
+    if (end == std::string::npos) break;
+    std::istringstream params(text.substr(at + 2, end - at - 2));
+    for (std::string p; std::getline(params, p, ';');) {
+      if (p == "5") return true;
+    }
+  }
+  return false;
+}
+
+TEST(TerminalE2e, MainMenuInItsColoursAndQuit) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  std::string screen = s.Screen();
+  EXPECT_EQ(Line(screen, 5), std::string(17, ' ') + "Numerava:");
+  EXPECT_EQ(Line(screen, 7), "     A.   Trigonometry");
+  EXPECT_EQ(Line(screen, 9), "     Q.   Quit");
+  // Bright white (97) on blue (44) for the text; the rest of line 5 blue.
+  std::string colours = Line(s.Colours(), 5);
+  size_t text = colours.find("Numerava:");
+  ASSERT_NE(text, std::string::npos);
+  std::string before = colours.substr(0, text);
+  EXPECT_NE(before.find("44"), std::string::npos) << before;
+  EXPECT_NE(before.find("97"), std::string::npos) << before;
+  EXPECT_EQ(s.Tmux("display-message -p '#{cursor_x},#{cursor_y}'"), "54,16\n");
+  s.Keys("q");
+  EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+  // Quit leaves a blank screen.
+  EXPECT_EQ(s.Screen().find("Numerava:"), std::string::npos);
+}
+
+// F7 is 0 and 41h: two presses, the second "A", which opens the trigonometry
+// menu; PgDn's 51h is "Q".
+TEST(TerminalE2e, FunctionKeysAtTheMainMenu) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  s.Keys("F7");
+  EXPECT_TRUE(s.Shows("Arctangent"));
+  s.Keys("r");
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  s.Keys("PgDn");
+  EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+TEST(TerminalE2e, InterruptKeyIsCtrlBreak) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  s.Keys("C-c");
+  EXPECT_EQ(s.Status(), 255);
+  EXPECT_EQ(Line(s.Screen(), 17), std::string(54, ' ') + "^C");
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+// Ctrl+\ and Ctrl+Z are keys, not signals: the menu simply draws again.
+TEST(TerminalE2e, QuitAndSuspendCharactersAreKeys) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  s.Keys("'C-\\' C-z");
+  s.Keys("q");
+  EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+TEST(TerminalE2e, RunTimeErrorMessageAtTheCursor) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  s.Keys("b c 0 Enter");
+  EXPECT_EQ(s.Status(), 207);
+  EXPECT_NE(s.Screen().find("Answer=Runtime error 207 at "), std::string::npos) << s.Screen();
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+// Keys from a pipe, the screen on the terminal; the end of the input is
+// Ctrl+Break.
+TEST(TerminalE2e, EndOfPipedInput) {
+  START_SESSION(s, "printf 'ab' | ");
+  EXPECT_EQ(s.Status(), 255);
+  EXPECT_NE(s.Screen().find("^C"), std::string::npos);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+// Keys piped ahead may skip the updates at the menus, but the answer reaches
+// the terminal before the next key is taken.
+TEST(TerminalE2e, AnswerShownEvenWithKeysAhead) {
+  START_SESSION(s, "printf 'aa0.5\\r q' | ", true);
+  s.Tmux("pipe-pane -o 'cat > " + s.File("sent").string() + "'");
+  s.Go();
+  EXPECT_EQ(s.Status(), 0);
+  std::string sent;
+  ASSERT_TRUE(Eventually([&] {
+    sent = ReadFile(s.File("sent"));
+    return sent.find("Press any key when ready") != std::string::npos;
+  })) << sent;
+  EXPECT_NE(sent.find("Sine(0.5)="), std::string::npos);
+  EXPECT_EQ(s.Screen().find("Sine"), std::string::npos);  // Quit's blank screen at the end
+  std::printf("bytes sent for a piped sine run: %zu\n", sent.size());
+}
+
+TEST(TerminalE2e, EndingSignalsGiveTheTerminalBack) {
+  for (int signal : {SIGTERM, SIGHUP, SIGSEGV, SIGABRT, SIGBUS}) {
+    START_SESSION(s);
+    ASSERT_TRUE(s.Shows("Numerava:"));
+    kill(s.Pid(), signal);
+    EXPECT_EQ(s.Status(), 128 + signal) << signal;  // ended by that signal
+    EXPECT_EQ(s.ModesAfter(), s.ModesBefore()) << signal;
+    EXPECT_NE(s.Screen().find("Numerava:"), std::string::npos) << signal;
+  }
+}
+
+bool Stopped(int pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+}
+
+// Stopped from outside: the terminal is the shell's while stopped; on going on,
+// raw mode again and the screen drawn again in full.
+TEST(TerminalE2e, StopAndContinue) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  int pid = s.Pid();
+  kill(pid, SIGTSTP);
+  ASSERT_TRUE(Eventually([&] { return Stopped(pid); }));
+  std::string tty = s.PaneTerminal();
+  EXPECT_EQ(Shell("stty -g < " + tty), s.ModesBefore());
+  // Something else writes on the screen meanwhile.
+  std::ofstream(tty) << "\x1b[H\x1b[2JSCRIBBLE";
+  ASSERT_TRUE(s.Shows("SCRIBBLE"));
+  std::ofstream(s.File("resume")) << "\n";
+  EXPECT_TRUE(Eventually([&] {
+    std::string screen = s.Screen();
+    return screen.find("SCRIBBLE") == std::string::npos && screen.find("Numerava:") != std::string::npos;
+  })) << s.Screen();
+  EXPECT_NE(Shell("stty -g < " + tty), s.ModesBefore());
+  s.Keys("q");
+  EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+// A smaller terminal shows what fits; grown again, everything is drawn.
+TEST(TerminalE2e, Resize) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  s.Tmux("resize-window -x 30 -y 6");
+  ASSERT_TRUE(Eventually([&] { return s.Screen().find("Trigonometry") == std::string::npos; }));
+  EXPECT_TRUE(s.Shows("Numerava:"));
+  s.Tmux("resize-window -x 80 -y 25");
+  EXPECT_TRUE(s.Shows("     Q.   Quit"));
+  EXPECT_EQ(Line(s.Screen(), 7), "     A.   Trigonometry");
+  s.Keys("q");
+  EXPECT_EQ(s.Status(), 0);
+}
+
+// The line editor on the real terminal: the sine reads its argument as a line.
+TEST(TerminalE2e, LineEditing) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  s.Keys("a a");
+  ASSERT_TRUE(s.Shows("Sine("));
+  s.Keys("1 2 3");
+  ASSERT_TRUE(s.Shows("Sine(123"));
+  s.Keys("BSpace");
+  EXPECT_TRUE(Eventually([&] { return Line(s.Screen(), 16) == "           Sine(12"; })) << Line(s.Screen(), 16);
+  s.Keys("Escape");
+  EXPECT_TRUE(Eventually([&] { return Line(s.Screen(), 16) == "           Sine("; })) << Line(s.Screen(), 16);
+  // Ctrl+F brings back all of the longest text typed: 3 too.
+  s.Keys("C-f");
+  EXPECT_TRUE(Eventually([&] { return Line(s.Screen(), 16) == "           Sine(123"; })) << Line(s.Screen(), 16);
+  s.Keys("BSpace BSpace BSpace 0 . 5 Enter");
+  EXPECT_TRUE(s.Shows("Sine(0.5)="));
+  EXPECT_TRUE(s.Shows("Press any key when ready"));
+  // The key-wait prompt blinks (SGR 5).
+  std::string prompt = Line(s.Colours(), 24);
+  prompt = prompt.substr(0, prompt.find("Press"));
+  EXPECT_TRUE(SetsBlink(prompt)) << prompt;
+  s.Keys("q");
+  ASSERT_TRUE(s.Shows("Enter Function:"));
+  s.Keys("q");
+  EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+}  // namespace
