@@ -1,7 +1,9 @@
+#include "app/arguments.h"
 #include "app/menus.h"
 #include "console/terminal_device.h"
 
-int main() {
+int main(int argc, char** argv) {
+  HandleArguments(argc, argv);
   RunProgram(StandardDevice());
   return 0;
 }

@@ -1,0 +1,77 @@
+// The command line of the real binary: --help, --version, everything else
+// refused, and no arguments at all starting the calculator.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/tests/process.h"
+
+namespace {
+
+ProcessResult Numerava(std::vector<std::string> args, const char* stdoutPath = nullptr) {
+  std::string binary = NumeravaBinary();
+  EXPECT_FALSE(binary.empty()) << "NUMERAVA_BINARY is not set";
+  args.insert(args.begin(), binary);
+  return RunProcess(args, stdoutPath);
+}
+
+TEST(Arguments, HelpPrintsTheUsageToStandardOutput) {
+  ProcessResult run = Numerava({"--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out.rfind("Usage: numerava [--help | --version]\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("man numerava"), std::string::npos);
+  // Plain text only: the calculator did not start and drew nothing.
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+TEST(Arguments, VersionIsTheProjectVersion) {
+  ProcessResult run = Numerava({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "numerava " NUMERAVA_VERSION "\n");
+}
+
+TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-x"}, "numerava: unknown argument '-x'; try 'numerava --help'\n"},
+      {{"--versio"}, "numerava: unknown argument '--versio'; try 'numerava --help'\n"},
+      {{"-h"}, "numerava: unknown argument '-h'; try 'numerava --help'\n"},
+      {{"help"}, "numerava: unknown argument 'help'; try 'numerava --help'\n"},
+      {{""}, "numerava: unknown argument ''; try 'numerava --help'\n"},
+      {{"--"}, "numerava: unknown argument '--'; try 'numerava --help'\n"},
+      // An option followed by anything is refused too, the option not done.
+      {{"--help", "extra"}, "numerava: unexpected argument 'extra'; try 'numerava --help'\n"},
+      {{"--version", "--help"}, "numerava: unexpected argument '--help'; try 'numerava --help'\n"},
+      {{"-x", "--help"}, "numerava: unknown argument '-x'; try 'numerava --help'\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult run = Numerava(c.args);
+    std::string shown = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_EQ(run.err, c.message) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+  }
+}
+
+TEST(Arguments, NoArgumentsStartsTheCalculator) {
+  // Standard input is /dev/null: the main menu is shown, and the end of input
+  // ends the program as Ctrl+Break does.
+  ProcessResult run = Numerava({});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("Numerava:"), std::string::npos);
+}
+
+TEST(Arguments, AFailedWriteIsNotASuccess) {
+  ProcessResult run = Numerava({"--version"}, "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "numerava: cannot write to standard output\n");
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// The installation: cmake --install puts the program and its manual where a
+// Unix system looks for them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/tests/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempPrefix {
+  fs::path path;
+  TempPrefix() {
+    std::string pattern = (fs::temp_directory_path() / "numerava-install-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TempPrefix() {
+    std::error_code ignored;
+    if (!path.empty()) fs::remove_all(path, ignored);
+  }
+};
+
+TEST(Install, PutsTheProgramInBinAndTheManualInMan1) {
+  TempPrefix prefix;
+  ASSERT_FALSE(prefix.path.empty());
+  ProcessResult install =
+      RunProcess({NUMERAVA_CMAKE, "--install", NUMERAVA_BUILD_DIR, "--prefix", prefix.path.string()});
+  ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+  fs::path program = prefix.path / "bin" / "numerava";
+  fs::path manual = prefix.path / "share" / "man" / "man1" / "numerava.1";
+  ASSERT_TRUE(fs::is_regular_file(program)) << install.out;
+  ASSERT_TRUE(fs::is_regular_file(manual)) << install.out;
+  EXPECT_EQ(access(program.c_str(), X_OK), 0);
+  EXPECT_EQ(FileText(manual), FileText(ManualSource()));
+
+  // The installed program is the one just built.
+  ProcessResult version = RunProcess({program.string(), "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "numerava " NUMERAVA_VERSION "\n");
+}
+
+}  // namespace

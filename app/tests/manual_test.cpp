@@ -1,0 +1,105 @@
+// The manual: it renders cleanly, carries the version, and the screens and
+// answers it shows are the ones the program shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/tests/process.h"
+#include "app/tests/program_run.h"
+
+namespace {
+
+// The manual's text with the roff escapes it uses in examples undone.
+std::string ManualText() {
+  std::string text = FileText(ManualSource());
+  struct Escape {
+    std::string roff, plain;
+  };
+  for (const Escape& e : {Escape{"\\-", "-"}, Escape{"\\(aq", "'"}, Escape{"\\e", "\\"}}) {
+    for (size_t at = 0; (at = text.find(e.roff, at)) != std::string::npos; at += e.plain.size()) {
+      text.replace(at, e.roff.size(), e.plain);
+    }
+  }
+  return text;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+std::string Trimmed(const std::string& line) {
+  size_t first = line.find_first_not_of(' ');
+  return first == std::string::npos ? "" : line.substr(first);
+}
+
+TEST(Manual, TitleCarriesTheProjectVersion) {
+  std::string text = FileText(ManualSource());
+  size_t title = text.find("\n.TH NUMERAVA 1 ");
+  ASSERT_NE(title, std::string::npos);
+  std::string line = text.substr(title + 1, text.find('\n', title + 1) - title - 1);
+  EXPECT_NE(line.find("\"numerava " NUMERAVA_VERSION "\""), std::string::npos) << line;
+}
+
+TEST(Manual, RendersWithoutWarnings) {
+  if (RunProcess({"sh", "-c", "command -v man"}).status != 0) GTEST_SKIP() << "man is not installed";
+  // man runs tbl for the page's tables (its first line asks for it) and
+  // passes --warnings on to groff; every warning goes to standard error.
+  ProcessResult run = RunProcess({"man", "--warnings", "-l", ManualSource().string()}, nullptr,
+                                 {{"MANROFFSEQ", ""}, {"MANWIDTH", "80"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  // The tables came out as tables, not as their source rows.
+  EXPECT_NE(run.out.find("Function menus"), std::string::npos);
+  EXPECT_EQ(run.out.find("F7|A|A"), std::string::npos);
+}
+
+TEST(Manual, MenusAreTheProgramsMenus) {
+  std::string manual = ManualText();
+  // The main menu, then each function menu as it waits for its key.
+  for (const char* keys : {"", "a", "b"}) {
+    ProgramRun run(Keys(keys));
+    const ScreenGrid& menu = run.device.waits.back().screen;
+    for (int line = 1; line <= ScreenLines; ++line) {
+      std::string text = GridLine(menu, line);
+      if (!text.empty()) {
+        EXPECT_TRUE(HasLine(manual, text)) << "menu \"" << keys << "\": " << text;
+      }
+    }
+  }
+}
+
+TEST(Manual, ExampleAnswersAreTheProgramsAnswers) {
+  // Each example as the manual shows it: the screen lines from the prompt to
+  // the answer stand in the manual as whole lines, and the answer line, with
+  // its leading blanks cut, stands in the manual too (the tables show it so).
+  struct Example {
+    const char* keys;
+    int prompt, answer;
+  };
+  const Example examples[] = {
+      {"aa0.5\r", 16, 16},  {"ab0.5\r", 16, 16},  {"ac0.5\r", 16, 16},  {"ad0.5\r", 16, 16},
+      {"ae0.5\r", 16, 16},  {"ae-0.5\r", 16, 16}, {"af1\r", 16, 16},    {"aa1\r", 16, 16},
+      {"aa2\r", 16, 16},    {"ba2\r10\r", 16, 19}, {"bb1000\r", 16, 19}, {"bc2\r", 16, 19},
+      {"bd2\r8\r", 16, 19}, {"be5\r", 16, 19},    {"bf2147483647\r", 16, 19},
+  };
+  std::string manual = ManualText();
+  for (const Example& example : examples) {
+    ProgramRun run(Keys(example.keys));
+    ASSERT_FALSE(run.device.waits.empty());
+    ASSERT_EQ(run.device.waits.back().why, KeyWait::Answer) << example.keys;
+    std::string answer = Trimmed(run.AnswerLine(example.answer));
+    EXPECT_NE(manual.find(answer), std::string::npos) << "not in the manual: " << answer;
+    for (int line = example.prompt; line <= example.answer; ++line) {
+      std::string text = run.AnswerLine(line);
+      if (!text.empty() && example.prompt != example.answer) {
+        EXPECT_TRUE(HasLine(manual, text)) << "not in the manual: \"" << text << "\"";
+      }
+    }
+  }
+  // Arccosine(-1) is pi to 12 digits, as the manual says.
+  ProgramRun pi(Keys("ae-1\r"));
+  EXPECT_NE(manual.find(Trimmed(pi.AnswerLine(16)).substr(14)), std::string::npos) << pi.AnswerLine(16);
+}
+
+}  // namespace
