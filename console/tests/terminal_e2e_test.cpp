@@ -317,4 +317,48 @@ TEST(TerminalE2e, LineEditing) {
   EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
 }
 
+// A whole session on the real terminal: the twelve functions one after the
+// other, each answer read off the screen, then Quit.
+TEST(TerminalE2e, AllTwelveFunctions) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  struct {
+    const char* menu;  // the key at the main menu
+    const char* keys;  // tmux send-keys -l text; each line ends with Enter
+    int line;
+    const char* answer;
+  } runs[] = {
+      {"a", "a0.5\n", 16, "           Sine(0.5)= 4.79425538604203E-0001"},
+      {"a", "b0.5\n", 16, "           Cosine(0.5)= 8.77582561890373E-0001"},
+      {"a", "c0.5\n", 16, "           Tangent(0.5)= 5.46302489843583E-0001"},
+      {"a", "d0.5\n", 16, "           Arcsine(0.5)= 5.23598775598657E-0001"},
+      {"a", "e-0.5\n", 16, "           Arccosine(-0.5)= 2.09439510239463E+0000"},
+      {"a", "f1\n", 16, "           Arctangent(1)= 7.85398163397448E-0001"},
+      {"b", "a2\n10\n", 19, "                      Answer= 1.02400000000000E+0003"},
+      {"b", "b1000\n", 19, "                      Answer= 3.00000000000000E+0000"},
+      {"b", "c2\n", 19, "                      Answer= 6.93147180559945E-0001"},
+      {"b", "d2\n8\n", 19, "                      Answer= 3.00000000000000E+0000"},
+      {"b", "e20\n", 19, "                      20!= 2.43290200817664E+0018"},
+      {"b", "f2147483647\n", 19, "                      2147483647 is Prime!"},
+  };
+  for (const auto& run : runs) {
+    s.Keys(std::string("-l ") + run.menu);
+    ASSERT_TRUE(s.Shows("Enter Function:"));
+    std::string keys = run.keys;
+    for (size_t at; (at = keys.find('\n')) != std::string::npos; keys.erase(0, at + 1)) {
+      s.Keys("-l '" + keys.substr(0, at) + "'");
+      s.Keys("Enter");
+    }
+    ASSERT_TRUE(s.Shows("Press any key when ready")) << run.answer;
+    EXPECT_EQ(Line(s.Screen(), run.line), run.answer);
+    s.Keys("Space");
+    ASSERT_TRUE(Eventually([&] { return s.Screen().find("Press any key") == std::string::npos; }));
+    s.Keys("r");
+    ASSERT_TRUE(s.Shows("Numerava:"));
+  }
+  s.Keys("q");
+  EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
 }  // namespace
