@@ -13,7 +13,9 @@
 // leaves no flag behind.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -21,6 +23,30 @@ using Ext80 = long double;
 static_assert(std::numeric_limits<Ext80>::digits == 64,
               "Ext80 is the x87 80-bit extended format: 64-bit significand");
 static_assert(std::numeric_limits<Ext80>::max_exponent == 16384);
+
+// An Ext80's fields as x86-64 keeps them: the 64-bit significand with its
+// explicit leading bit, then the sign bit and the 15-bit biased exponent.
+struct Ext80Parts {
+  uint64_t significand;
+  uint16_t signAndExponent;
+};
+
+constexpr Ext80Parts PartsOf(Ext80 value) {
+  struct Bytes {
+    unsigned char b[sizeof(Ext80)];
+  };
+  auto bytes = std::bit_cast<Bytes>(value);
+  uint64_t significand = 0;
+  for (int i = 7; i >= 0; --i) significand = significand << 8 | bytes.b[i];
+  return {significand, static_cast<uint16_t>(bytes.b[9] << 8 | bytes.b[8])};
+}
+
+inline Ext80 FromParts(Ext80Parts parts) {
+  Ext80 value = 0;
+  std::memcpy(&value, &parts.significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
+  return value;
+}
 
 // Where a failure happened: a number for the source file and the line in it.
 // Stable from build to build of the same source.

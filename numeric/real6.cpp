@@ -1,7 +1,5 @@
 #include "numeric/real6.h"
 
-#include <cstring>
-
 namespace {
 
 // The Ext80 exponent bias less the Real6 one: Real6 exponent E is Ext80
@@ -9,27 +7,6 @@ namespace {
 constexpr int kBiasGap = 16383 - 129;
 
 constexpr uint64_t kFractionMask = (uint64_t{1} << 39) - 1;
-
-// An Ext80 in its parts: the 64-bit significand with its explicit leading bit,
-// then sign and 15-bit biased exponent (x86-64 memory order).
-struct Ext80Parts {
-  uint64_t significand;
-  uint16_t signAndExponent;
-};
-
-Ext80Parts PartsOf(Ext80 value) {
-  Ext80Parts parts;
-  std::memcpy(&parts.significand, &value, 8);
-  std::memcpy(&parts.signAndExponent, reinterpret_cast<const char*>(&value) + 8, 2);
-  return parts;
-}
-
-Ext80 FromParts(Ext80Parts parts) {
-  Ext80 value = 0;
-  std::memcpy(&value, &parts.significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
-  return value;
-}
 
 }  // namespace
 

@@ -20,24 +20,13 @@ struct Unpacked {
   int exponent = 0;
 };
 
-namespace ext80_bits {
-struct Bytes {
-  unsigned char b[sizeof(Ext80)];
-};
-}  // namespace ext80_bits
-
 // The magnitude of a normal Ext80 (exponent field 1 to 32766).
 constexpr Unpacked Unpack(Ext80 x) {
-  auto bytes = std::bit_cast<ext80_bits::Bytes>(x);
-  uint64_t significand = 0;
-  for (int i = 7; i >= 0; --i) significand = significand << 8 | bytes.b[i];
-  int field = (bytes.b[9] & 0x7F) << 8 | bytes.b[8];
-  return {significand, field - 16383};
+  Ext80Parts parts = PartsOf(x);
+  return {parts.significand, (parts.signAndExponent & 0x7FFF) - 16383};
 }
 
-constexpr bool SignBit(Ext80 x) {
-  return (std::bit_cast<ext80_bits::Bytes>(x).b[9] & 0x80) != 0;
-}
+constexpr bool SignBit(Ext80 x) { return (PartsOf(x).signAndExponent & 0x8000) != 0; }
 
 // Writes `u`, negated when `negative`, into `out` as two plain stores;
 // u.exponent within -16382 to 16383.

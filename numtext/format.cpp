@@ -11,19 +11,6 @@ namespace {
 constexpr uint64_t kTenTo17 = 100000000000000000;
 constexpr uint64_t kTenTo18 = 1000000000000000000;
 
-// The sign-and-exponent word and the significand of an Ext80.
-struct Ext80Fields {
-  uint64_t significand;
-  uint16_t signAndExponent;
-};
-
-Ext80Fields FieldsOf(Ext80 x) {
-  Ext80Fields fields;
-  std::memcpy(&fields.significand, &x, 8);
-  std::memcpy(&fields.signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return fields;
-}
-
 // Nine decimal digits of n < 10^9, leading zeros included.
 void WriteNineDigits(uint32_t n, char* out) {
   for (int i = 8; i >= 0; --i) {
@@ -66,7 +53,7 @@ int16_t DigitsForWidth(int16_t width) {
 // never touched.
 NumberText FormatScientific(Ext80 x, int16_t digits) {
   NumberText text;  // the one result of every path, built in place
-  Ext80Fields fields = FieldsOf(x);
+  Ext80Parts fields = PartsOf(x);
   bool negative = (fields.signAndExponent & 0x8000) != 0;
   int exponentField = fields.signAndExponent & 0x7FFF;
 
