@@ -116,16 +116,15 @@ void ClearFpuFlags() {
   _mm_setcsr(_mm_getcsr() & ~0x3Fu);
 }
 
+static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08,
+              "RaisedFaultFlags reads the flags at their bits in the status words");
+
 void CheckFpu(const Here& where) {
-  // The x87 status word and MXCSR keep the flags in the same bits: invalid 0,
-  // division by zero 2, overflow 3. Read in place, this costs a few cycles.
-  uint16_t status;
-  asm volatile("fnstsw %0" : "=am"(status));
-  unsigned raised = (status | _mm_getcsr()) & 0x0D;
+  unsigned raised = RaisedFaultFlags();
   if (raised == 0) return;
-  uint8_t number = (raised & 0x01)   ? kErrorInvalidOperation
-                   : (raised & 0x04) ? kErrorDivisionByZero
-                                     : kErrorOverflow;
+  uint8_t number = (raised & FE_INVALID)     ? kErrorInvalidOperation
+                   : (raised & FE_DIVBYZERO) ? kErrorDivisionByZero
+                                             : kErrorOverflow;
   EndWithError(number, PlaceOf(where));
 }
 

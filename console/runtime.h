@@ -99,6 +99,18 @@ std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place);
 // After every text operation: ends the program with `PendingIoError`.
 void CheckIo(const Here& where = Here::current());
 
+// The fault flags raised in either unit, as FE_INVALID | FE_DIVBYZERO |
+// FE_OVERFLOW bits (the x87 status word and MXCSR keep them at the same
+// bits: invalid 0, division by zero 2, overflow 3). Read in place, this costs
+// a few cycles where fetestexcept is a call.
+inline unsigned RaisedFaultFlags() {
+  uint16_t status;
+  uint32_t mxcsr;
+  asm volatile("fnstsw %0" : "=a"(status) : : "memory");
+  asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
+  return (status | mxcsr) & 0x0D;
+}
+
 // Ends the program if the steps since the last check raised a fault.
 void CheckFpu(const Here& where = Here::current());
 

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 // The limits, exact values and faults are decided here; the C library's
 // long double functions only evaluate, on arguments already judged and
@@ -18,29 +17,15 @@ constexpr uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235;
 // log2 e rounded to nearest.
 constexpr Ext80 kLog2E = 0xB8AA3B295C17F0BCp-63L;
 
-constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08,
-              "the fault flags sit at the same bits of the x87 status word and MXCSR");
-
-// The fault flags of both units, read in place (fetestexcept is a call and
-// costs as much again).
-int RaisedFaults() {
-  uint16_t status;
-  uint32_t mxcsr;
-  asm volatile("fnstsw %0" : "=a"(status) : : "memory");
-  asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
-  return (status | mxcsr) & kFaults;
-}
-
 // A call into the C library. A fault flag raised before it stays; one it
 // raises itself is not ours and goes.
 template <typename Call>
 Ext80 FromLibrary(Call call) {
-  int before = RaisedFaults();
+  unsigned before = RaisedFaultFlags();
   Ext80 value = call();
   asm volatile("" : "+m"(value) : : "memory");
-  int added = RaisedFaults() & ~before;
-  if (added != 0) feclearexcept(added);
+  unsigned added = RaisedFaultFlags() & ~before;
+  if (added != 0) feclearexcept(static_cast<int>(added));
   return value;
 }
 
@@ -60,11 +45,9 @@ struct Reduced {
 // is (m x 2^(k+1)) / p in integers: below 2^64, and the remainder is exact.
 Reduced ReduceByQuarterPi(Ext80 ax) {
   if (ax < kQuarterPi) return {ax, 0};
-  uint64_t m;
-  uint16_t signAndExponent;
-  std::memcpy(&m, &ax, 8);
-  std::memcpy(&signAndExponent, reinterpret_cast<const char*>(&ax) + 8, 2);
-  int k = (signAndExponent & 0x7FFF) - 16383;  // -1 to 62 here
+  Ext80Parts parts = PartsOf(ax);
+  uint64_t m = parts.significand;
+  int k = (parts.signAndExponent & 0x7FFF) - 16383;  // -1 to 62 here
   unsigned __int128 n = static_cast<unsigned __int128>(m) << (k + 1);
   uint64_t q = static_cast<uint64_t>(n / kQuarterPiSignificand);
   uint64_t rest = static_cast<uint64_t>(n - static_cast<unsigned __int128>(q) * kQuarterPiSignificand);
