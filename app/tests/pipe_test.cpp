@@ -4,11 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 extern char** environ;
 
@@ -19,36 +20,44 @@ struct Finished {
   std::string out;
 };
 
-// Runs the built program with `keys` on standard input and standard output
-// going to a file; neither is a terminal.
+// Runs the built program with `keys` written into a pipe on its standard
+// input and its standard output read from another pipe; neither is a terminal.
 Finished RunPiped(const std::string& keys) {
   const char* binary = std::getenv("NUMERAVA_BINARY");
   if (binary == nullptr) return {};
-  char inName[] = "/tmp/numerava-in-XXXXXX", outName[] = "/tmp/numerava-out-XXXXXX";
-  int in = mkstemp(inName), out = mkstemp(outName);
-  (void)!write(in, keys.data(), keys.size());
-  lseek(in, 0, SEEK_SET);
+  std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must not end the test
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
   char* argv[] = {const_cast<char*>(binary), nullptr};
   pid_t pid;
   Finished result;
-  if (posix_spawn(&pid, binary, &actions, nullptr, argv, environ) == 0) {
+  bool started = posix_spawn(&pid, binary, &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  // The keys go in while the screens come out, so neither pipe fills up.
+  std::thread writer([&] {
+    for (size_t at = 0; at < keys.size();) {
+      ssize_t n = write(in[1], keys.data() + at, keys.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(in[1]);
+  });
+  char buffer[65536];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  writer.join();
+  if (started) {
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
-  posix_spawn_file_actions_destroy(&actions);
-  std::ifstream file(outName, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  result.out = text.str();
-  close(in);
-  close(out);
-  unlink(inName);
-  unlink(outName);
   return result;
 }
 
