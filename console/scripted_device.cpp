@@ -61,3 +61,9 @@ int RunOnDevice(ScriptedDevice& device, const std::function<void()>& body) {
   ActiveDevice = nullptr;
   return -1;
 }
+
+Ended RunToEnd(const std::function<void()>& body) {
+  ScriptedDevice device;
+  int code = RunOnDevice(device, body);
+  return {code, device.output, device.endColumn, device.endLine};
+}

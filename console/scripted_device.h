@@ -62,3 +62,11 @@ std::vector<KeyEvent> Script(std::initializer_list<std::vector<KeyEvent>> parts)
 // Starts the run time and the console on `device` and runs `body` until the
 // program ends; returns the exit code (-1 if `body` returned).
 int RunOnDevice(ScriptedDevice& device, const std::function<void()>& body);
+
+// How a run of `body` on a device without keys ended.
+struct Ended {
+  int code;            // the exit code; -1 when the body returned
+  std::string output;  // the run-time error message, if any
+  int column, line;    // the cursor when the message was written
+};
+Ended RunToEnd(const std::function<void()>& body);

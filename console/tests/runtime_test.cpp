@@ -13,18 +13,6 @@ namespace {
 
 volatile Ext80 Zero = 0, One = 1, Huge = std::numeric_limits<Ext80>::max();
 
-struct Ended {
-  int code;
-  std::string output;
-  int column, line;
-};
-
-Ended RunToEnd(const std::function<void()>& body) {
-  ScriptedDevice device;
-  int code = RunOnDevice(device, body);
-  return {code, device.output, device.endColumn, device.endLine};
-}
-
 TEST(RunTimeMessage, HasTheFixedForm) {
   EXPECT_EQ(RunTimeErrorMessage(207, {0x0003, 0x0042}), "Runtime error 207 at 0003:0042.\r\n");
   EXPECT_EQ(RunTimeErrorMessage(5, {0xBEEF, 0x00AB}), "Runtime error 005 at BEEF:00AB.\r\n");

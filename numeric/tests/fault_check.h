@@ -10,17 +10,6 @@
 #include "console/runtime.h"
 #include "console/scripted_device.h"
 
-struct Ended {
-  int code;            // -1 when the body returned
-  std::string output;  // the run-time error message, if any
-};
-
-inline Ended RunToEnd(const std::function<void()>& body) {
-  ScriptedDevice device;
-  int code = RunOnDevice(device, body);
-  return {code, device.output};
-}
-
 // The message of a fault at `line` of the calling test file.
 inline std::string ErrorAt(uint8_t number, int line, const Here& file = Here::current()) {
   return RunTimeErrorMessage(number, {PlaceOf(file).segment, static_cast<uint16_t>(line)});
