@@ -1,6 +1,6 @@
 #include "app/arguments.h"
 #include "app/menus.h"
-#include "console/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 int main(int argc, char** argv) {
   HandleArguments(argc, argv);

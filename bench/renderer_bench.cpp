@@ -7,8 +7,8 @@
 
 #include "app/menus.h"
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/screen_renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/screen_renderer.h"
 #include "console/scripted_device.h"
 
 namespace {

@@ -1,8 +1,5 @@
 #include "console/runtime.h"
 
-#include <fenv.h>
-#include <xmmintrin.h>
-
 #include <csignal>
 #include <cstdio>
 #include <string_view>
@@ -32,7 +29,7 @@ constexpr std::string_view kUnits[] = {
 };
 
 std::string_view UnitName(std::string_view path) {
-  for (std::string_view folder : {"/app/", "/numeric/", "/numtext/", "/console/"}) {
+  for (std::string_view folder : {"/app/", "/numeric/", "/numtext/", "/terminal/", "/console/", "/ext80/"}) {
     size_t at = path.rfind(folder);
     if (at != std::string_view::npos) return path.substr(at + 1);
   }
@@ -98,50 +95,17 @@ void RunTimeStartUp() {
   HooksTaken = true;
 }
 
-void FloatingPointSetUp() {
-  // 64-bit precision, round to nearest even, every exception masked: faults
-  // are found by testing the flags after each step.
-  uint16_t control = 0x037F;
-  asm volatile("fninit\n\tfldcw %0" : : "m"(control));
-  fesetround(FE_TONEAREST);
-  ClearFpuFlags();
-}
-
 // ---------------------------------------------------------------------------
 // Faults
 // ---------------------------------------------------------------------------
 
-void ClearFpuFlags() {
-  asm volatile("fnclex" ::: "memory");
-  _mm_setcsr(_mm_getcsr() & ~0x3Fu);
-}
-
-static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08,
-              "RaisedFaultFlags reads the flags at their bits in the status words");
-
 void CheckFpu(const Here& where) {
   unsigned raised = RaisedFaultFlags();
   if (raised == 0) return;
-  uint8_t number = (raised & FE_INVALID)     ? kErrorInvalidOperation
-                   : (raised & FE_DIVBYZERO) ? kErrorDivisionByZero
+  uint8_t number = (raised & kFlagInvalid)     ? kErrorInvalidOperation
+                   : (raised & kFlagDivisionByZero) ? kErrorDivisionByZero
                                              : kErrorOverflow;
   EndWithError(number, PlaceOf(where));
-}
-
-void RaiseInvalidOperation() { feraiseexcept(FE_INVALID); }
-void RaiseDivisionByZero() { feraiseexcept(FE_DIVBYZERO); }
-void RaiseOverflow() { feraiseexcept(FE_OVERFLOW); }
-
-FpuQuiet::FpuQuiet() {
-  asm volatile("fnstcw %0" : "=m"(savedControl_));
-  savedMxcsr_ = _mm_getcsr();
-  uint16_t quiet = static_cast<uint16_t>((savedControl_ & ~0x0F3Fu) | 0x033F);
-  asm volatile("fnclex\n\tfldcw %0" : : "m"(quiet) : "memory");
-}
-
-FpuQuiet::~FpuQuiet() {
-  asm volatile("fnclex\n\tfldcw %0" : : "m"(savedControl_) : "memory");
-  _mm_setcsr(savedMxcsr_ & ~0x3Fu);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,40 +13,10 @@
 // leaves no flag behind.
 #pragma once
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <string>
 
-using Ext80 = long double;
-static_assert(std::numeric_limits<Ext80>::digits == 64,
-              "Ext80 is the x87 80-bit extended format: 64-bit significand");
-static_assert(std::numeric_limits<Ext80>::max_exponent == 16384);
-
-// An Ext80's fields as x86-64 keeps them: the 64-bit significand with its
-// explicit leading bit, then the sign bit and the 15-bit biased exponent.
-struct Ext80Parts {
-  uint64_t significand;
-  uint16_t signAndExponent;
-};
-
-constexpr Ext80Parts PartsOf(Ext80 value) {
-  struct Bytes {
-    unsigned char b[sizeof(Ext80)];
-  };
-  auto bytes = std::bit_cast<Bytes>(value);
-  uint64_t significand = 0;
-  for (int i = 7; i >= 0; --i) significand = significand << 8 | bytes.b[i];
-  return {significand, static_cast<uint16_t>(bytes.b[9] << 8 | bytes.b[8])};
-}
-
-inline Ext80 FromParts(Ext80Parts parts) {
-  Ext80 value = 0;
-  std::memcpy(&value, &parts.significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
-  return value;
-}
+#include "ext80/ext80.h"
 
 // Where a failure happened: a number for the source file and the line in it.
 // Stable from build to build of the same source.
@@ -84,7 +54,6 @@ extern uint16_t PendingIoError;
 
 // Program start, steps 1 and 2.
 void RunTimeStartUp();
-void FloatingPointSetUp();
 
 // The end sequence: buffered text onto the screen, hooks given back, the
 // message (EndWithError only), then the exit code. Neither returns.
@@ -99,18 +68,6 @@ std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place);
 // After every text operation: ends the program with `PendingIoError`.
 void CheckIo(const Here& where = Here::current());
 
-// The fault flags raised in either unit, as FE_INVALID | FE_DIVBYZERO |
-// FE_OVERFLOW bits (the x87 status word and MXCSR keep them at the same
-// bits: invalid 0, division by zero 2, overflow 3). Read in place, this costs
-// a few cycles where fetestexcept is a call.
-inline unsigned RaisedFaultFlags() {
-  uint16_t status;
-  uint32_t mxcsr;
-  asm volatile("fnstsw %0" : "=a"(status) : : "memory");
-  asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
-  return (status | mxcsr) & 0x0D;
-}
-
 // Ends the program if the steps since the last check raised a fault.
 void CheckFpu(const Here& where = Here::current());
 
@@ -122,25 +79,3 @@ inline Ext80 Checked(Ext80 value, const Here& where = Here::current()) {
   CheckFpu(where);
   return value;
 }
-
-// Raises a fault flag, as the failing operation would; the next check reports it.
-void RaiseInvalidOperation();
-void RaiseDivisionByZero();
-void RaiseOverflow();
-
-// Faults masked and every flag cleared on entry; the flags cleared again and
-// the caller's control settings restored on exit.
-class FpuQuiet {
- public:
-  FpuQuiet();
-  ~FpuQuiet();
-  FpuQuiet(const FpuQuiet&) = delete;
-  FpuQuiet& operator=(const FpuQuiet&) = delete;
-
- private:
-  uint16_t savedControl_;
-  uint32_t savedMxcsr_;
-};
-
-// Clears every floating-point status flag (used at start-up and by test ends).
-void ClearFpuFlags();

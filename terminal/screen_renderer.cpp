@@ -1,9 +1,9 @@
-#include "console/screen_renderer.h"
+#include "terminal/screen_renderer.h"
 
 #include <algorithm>
 #include <initializer_list>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/terminal_device.h"
+#include "terminal/terminal_device.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/key_decoder.h"
-#include "console/screen_renderer.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_renderer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/screen_renderer.h"
+#include "terminal/screen_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 
 namespace {
 
