@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -14,9 +15,9 @@ namespace {
 
 constexpr size_t kArguments = 1024;  // a power of two, cycled through
 
-std::vector<Ext80> Uniform(Ext80 lo, Ext80 hi) {
+std::vector<Ext80> Uniform(double lo, double hi) {
   std::mt19937_64 random(7);
-  std::uniform_real_distribution<Ext80> pick(lo, hi);
+  std::uniform_real_distribution<double> pick(lo, hi);
   std::vector<Ext80> values(kArguments);
   for (Ext80& v : values) v = pick(random);
   return values;
@@ -28,6 +29,15 @@ std::vector<Real6> AsReal6(const std::vector<Ext80>& values) {
   return reals;
 }
 
+// The C library's functions take the x87 format, which Ext80 has on x86-64.
+long double Native(Ext80 x) {
+  Ext80Parts parts = x.Parts();
+  long double value = 0;
+  std::memcpy(&value, &parts.significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
+  return value;
+}
+
 template <typename Argument, typename Function>
 void Run(benchmark::State& state, const std::vector<Argument>& arguments, Function function) {
   size_t i = 0;
@@ -37,50 +47,50 @@ void Run(benchmark::State& state, const std::vector<Argument>& arguments, Functi
 }
 
 const std::vector<Ext80> kSmallAngles = Uniform(-10, 10);
-const std::vector<Ext80> kLargeAngles = Uniform(1e3L, 1e18L);
-const std::vector<Ext80> kPositive = Uniform(1e-3L, 1e6L);
-const std::vector<Ext80> kAny = Uniform(-1e6L, 1e6L);
+const std::vector<Ext80> kLargeAngles = Uniform(1e3, 1e18);
+const std::vector<Ext80> kPositive = Uniform(1e-3, 1e6);
+const std::vector<Ext80> kAny = Uniform(-1e6, 1e6);
 const std::vector<Ext80> kExponents = Uniform(-1400, 1400);
-const std::vector<Ext80> kUnit = Uniform(-0.999L, 0.999L);
+const std::vector<Ext80> kUnit = Uniform(-0.999, 0.999);
 const std::vector<Real6> kSmallAngles6 = AsReal6(kSmallAngles);
 const std::vector<Real6> kUnit6 = AsReal6(kUnit);
 
 // Standard functions, ours then the C library's.
 void BM_SquareRoot(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return SquareRoot(x); }); }
-void BM_sqrtl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return sqrtl(x); }); }
+void BM_sqrtl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return sqrtl(Native(x)); }); }
 void BM_Sine(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return Sine(x); }); }
-void BM_sinl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return sinl(x); }); }
+void BM_sinl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return sinl(Native(x)); }); }
 void BM_SineLarge(benchmark::State& s) { Run(s, kLargeAngles, [](Ext80 x) { return Sine(x); }); }
-void BM_sinlLarge(benchmark::State& s) { Run(s, kLargeAngles, [](Ext80 x) { return sinl(x); }); }
+void BM_sinlLarge(benchmark::State& s) { Run(s, kLargeAngles, [](Ext80 x) { return sinl(Native(x)); }); }
 void BM_Cosine(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return Cosine(x); }); }
-void BM_cosl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return cosl(x); }); }
+void BM_cosl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return cosl(Native(x)); }); }
 void BM_ArcTangent(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return ArcTangent(x); }); }
-void BM_atanl(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return atanl(x); }); }
+void BM_atanl(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return atanl(Native(x)); }); }
 void BM_NaturalLog(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return NaturalLog(x); }); }
-void BM_logl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return logl(x); }); }
+void BM_logl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return logl(Native(x)); }); }
 void BM_Exponential(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return Exponential(x); }); }
-void BM_expl(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return expl(x); }); }
+void BM_expl(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return expl(Native(x)); }); }
 void BM_exp2l(benchmark::State& s) {
-  Run(s, kExponents, [](Ext80 x) { return exp2l(x * 0xB8AA3B295C17F0BCp-63L); });
+  Run(s, kExponents, [](Ext80 x) { return exp2l(Native(x) * 0xB8AA3B295C17F0BCp-63L); });
 }
 void BM_IntegerPart(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return IntegerPart(x); }); }
-void BM_truncl(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return truncl(x); }); }
+void BM_truncl(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return truncl(Native(x)); }); }
 void BM_FractionalPart(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return FractionalPart(x); }); }
 
 // Routines, beside the nearest C library function (which has no Real6 steps).
 void BM_TangentOf(benchmark::State& s) { Run(s, kSmallAngles6, [](Real6 x) { return TangentOf(x); }); }
-void BM_tanl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return tanl(x); }); }
+void BM_tanl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return tanl(Native(x)); }); }
 void BM_ArcSineOf(benchmark::State& s) { Run(s, kUnit6, [](Real6 x) { return ArcSineOf(x); }); }
-void BM_asinl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return asinl(x); }); }
+void BM_asinl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return asinl(Native(x)); }); }
 void BM_ArcCosineOf(benchmark::State& s) { Run(s, kUnit6, [](Real6 x) { return ArcCosineOf(x); }); }
-void BM_acosl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return acosl(x); }); }
-void BM_PowerOf(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return PowerOf(3.7L, 100 * x); }); }
-void BM_powl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return powl(3.7L, 100 * x); }); }
+void BM_acosl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return acosl(Native(x)); }); }
+void BM_PowerOf(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return PowerOf(3.7, 100 * x); }); }
+void BM_powl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return powl(3.7L, 100 * Native(x)); }); }
 void BM_Log10Of(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return Log10Of(x); }); }
-void BM_log10l(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return log10l(x); }); }
+void BM_log10l(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return log10l(Native(x)); }); }
 void BM_LogBaseOf(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return LogBaseOf(7, x); }); }
 void BM_logl_over_logl(benchmark::State& s) {
-  Run(s, kPositive, [](Ext80 x) { return logl(x) / logl(7); });
+  Run(s, kPositive, [](Ext80 x) { return logl(Native(x)) / logl(7); });
 }
 
 // The six-byte real.

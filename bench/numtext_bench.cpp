@@ -23,7 +23,7 @@ const std::vector<Ext80>& Values() {
     for (size_t i = 0; i < kValues; ++i) {
       Ext80 significand = 1 + static_cast<Ext80>(random() >> 1) / 0x1p63L;
       int exponent = static_cast<int>(random() % 255) - 128;
-      v.push_back((random() & 1 ? -1 : 1) * std::ldexp(significand, exponent));
+      v.push_back((random() & 1 ? -1 : 1) * ScaleByPowerOfTwo(significand, exponent));
     }
     return v;
   }();

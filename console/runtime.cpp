@@ -124,7 +124,7 @@ namespace {
   GiveHooksBack();
   // Steps 4 and 5: the message, then the exit code.
   std::string message = place ? RunTimeErrorMessage(static_cast<uint8_t>(code), *place) : "";
-  ClearFpuFlags();
+  ClearFaultFlags();
   if (ActiveDevice != nullptr) ActiveDevice->End(code, message);
   std::fwrite(message.data(), 1, message.size(), stdout);
   std::fflush(stdout);

@@ -9,7 +9,7 @@
 //
 // Invariant: between two checks no fault flag is raised, because a raised one
 // ends the program at the next check. Code that computes with faults masked on
-// purpose (the number conversions) runs inside an `FpuQuiet` scope, which
+// purpose (the number conversions) runs inside an `QuietFaults` scope, which
 // leaves no flag behind.
 #pragma once
 

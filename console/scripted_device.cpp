@@ -32,7 +32,7 @@ void ScriptedDevice::End(int code, std::string_view message) {
   endColumn = CursorColumn;
   endLine = CursorLine;
   output += message;
-  ClearFpuFlags();
+  ClearFaultFlags();
   ActiveDevice = nullptr;
   throw ProgramEnded{code};
 }

@@ -1,80 +1,92 @@
 // Ext80: the 80-bit extended value every answer is computed in, and its
 // sticky fault flags.
+//
+// One interface, two implementations: the x87's own arithmetic (x86-64,
+// unless configured with NUMERAVA_SOFT_EXT80), and the software one in
+// integers (every other processor). Both compute the same bits and raise the
+// same flags: IEEE 754 extended precision as the x87 computes it under 64-bit
+// precision control, round to nearest even, gradual underflow, and the
+// invalid-operation, division-by-zero and overflow flags, sticky until
+// cleared. Comparisons are quiet: unordered with a NaN.
 #pragma once
 
-#include <bit>
+#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
-using Ext80 = long double;
-static_assert(std::numeric_limits<Ext80>::digits == 64,
-              "Ext80 is the x87 80-bit extended format: 64-bit significand");
-static_assert(std::numeric_limits<Ext80>::max_exponent == 16384);
+#include "ext80/parts.h"
+#include "ext80/x87_ext80.h"
 
-// An Ext80's fields: the 64-bit significand with its explicit leading bit,
-// then the sign bit and the 15-bit biased exponent.
-struct Ext80Parts {
-  uint64_t significand;
-  uint16_t signAndExponent;
-};
+using Ext80 = X87Ext80;
 
-constexpr Ext80Parts PartsOf(Ext80 value) {
-  struct Bytes {
-    unsigned char b[sizeof(Ext80)];
-  };
-  auto bytes = std::bit_cast<Bytes>(value);
-  uint64_t significand = 0;
-  for (int i = 7; i >= 0; --i) significand = significand << 8 | bytes.b[i];
-  return {significand, static_cast<uint16_t>(bytes.b[9] << 8 | bytes.b[8])};
-}
+// The fault flags raised since they were last cleared (kFlagInvalid,
+// kFlagDivisionByZero, kFlagOverflow).
+inline unsigned RaisedFaultFlags() { return x87::RaisedFaultFlags(); }
+inline void ClearFaultFlags() { x87::ClearFaultFlags(); }
+// Raises a fault flag, as the failing operation would.
+inline void RaiseInvalidOperation() { x87::RaiseFaultFlags(kFlagInvalid); }
+inline void RaiseDivisionByZero() { x87::RaiseFaultFlags(kFlagDivisionByZero); }
+inline void RaiseOverflow() { x87::RaiseFaultFlags(kFlagOverflow); }
+// The arithmetic as described above, with every flag cleared.
+inline void FloatingPointSetUp() { x87::SetUp(); }
 
-inline Ext80 FromParts(Ext80Parts parts) {
-  Ext80 value = 0;
-  std::memcpy(&value, &parts.significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
-  return value;
-}
-
-// The fault flags, at the bits the x87 status word keeps them.
-enum : unsigned {
-  kFlagInvalid = 0x01,
-  kFlagDivisionByZero = 0x04,
-  kFlagOverflow = 0x08,
-};
-
-// The fault flags raised since they were last cleared. Read in place, this
-// costs a few cycles where fetestexcept is a call.
-inline unsigned RaisedFaultFlags() {
-  uint16_t status;
-  uint32_t mxcsr;
-  asm volatile("fnstsw %0" : "=a"(status) : : "memory");
-  asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
-  return (status | mxcsr) & 0x0D;
-}
-
-// Clears every floating-point status flag.
-void ClearFpuFlags();
-
-// 64-bit precision, round to nearest even, every exception masked: faults
-// are found by testing the flags after each step.
-void FloatingPointSetUp();
-
-// Raises a fault flag, as the failing operation would; the next check reports it.
-void RaiseInvalidOperation();
-void RaiseDivisionByZero();
-void RaiseOverflow();
-
-// Faults masked and every flag cleared on entry; the flags cleared again and
-// the caller's control settings restored on exit.
-class FpuQuiet {
+// A stretch of arithmetic whose flags are nobody's business (the number
+// conversions): every flag cleared on entry and again on exit.
+class QuietFaults {
  public:
-  FpuQuiet();
-  ~FpuQuiet();
-  FpuQuiet(const FpuQuiet&) = delete;
-  FpuQuiet& operator=(const FpuQuiet&) = delete;
-
- private:
-  uint16_t savedControl_;
-  uint32_t savedMxcsr_;
+  QuietFaults() { ClearFaultFlags(); }
+  ~QuietFaults() { ClearFaultFlags(); }
+  QuietFaults(const QuietFaults&) = delete;
+  QuietFaults& operator=(const QuietFaults&) = delete;
 };
+
+constexpr bool SignBit(Ext80 x) { return (x.Parts().signAndExponent & 0x8000) != 0; }
+constexpr bool IsNaN(Ext80 x) {
+  Ext80Parts p = x.Parts();
+  return (p.signAndExponent & 0x7FFF) == 0x7FFF && (p.significand << 1) != 0;
+}
+constexpr bool IsInfinite(Ext80 x) {
+  Ext80Parts p = x.Parts();
+  return (p.signAndExponent & 0x7FFF) == 0x7FFF && (p.significand << 1) == 0;
+}
+constexpr Ext80 CopySign(Ext80 magnitude, Ext80 sign) { return SignBit(magnitude) == SignBit(sign) ? magnitude : -magnitude; }
+
+// Toward zero, exactly.
+inline Ext80 Truncate(Ext80 x) { return Ext80(truncl(x.Native())); }
+// The whole part toward zero and the rest, with the sign of x: -3 gives -0
+// for a fraction, an infinity a zero.
+struct WholeAndFraction {
+  Ext80 whole, fraction;
+};
+inline WholeAndFraction Split(Ext80 x) {
+  long double whole;
+  long double fraction = modfl(x.Native(), &whole);
+  return {Ext80(whole), Ext80(fraction)};
+}
+
+// significand x 2^exponent, a normal value, exactly: the hexadecimal literal
+// 0xC90FDAA22168C235p-64 is Ext80Of(0xC90FDAA22168C235, -64).
+constexpr Ext80 Ext80Of(uint64_t significand, int exponent) {
+  return Ext80::FromParts(PartsOfScaled(significand, exponent));
+}
+
+// The limits of the type, as for the built-in floating-point types.
+template <typename T>
+struct Ext80Limits {
+  static constexpr bool is_specialized = true;
+  static constexpr bool is_signed = true;
+  static constexpr bool has_infinity = true;
+  static constexpr bool has_quiet_NaN = true;
+  static constexpr int digits = 64;
+  static constexpr int min_exponent = -16381;
+  static constexpr int max_exponent = 16384;
+  static constexpr T max() { return T::FromParts({~uint64_t{0}, 0x7FFE}); }
+  static constexpr T lowest() { return T::FromParts({~uint64_t{0}, 0xFFFE}); }
+  static constexpr T min() { return T::FromParts({uint64_t{1} << 63, 0x0001}); }
+  static constexpr T denorm_min() { return T::FromParts({1, 0x0000}); }
+  static constexpr T epsilon() { return T::FromParts({uint64_t{1} << 63, 0x3FFF - 63}); }
+  static constexpr T infinity() { return T::FromParts({uint64_t{1} << 63, 0x7FFF}); }
+  static constexpr T quiet_NaN() { return T::FromParts({uint64_t{3} << 62, 0x7FFF}); }
+};
+template <>
+struct std::numeric_limits<X87Ext80> : Ext80Limits<X87Ext80> {};

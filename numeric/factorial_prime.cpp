@@ -1,14 +1,12 @@
 #include "numeric/factorial_prime.h"
 
-#include <cmath>
-
 // ---------------------------------------------------------------------------
 // Factorial
 // ---------------------------------------------------------------------------
 
 Ext80 FactorialOf(int32_t n) {
   // Step 1: the empty product.
-  Ext80 r = 1.0L;
+  Ext80 r = 1;
   // Step 2: a negative n has no factorial.
   if (n < 0) {
     RaiseInvalidOperation();
@@ -30,20 +28,20 @@ namespace {
 
 // 32767 x 32767. Below it trial division needs no divisor above 32766, which
 // is both where it is quick and where a 16-bit counter suffices.
-constexpr Ext80 kTrialLimit = 1073676289.0L;
+constexpr Ext80 kTrialLimit = 1073676289;
 // From here every Ext80 has a unit in the last place of 2 or more: it is even.
-constexpr Ext80 kEvenFrom = 0x1p64L;
+constexpr Ext80 kEvenFrom = Ext80Of(1, 64);
 
 // Trial division on the Ext80 value: x / d comes out whole exactly when d
 // divides a whole x below 2^64, so the rounded quotient decides.
 bool PrimeByTrialDivision(Ext80 x) {
   // Step 1: the bound, the integer part of the square root (the same for
   // every divisor, so worked out once).
-  Ext80 bound = std::trunc(std::sqrt(x));
+  Ext80 bound = Truncate(Sqrt(x));
   // Step 2: every d from 2 up to the bound; the first that divides ends it.
   for (int16_t d = 2; d <= bound; ++d) {
     Ext80 q = x / d;
-    if (q == std::trunc(q)) return false;
+    if (q == Truncate(q)) return false;
   }
   return true;
 }
@@ -101,7 +99,8 @@ bool IsPrime(Ext80 x) {
   if (x >= kEvenFrom) return false;
   // Step 4: a value that is not whole has no divisor (the menu never passes
   // one; trial division says the same of 7.5).
-  if (x != std::trunc(x)) return true;
+  if (x != Truncate(x)) return true;
   // Step 5: a whole number below 2^64 converts exactly.
-  return PrimeByMillerRabin(static_cast<uint64_t>(x));
+  Ext80Parts parts = x.Parts();
+  return PrimeByMillerRabin(parts.significand >> (16383 + 63 - (parts.signAndExponent & 0x7FFF)));
 }

@@ -18,12 +18,12 @@ Ext80 Real6ToExt80(Real6 value) {
   uint64_t fraction = uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 |
                       uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7Fu} << 32;
   uint16_t sign = (b[5] & 0x80) ? 0x8000 : 0;
-  return FromParts({uint64_t{1} << 63 | fraction << 24,
+  return Ext80::FromParts({uint64_t{1} << 63 | fraction << 24,
                     static_cast<uint16_t>(sign | (b[0] + kBiasGap))});
 }
 
 Real6 Ext80ToReal6(Ext80 value, const Here& where) {
-  Ext80Parts parts = PartsOf(value);
+  Ext80Parts parts = value.Parts();
   int e = parts.signAndExponent & 0x7FFF;
   // Step 1: zero, negative zero, denormals and everything below 2^-128 give
   // zero, tested before rounding could carry a value up to 2^-128.

@@ -9,7 +9,7 @@
 namespace {
 
 // pi as held in Ext80, rounded up in its 64th bit like pi/4.
-constexpr Ext80 kPi = 0xC90FDAA22168C235p-62L;
+constexpr Ext80 kPi = Ext80Of(0xC90FDAA22168C235, -62);
 
 }  // namespace
 
@@ -62,7 +62,7 @@ Ext80 PowerOf(Ext80 base, Ext80 exponent) {
 
 Real6 Log10Of(Ext80 x) {
   // Step 1.
-  Ext80 d = NaturalLog(10.0L);
+  Ext80 d = NaturalLog(10);
   // Step 2: an x of zero or below faults here.
   Ext80 n = NaturalLog(x);
   // Step 3: d is ln 10, and the quotient is small.

@@ -12,17 +12,17 @@
 namespace {
 
 // pi/4 as held in Ext80: rounded up in its 64th bit.
-constexpr Ext80 kQuarterPi = 0xC90FDAA22168C235p-64L;
+constexpr Ext80 kQuarterPi = Ext80Of(0xC90FDAA22168C235, -64);
 constexpr uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235;
 // log2 e rounded to nearest.
-constexpr Ext80 kLog2E = 0xB8AA3B295C17F0BCp-63L;
+constexpr Ext80 kLog2E = Ext80Of(0xB8AA3B295C17F0BC, -63);
 
 // A call into the C library. A fault flag raised before it stays; one it
 // raises itself is not ours and goes.
 template <typename Call>
 Ext80 FromLibrary(Call call) {
   unsigned before = RaisedFaultFlags();
-  Ext80 value = call();
+  Ext80 value(call());
   asm volatile("" : "+m"(value) : : "memory");
   unsigned added = RaisedFaultFlags() & ~before;
   if (added != 0) feclearexcept(static_cast<int>(added));
@@ -45,43 +45,43 @@ struct Reduced {
 // is (m x 2^(k+1)) / p in integers: below 2^64, and the remainder is exact.
 Reduced ReduceByQuarterPi(Ext80 ax) {
   if (ax < kQuarterPi) return {ax, 0};
-  Ext80Parts parts = PartsOf(ax);
+  Ext80Parts parts = ax.Parts();
   uint64_t m = parts.significand;
   int k = (parts.signAndExponent & 0x7FFF) - 16383;  // -1 to 62 here
   unsigned __int128 n = static_cast<unsigned __int128>(m) << (k + 1);
   uint64_t q = static_cast<uint64_t>(n / kQuarterPiSignificand);
   uint64_t rest = static_cast<uint64_t>(n - static_cast<unsigned __int128>(q) * kQuarterPiSignificand);
-  return {static_cast<Ext80>(rest) * 0x1p-64L, static_cast<unsigned>(q & 7)};
+  return {ScaleByPowerOfTwo(Ext80(rest), -64), static_cast<unsigned>(q & 7)};
 }
 
 // sin(octant x pi/4 + r). In odd octants the angle is measured back from the
 // next multiple, pi/4 - r, which is exact: r is a multiple of 2^-64 there.
 Ext80 SineInOctant(Ext80 r, unsigned octant) {
   Ext80 a = (octant & 1) ? kQuarterPi - r : r;
-  Ext80 v = ((octant + 1) & 2) ? FromLibrary([a] { return cosl(a); })
-                               : FromLibrary([a] { return sinl(a); });
+  Ext80 v = ((octant + 1) & 2) ? FromLibrary([a] { return cosl(a.Native()); })
+                               : FromLibrary([a] { return sinl(a.Native()); });
   return (octant & 4) ? -v : v;
 }
 
-bool BelowTwoTo63(Ext80 ax) { return ax < 0x1p63L; }  // false for a NaN too
+bool BelowTwoTo63(Ext80 ax) { return ax < Ext80Of(1, 63); }  // false for a NaN too
 
 }  // namespace
 
 Ext80 SquareRoot(Ext80 x, const Here& where) {
   if (x < 0) Fault(RaiseInvalidOperation, where);  // -0 is not below zero: its root is -0
-  return sqrtl(x);                 // correctly rounded by the processor
+  return Sqrt(x);
 }
 
 Ext80 Sine(Ext80 x, const Here& where) {
-  Ext80 ax = fabsl(x);
+  Ext80 ax = Abs(x);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   Reduced reduced = ReduceByQuarterPi(ax);
   Ext80 v = SineInOctant(reduced.r, reduced.octant);
-  return std::signbit(x) ? -v : v;
+  return SignBit(x) ? -v : v;
 }
 
 Ext80 Cosine(Ext80 x, const Here& where) {
-  Ext80 ax = fabsl(x);
+  Ext80 ax = Abs(x);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   // cos a = sin(a + pi/2): two octants on.
   Reduced reduced = ReduceByQuarterPi(ax);
@@ -90,36 +90,33 @@ Ext80 Cosine(Ext80 x, const Here& where) {
 
 Ext80 ArcTangent(Ext80 x, const Here&) {
   // Never faults; the place is kept for the uniform call.
-  if (fabsl(x) == 1) return copysignl(kQuarterPi, x);
-  return FromLibrary([x] { return atanl(x); });
+  if (Abs(x) == 1) return CopySign(kQuarterPi, x);
+  return FromLibrary([x] { return atanl(x.Native()); });
 }
 
 Ext80 NaturalLog(Ext80 x, const Here& where) {
   if (!(x > 0)) Fault(RaiseInvalidOperation, where);  // zero of either sign too
-  return FromLibrary([x] { return logl(x); });
+  return FromLibrary([x] { return logl(x.Native()); });
 }
 
 Ext80 Exponential(Ext80 t, const Here& where) {
   // Step 1: y := t x log2 e, rounded; a product beyond the range is an
   // overflow of its own.
   Ext80 y = t * kLog2E;
-  Ext80 ay = fabsl(y);
+  Ext80 ay = Abs(y);
   // Step 2: beyond 2^16383 already 2y is out of range: overflow; otherwise
   // from 2048 on, invalid operation.
-  if (ay >= 0x1p16383L) {
+  if (ay >= Ext80Of(1, 16383)) {
     Fault(RaiseOverflow, where);
   } else if (ay >= 2048) {
     Fault(RaiseInvalidOperation, where);
   }
   // Step 3: 2^y.
-  return FromLibrary([y] { return exp2l(y); });
+  return FromLibrary([y] { return exp2l(y.Native()); });
 }
 
-Ext80 IntegerPart(Ext80 x) { return truncl(x); }
+Ext80 IntegerPart(Ext80 x) { return Truncate(x); }
 
-Ext80 FractionalPart(Ext80 x) {
-  // modfl keeps the sign (-3 gives -0) and gives 0 for an infinity, without
-  // the invalid operation of x - x.
-  Ext80 whole;
-  return modfl(x, &whole);
-}
+// The sign is kept (-3 gives -0) and an infinity gives 0, without the
+// invalid operation of x - x.
+Ext80 FractionalPart(Ext80 x) { return Split(x).fraction; }

@@ -22,18 +22,15 @@ struct Unpacked {
 
 // The magnitude of a normal Ext80 (exponent field 1 to 32766).
 constexpr Unpacked Unpack(Ext80 x) {
-  Ext80Parts parts = PartsOf(x);
+  Ext80Parts parts = x.Parts();
   return {parts.significand, (parts.signAndExponent & 0x7FFF) - 16383};
 }
 
-constexpr bool SignBit(Ext80 x) { return (PartsOf(x).signAndExponent & 0x8000) != 0; }
 
 // Writes `u`, negated when `negative`, into `out` as two plain stores;
 // u.exponent within -16382 to 16383.
 inline void Store(Unpacked u, bool negative, Ext80& out) {
-  uint16_t top = static_cast<uint16_t>((u.exponent + 16383) | (negative ? 0x8000 : 0));
-  std::memcpy(&out, &u.significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&out) + 8, &top, 2);
+  out = Ext80::FromParts({u.significand, static_cast<uint16_t>((u.exponent + 16383) | (negative ? 0x8000 : 0))});
 }
 
 inline Ext80 Pack(Unpacked u, bool negative = false) {

@@ -39,7 +39,7 @@ Ext80 ScaleByPowerOfTen(Ext80 value, int16_t k) {
   Unpacked bits = Unpack(value);
   if (ScalesOnTheBits(bits, k)) return Pack(ScaleSteps(bits, k, kTenPowersUnpacked), SignBit(value));
   // Zeros, denormals, infinities and results near the edges of the range.
-  FpuQuiet quiet;
+  QuietFaults quiet;
   return ScaleSteps(value, k, kTenPowersX87);
 }
 
@@ -53,7 +53,7 @@ int16_t DigitsForWidth(int16_t width) {
 // never touched.
 NumberText FormatScientific(Ext80 x, int16_t digits) {
   NumberText text;  // the one result of every path, built in place
-  Ext80Parts fields = PartsOf(x);
+  Ext80Parts fields = x.Parts();
   bool negative = (fields.signAndExponent & 0x8000) != 0;
   int exponentField = fields.signAndExponent & 0x7FFF;
 

@@ -1,6 +1,6 @@
 // The power-of-ten scaling shared by the formatter and the scanner, as steps
 // on the bits or on the x87. The x87 steps must run with faults masked
-// (inside an FpuQuiet scope).
+// (inside an QuietFaults scope).
 #pragma once
 
 #include <array>
@@ -13,16 +13,16 @@
 // to even); the first two are exact. Written as 64-bit significand and binary
 // exponent; the tests check every one against exact integer arithmetic.
 inline constexpr Ext80 kTenPowers[10] = {
-    0xBEBC200000000000p-37L,  // 10^8
-    0x8E1BC9BF04000000p-10L,  // 10^16
-    0x9DC5ADA82B70B59Ep+43L,  // 10^32
-    0xC2781F49FFCFA6D5p+149L,  // 10^64
-    0x93BA47C980E98CE0p+362L,  // 10^128
-    0xAA7EEBFB9DF9DE8Ep+787L,  // 10^256
-    0xE319A0AEA60E91C7p+1637L,  // 10^512
-    0xC976758681750C17p+3338L,  // 10^1024
-    0x9E8B3B5DC53D5DE5p+6740L,  // 10^2048
-    0xC46052028A20979Bp+13543L,  // 10^4096
+    Ext80Of(0xBEBC200000000000, -37),  // 10^8
+    Ext80Of(0x8E1BC9BF04000000, -10),  // 10^16
+    Ext80Of(0x9DC5ADA82B70B59E, 43),  // 10^32
+    Ext80Of(0xC2781F49FFCFA6D5, 149),  // 10^64
+    Ext80Of(0x93BA47C980E98CE0, 362),  // 10^128
+    Ext80Of(0xAA7EEBFB9DF9DE8E, 787),  // 10^256
+    Ext80Of(0xE319A0AEA60E91C7, 1637),  // 10^512
+    Ext80Of(0xC976758681750C17, 3338),  // 10^1024
+    Ext80Of(0x9E8B3B5DC53D5DE5, 6740),  // 10^2048
+    Ext80Of(0xC46052028A20979B, 13543),  // 10^4096
 };
 
 // The exact 10^0 to 10^7.

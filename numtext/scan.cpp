@@ -1,6 +1,5 @@
 // Decimal scanning: a run of characters as an Ext80 or a 32-bit whole
 // number, and a whole line already read as one number.
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -78,8 +77,8 @@ Ext80 WideMantissa(const uint8_t* p, const uint8_t* end) {
   for (; digits < 19; ++p) {
     if (IsDigit(*p)) first = first * 10 + (*p - '0'), ++digits;
   }
-  FpuQuiet quiet;
-  Ext80 m = static_cast<Ext80>(first);
+  QuietFaults quiet;
+  Ext80 m = Ext80(first);
   for (; p < end; ++p) {
     if (!IsDigit(*p)) continue;
     m = m * 10;
@@ -150,7 +149,7 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
   if (!wide) {
     if (whole == 0) {
       // 0 x 10^k is 0; value 4: "-0" and "-." give a negative zero.
-      scan.value = negative ? -0.0L : 0.0L;
+      scan.value = negative ? -Ext80() : Ext80();
       return scan;
     }
     Unpacked m = FromInteger(whole);
@@ -160,12 +159,12 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
     }
   }
   // Long mantissas and results near the edges of the range, on the x87.
-  Ext80 m = wide ? WideMantissa(mantissa, mantissaEnd) : static_cast<Ext80>(whole);
+  Ext80 m = wide ? WideMantissa(mantissa, mantissaEnd) : Ext80(whole);
   Ext80 value = ScaleByPowerOfTen(m, static_cast<int16_t>(k));
   // Value 4.
   if (negative) value = -value;
   // Value 5: an overflow fails the scan.
-  if (std::isinf(value)) {
+  if (IsInfinite(value)) {
     stop(true);
     return scan;
   }
@@ -183,9 +182,7 @@ ParsedNumber ParseNumberText(const ShortText& text) {
   DecimalScan scan = ScanDecimal(p, static_cast<int>(end - p));
   ParsedNumber parsed;
   if (!scan.failed && scan.left == 0) {
-    // Copied as bytes: the value was just stored that way, and an x87 load
-    // of it would have to wait for the stores to drain.
-    std::memcpy(&parsed.value, &scan.value, 10);
+    parsed.value = scan.value;
   } else {
     parsed.position = static_cast<int16_t>(scan.rest - start + 1);
   }

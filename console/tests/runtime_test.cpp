@@ -2,16 +2,17 @@
 // the two ends of the program.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <functional>
 #include <limits>
 
 #include "console/console.h"
 #include "console/runtime.h"
 #include "console/scripted_device.h"
+#include "ext80/tests/values.h"
 
 namespace {
 
-volatile Ext80 Zero = 0, One = 1, Huge = std::numeric_limits<Ext80>::max();
+const Ext80 Zero = 0, One = 1, Huge = std::numeric_limits<Ext80>::max();
 
 TEST(RunTimeMessage, HasTheFixedForm) {
   EXPECT_EQ(RunTimeErrorMessage(207, {0x0003, 0x0042}), "Runtime error 207 at 0003:0042.\r\n");
@@ -24,10 +25,10 @@ TEST(RunTimeFaults, EachConditionHasItsNumber) {
     std::function<Ext80()> step;
     int number;
   } cases[] = {
-      {"1 / 0", [] { return One / Zero; }, 200},
-      {"0 / 0", [] { return Zero / Zero; }, 207},
-      {"max * 2", [] { return Huge * 2; }, 205},
-      {"sqrt(-1)", [] { return std::sqrt(-One); }, 207},
+      {"1 / 0", [] { return Opaque(One) / Zero; }, 200},
+      {"0 / 0", [] { return Opaque(Zero) / Zero; }, 207},
+      {"max * 2", [] { return Opaque(Huge) * 2; }, 205},
+      {"sqrt(-1)", [] { return Sqrt(-Opaque(One)); }, 207},
   };
   for (const auto& c : cases) {
     Ended end = RunToEnd([&] { Checked(c.step()); });
@@ -46,11 +47,11 @@ TEST(RunTimeFaults, InvalidIsReportedBeforeDivisionByZeroBeforeOverflow) {
 
 TEST(RunTimeFaults, UnderflowInexactAndDenormalsPass) {
   Ended end = RunToEnd([] {
-    volatile Ext80 tiny = std::numeric_limits<Ext80>::min();
+    Ext80 tiny = Opaque(std::numeric_limits<Ext80>::min());
     Checked(tiny * tiny);            // underflow to zero
     Checked(tiny / 3);               // a denormal, inexact
-    Checked(One / 3);                // inexact
-    Checked(std::numeric_limits<Ext80>::denorm_min() * One);  // denormal operand
+    Checked(Opaque(One) / 3);                // inexact
+    Checked(Opaque(std::numeric_limits<Ext80>::denorm_min()) * One);  // denormal operand
     EndProgram(0);
   });
   EXPECT_EQ(end.code, 0);
@@ -62,9 +63,8 @@ TEST(RunTimeFaults, QuietScopeLeavesNoFlagAndKeepsTheControlWord) {
     uint16_t before, after;
     asm volatile("fnstcw %0" : "=m"(before));
     {
-      FpuQuiet quiet;
-      volatile Ext80 r = One / Zero;
-      (void)r;
+      QuietFaults quiet;
+      Opaque(Opaque(One) / Zero);
     }
     asm volatile("fnstcw %0" : "=m"(after));
     EXPECT_EQ(before, after);
@@ -77,8 +77,8 @@ TEST(RunTimeFaults, QuietScopeLeavesNoFlagAndKeepsTheControlWord) {
 TEST(RunTimeFaults, EachPlaceHasItsOwnStableLocation) {
   auto place = [](int which) {
     return RunToEnd([which] {
-      if (which == 0) Checked(One / Zero);
-      if (which == 1) Checked(One / Zero);
+      if (which == 0) Checked(Opaque(One) / Zero);
+      if (which == 1) Checked(Opaque(One) / Zero);
     }).output;
   };
   std::string first = place(0), second = place(1);

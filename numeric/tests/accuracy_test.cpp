@@ -12,13 +12,14 @@
 #include <functional>
 #include <random>
 
+#include "ext80/tests/values.h"
 #include "numeric/standard.h"
 
 namespace {
 
 using Quad = __float128;
 
-const Quad kQuarterPiQ = Quad{0xC90FDAA22168C235p-64L};
+const Quad kQuarterPiQ = ToQuad(Ext80Of(0xC90FDAA22168C235, -64));
 
 int Samples() {
   const char* text = std::getenv("NUMERAVA_ACCURACY_SAMPLES");
@@ -31,7 +32,7 @@ double UlpError(Ext80 value, Quad reference) {
   if (reference == 0) return value == 0 ? 0 : HUGE_VAL;
   int e = ilogbq(reference);
   if (e < -16382) e = -16382;  // the denormal range has the smallest unit
-  return static_cast<double>(fabsq(Quad{value} - reference) / ldexpq(1, e - 63));
+  return static_cast<double>(fabsq(ToQuad(value) - reference) / ldexpq(1, e - 63));
 }
 
 struct Worst {
@@ -50,22 +51,22 @@ Worst Sweep(const char* name, const std::function<Ext80(std::mt19937_64&)>& argu
     double error = UlpError(function(x), reference(x));
     if (error > worst.ulps) worst = {error, x};
   }
-  std::printf("[ accuracy ] %-11s worst %.3f ulp at %La (%d samples)\n", name, worst.ulps, worst.at,
-              Samples());
+  std::printf("[ accuracy ] %-11s worst %.3f ulp at %a (%d samples)\n", name, worst.ulps,
+              static_cast<double>(worst.at), Samples());
   return worst;
 }
 
 // A random Ext80 of full 64-bit significand, magnitude 2^lo to 2^hi, either sign.
 Ext80 LogUniform(std::mt19937_64& random, int lo, int hi, bool bothSigns = true) {
   std::uniform_int_distribution<int> exponent(lo, hi - 1);
-  Ext80 x = ldexpl(1 + static_cast<Ext80>(random() >> 1) * 0x1p-63L, exponent(random));
+  Ext80 x = Ext80::FromParts({random() | uint64_t{1} << 63, static_cast<uint16_t>(16383 + exponent(random))});
   return bothSigns && (random() & 1) ? -x : x;
 }
 
 // The reduction done independently in 113 bits: fmod is exact, and the
 // quotient, below 2^64, is found exactly from the rounded division.
 Quad SineOfReduced(Ext80 x, int octantShift) {
-  Quad ax = fabsq(Quad{x});
+  Quad ax = fabsq(ToQuad(x));
   Quad r = fmodq(ax, kQuarterPiQ);
   unsigned octant = (static_cast<unsigned>(fmodq(rintq((ax - r) / kQuarterPiQ), 8)) + octantShift) & 7;
   Quad a = (octant & 1) ? kQuarterPiQ - r : r;
@@ -81,15 +82,15 @@ Ext80 TrigArgument(std::mt19937_64& random) {
     default: {
       // Next to a multiple of pi/4, where the reduced argument is tiny or
       // near pi/4.
-      Ext80 x = static_cast<Ext80>(random() >> 44) * 0xC90FDAA22168C235p-64L;
-      return nextafterl(x, (random() & 1) ? HUGE_VALL : 0);
+      Ext80 x = Ext80(random() >> 44) * Ext80Of(0xC90FDAA22168C235, -64);
+      return (random() & 1) || x == 0 ? NextAwayFromZero(x) : NextTowardZero(x);
     }
   }
 }
 
 TEST(Accuracy, SquareRootIsCorrectlyRounded) {
-  Worst w = Sweep("square root", [](auto& r) { return fabsl(LogUniform(r, -16382, 16383)); },
-                  [](Ext80 x) { return SquareRoot(x); }, [](Ext80 x) { return sqrtq(Quad{x}); });
+  Worst w = Sweep("square root", [](auto& r) { return Abs(LogUniform(r, -16382, 16383)); },
+                  [](Ext80 x) { return SquareRoot(x); }, [](Ext80 x) { return sqrtq(ToQuad(x)); });
   EXPECT_LE(w.ulps, 0.5);
 }
 
@@ -104,28 +105,29 @@ TEST(Accuracy, SineAndCosineOfTheReducedArgument) {
 
 TEST(Accuracy, ArcTangent) {
   EXPECT_LT(Sweep("arctangent", [](auto& r) { return LogUniform(r, -70, 70); },
-                  [](Ext80 x) { return ArcTangent(x); }, [](Ext80 x) { return atanq(Quad{x}); }).ulps,
+                  [](Ext80 x) { return ArcTangent(x); }, [](Ext80 x) { return atanq(ToQuad(x)); }).ulps,
             1.0);
 }
 
 TEST(Accuracy, NaturalLog) {
   auto argument = [](std::mt19937_64& r) {
     // Half over the whole range, half close to 1 where the result is small.
-    return (r() & 1) ? fabsl(LogUniform(r, -16382, 16383)) : 1 + LogUniform(r, -64, -1);
+    return (r() & 1) ? Abs(LogUniform(r, -16382, 16383)) : 1 + LogUniform(r, -64, -1);
   };
   EXPECT_LT(Sweep("natural log", argument, [](Ext80 x) { return NaturalLog(x); },
-                  [](Ext80 x) { return logq(Quad{x}); }).ulps,
+                  [](Ext80 x) { return logq(ToQuad(x)); }).ulps,
             1.0);
 }
 
 TEST(Accuracy, ExponentialAsTwoToTheRoundedProduct) {
-  const Ext80 log2e = static_cast<Ext80>(1 / logq(2));
+  const Ext80 log2e = FromQuad(1 / logq(2));
   auto argument = [](std::mt19937_64& r) {
-    return (r() & 1) ? std::uniform_real_distribution<Ext80>(-1419.5L, 1419.5L)(r)
+    // Uniform over (-1419.5, 1419.5), or small.
+    return (r() & 1) ? Ext80(static_cast<int64_t>(r() >> 1) - (int64_t{1} << 62)) * Ext80Of(2839, -63)
                      : LogUniform(r, -64, 0);
   };
   EXPECT_LT(Sweep("exponential", argument, [](Ext80 t) { return Exponential(t); },
-                  [log2e](Ext80 t) { return exp2q(Quad{t * log2e}); }).ulps,
+                  [log2e](Ext80 t) { return exp2q(ToQuad(t * log2e)); }).ulps,
             1.0);
 }
 

@@ -13,6 +13,7 @@
 
 #include "console/runtime.h"
 #include "console/scripted_device.h"
+#include "ext80/tests/values.h"
 #include "numeric/factorial_prime.h"
 #include "numeric/tests/fault_check.h"
 
@@ -57,7 +58,7 @@ TEST(FactorialOf, RoundedProductsStayCloseToTheTrueOnes) {
     for (int32_t n : {26, 100, 170, 171, 1000, 1754}) {
       __float128 exact = 1;
       for (int32_t i = 2; i <= n; ++i) exact *= i;
-      __float128 error = fabsq(static_cast<__float128>(FactorialOf(n)) / exact - 1);
+      __float128 error = fabsq(ToQuad(FactorialOf(n)) / exact - 1);
       EXPECT_LE(static_cast<double>(error), n * 0x1p-64) << n;
     }
     EXPECT_NEAR(static_cast<double>(FactorialOf(1754) / 1.97926189010501e4930L), 1.0, 1e-14);

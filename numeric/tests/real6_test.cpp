@@ -23,8 +23,9 @@ std::string Hex(Real6 r) {
 Ext80 ValueOf(Real6 r) {
   const auto& b = r.bytes;
   if (b[0] == 0) return 0;
-  Ext80 fraction = b[1] + 0x1p8L * b[2] + 0x1p16L * b[3] + 0x1p24L * b[4] + 0x1p32L * (b[5] & 0x7F);
-  Ext80 magnitude = ldexpl(1 + fraction * 0x1p-39L, b[0] - 129);
+  uint64_t fraction = b[1] | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 | uint64_t{b[4]} << 24 |
+                      uint64_t{b[5] & 0x7Fu} << 32;
+  Ext80 magnitude = ScaleByPowerOfTwo(1 + ScaleByPowerOfTwo(Ext80(fraction), -39), b[0] - 129);
   return (b[5] & 0x80) ? -magnitude : magnitude;
 }
 
@@ -66,7 +67,7 @@ TEST(Real6, ExponentZeroIsPlusZeroWhateverTheRest) {
                   Real6{{0, 1, 2, 3, 4, 5}}}) {
     Ext80 v = Real6ToExt80(r);
     EXPECT_EQ(v, 0) << Hex(r);
-    EXPECT_FALSE(std::signbit(v)) << Hex(r);
+    EXPECT_FALSE(SignBit(v)) << Hex(r);
   }
 }
 
@@ -134,13 +135,12 @@ TEST(Real6, RoundingErrorIsAtMostHalfAUnitOfFortyBits) {
   std::mt19937_64 random(40);
   std::uniform_real_distribution<double> exponent(-127, 125);  // no overflow
   for (int i = 0; i < 1'000'000; ++i) {
-    Ext80 x = ldexpl(1 + static_cast<Ext80>(random()) * 0x1p-64L, static_cast<int>(exponent(random)));
+    int e = static_cast<int>(exponent(random));
+    Ext80 x = Ext80::FromParts({random() | uint64_t{1} << 63, static_cast<uint16_t>(16383 + e)});
     if (i & 1) x = -x;
-    int e;
-    frexpl(x, &e);
-    Ext80 unit = ldexpl(1, e - 40);  // one unit in the 40th bit
-    Ext80 scaled = x / unit;         // exact: a power of two
-    Ext80 expected = roundl(scaled) * unit;
+    Ext80 unit = ScaleByPowerOfTwo(Ext80(1), e - 39);  // one unit in the 40th bit
+    Ext80 scaled = x / unit;                           // exact: a power of two
+    Ext80 expected = Truncate(scaled + (i & 1 ? -0.5 : 0.5)) * unit;  // halves away from zero
     ASSERT_EQ(Real6ToExt80(Ext80ToReal6(x)), expected) << static_cast<double>(x);
   }
 }

@@ -9,15 +9,16 @@
 #include <limits>
 
 #include "numeric/standard.h"
+#include "ext80/tests/values.h"
 #include "numeric/tests/fault_check.h"
 
 namespace {
 
-constexpr Ext80 kQuarterPi = 0xC90FDAA22168C235p-64L;
+constexpr Ext80 kQuarterPi = Ext80Of(0xC90FDAA22168C235, -64);
 constexpr Ext80 kInfinity = std::numeric_limits<Ext80>::infinity();
 constexpr Ext80 kLargest = std::numeric_limits<Ext80>::max();
 
-bool SameBits(Ext80 a, Ext80 b) { return a == b && std::signbit(a) == std::signbit(b); }
+bool SameBits(Ext80 a, Ext80 b) { return a == b && SignBit(a) == SignBit(b); }
 
 TEST(StandardFunctions, ExactValues) {
   struct {
@@ -74,28 +75,26 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
   }
   // Against a reduction in 113 bits. The true pi would differ: at 2^62 the
   // held pi/4 is 5.9e18 times about 1.25e-20 too large, 0.07 in the angle.
-  __float128 q = __float128{kQuarterPi};
-  __float128 r = fmodq(__float128{0x1p62L}, q);
-  unsigned octant = static_cast<unsigned>(fmodq(rintq((0x1p62L - r) / q), 8));
+  __float128 q = ToQuad(kQuarterPi);
+  __float128 r = fmodq(ToQuad(Ext80Of(1, 62)), q);
+  unsigned octant = static_cast<unsigned>(fmodq(rintq((ToQuad(Ext80Of(1, 62)) - r) / q), 8));
   __float128 a = (octant & 1) ? q - r : r;
   __float128 s = ((octant + 1) & 2) ? cosq(a) : sinq(a);
   if (octant & 4) s = -s;
   EXPECT_NEAR(static_cast<double>(Sine(0x1p62L)), static_cast<double>(s), 1e-18);
-  EXPECT_GT(fabsl(Sine(0x1p62L) - sinl(0x1p62L)), 0.01L);
+  EXPECT_GT(std::abs(static_cast<double>(Sine(0x1p62L)) - std::sin(0x1p62)), 0.01);
 }
 
 TEST(StandardFunctions, LimitsThatStillGiveAValue) {
   Ended end = RunToEnd([] {
-    volatile Ext80 sink;
-    sink = Sine(0x1.fffffffffffffffep62L);  // just below 2^63
-    sink = Cosine(-0x1.fffffffffffffffep62L);
-    sink = ArcTangent(kLargest);
-    sink = NaturalLog(std::numeric_limits<Ext80>::denorm_min());
-    sink = NaturalLog(kLargest);
-    sink = Exponential(-1419.5L);
-    sink = SquareRoot(kLargest);
-    sink = Exponential(1e-4940L);
-    (void)sink;
+    Opaque(Sine(0x1.fffffffffffffffep62L));  // just below 2^63
+    Opaque(Cosine(-0x1.fffffffffffffffep62L));
+    Opaque(ArcTangent(kLargest));
+    Opaque(NaturalLog(std::numeric_limits<Ext80>::denorm_min()));
+    Opaque(NaturalLog(kLargest));
+    Opaque(Exponential(-1419.5L));
+    Opaque(SquareRoot(kLargest));
+    Opaque(Exponential(1e-4940L));
     CheckFpu();  // no flag left behind by any of them
   });
   EXPECT_EQ(end.code, -1) << end.output;
@@ -103,11 +102,11 @@ TEST(StandardFunctions, LimitsThatStillGiveAValue) {
 
 TEST(StandardFunctions, ExponentialStopsAtTwoToThe2048) {
   // The largest t whose y = t x log2 e rounds below 2048, and the next one up.
-  const Ext80 log2e = 0xB8AA3B295C17F0BCp-63L;
+  const Ext80 log2e = Ext80Of(0xB8AA3B295C17F0BC, -63);
   Ext80 last = 2048 / log2e;
-  while (last * log2e >= 2048) last = nextafterl(last, 0);
-  while (nextafterl(last, kInfinity) * log2e < 2048) last = nextafterl(last, kInfinity);
-  Ext80 first = nextafterl(last, kInfinity);
+  while (last * log2e >= 2048) last = NextTowardZero(last);
+  while (NextAwayFromZero(last) * log2e < 2048) last = NextAwayFromZero(last);
+  Ext80 first = NextAwayFromZero(last);
   EXPECT_NEAR(static_cast<double>(first), 1419.5654, 1e-4);
   Ext80 top = Exponential(last);
   EXPECT_GT(top, 3.23e616L);
@@ -166,8 +165,7 @@ TEST(StandardFunctions, AFlagRaisedBeforeTheCallSurvivesIt) {
   // is not yet checked is still there to be reported.
   Ended end = RunToEnd([] {
     RaiseDivisionByZero();
-    volatile Ext80 sink = Sine(1) + ArcTangent(2) + NaturalLog(3) + Exponential(4);
-    (void)sink;
+    Opaque(Sine(1) + ArcTangent(2) + NaturalLog(3) + Exponential(4));
     CheckFpu();
   });
   EXPECT_EQ(end.code, 200);

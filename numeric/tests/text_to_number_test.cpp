@@ -26,7 +26,7 @@ TEST(TextToNumber, OneCompleteNumberOrPlusZero) {
     Ext80 result = Number(text);
     EXPECT_EQ(result, value) << '"' << text << '"';
     if (value == 0) {
-      EXPECT_FALSE(std::signbit(result)) << '"' << text << '"';
+      EXPECT_FALSE(SignBit(result)) << '"' << text << '"';
     }
   }
   // A text of the full 255 characters is scanned whole.
@@ -36,7 +36,7 @@ TEST(TextToNumber, OneCompleteNumberOrPlusZero) {
 TEST(TextToNumber, MinusZeroIsTheScannedValue) {
   Ext80 zero = Number("-0");
   EXPECT_EQ(zero, 0);
-  EXPECT_TRUE(std::signbit(zero));
+  EXPECT_TRUE(SignBit(zero));
 }
 
 TEST(TextToNumber, NoFaultAndTheCallersTextUnchanged) {

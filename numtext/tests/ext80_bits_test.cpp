@@ -2,7 +2,7 @@
 // rounding to an integer and scaling must come out bit for bit the same.
 #include <gtest/gtest.h>
 
-#include <cfloat>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -11,6 +11,7 @@
 #include "numtext/ext80_bits.h"
 #include "numtext/power_of_ten.h"
 #include "numtext/tests/ext80_hex.h"
+#include "ext80/tests/values.h"
 
 namespace {
 
@@ -36,12 +37,12 @@ Unpacked AnyNormal(std::mt19937_64& random, int exponentRange) {
 }
 
 TEST(Ext80Bits, PackAndUnpackAreExact) {
-  for (Ext80 x : {1.0L, 0.1L, LDBL_MAX, LDBL_MIN, kTenPowers[9], 1e-300L}) {
+  for (Ext80 x : {Ext80(1.0L), Ext80(0.1L), Ext80(std::numeric_limits<Ext80>::max()), Ext80(std::numeric_limits<Ext80>::min()), kTenPowers[9], Ext80(1e-300L)}) {
     EXPECT_EQ(Hex(Pack(Unpack(x))), Hex(x));
     EXPECT_EQ(Hex(Pack(Unpack(x), true)), Hex(-x));
   }
   for (uint64_t n : {uint64_t{1}, uint64_t{10}, uint64_t{999999999999999999}, ~uint64_t{0}}) {
-    EXPECT_EQ(Hex(Pack(FromInteger(n))), Hex(static_cast<Ext80>(n)));
+    EXPECT_EQ(Hex(Pack(FromInteger(n))), Hex(Ext80(n)));
   }
 }
 
@@ -49,7 +50,7 @@ TEST(Ext80Bits, ProductsAndQuotientsMatchTheX87) {
   std::mt19937_64 random(80);
   for (int i = 0; i < 400000; ++i) {
     Unpacked a = AnyNormal(random, 8000), b = AnyNormal(random, 8000);
-    volatile Ext80 x = Pack(a), y = Pack(b);
+    Ext80 x = Opaque(Pack(a)), y = Opaque(Pack(b));
     Ext80 product = x * y, quotient = x / y;
     ASSERT_EQ(Hex(Pack(a * b)), Hex(product)) << Hex(x) << " x " << Hex(y);
     ASSERT_EQ(Hex(Pack(a / b)), Hex(quotient)) << Hex(x) << " / " << Hex(y);
@@ -65,7 +66,7 @@ TEST(Ext80Bits, ProductsJustBelowAPowerOfTwoCarryIntoTheNextBinade) {
     uint64_t a = (uint64_t{1} << 63) | random();
     uint64_t b = static_cast<uint64_t>(((static_cast<unsigned __int128>(1) << 127) - 1) / a);
     Unpacked x{a, 0}, y{b, 0};
-    volatile Ext80 px = Pack(x), py = Pack(y);
+    Ext80 px = Opaque(Pack(x)), py = Opaque(Pack(y));
     Ext80 product = px * py;
     ASSERT_EQ(Hex(Pack(x * y)), Hex(product)) << Hex(px) << " x " << Hex(py);
     carries += (x * y).exponent == 1;
@@ -77,9 +78,9 @@ TEST(Ext80Bits, RoundingToAnIntegerMatchesTheX87) {
   std::mt19937_64 random(64);
   for (int i = 0; i < 200000; ++i) {
     Unpacked y{AnySignificand(random), static_cast<int>(random() % 64)};
-    volatile Ext80 x = Pack(y);
-    Ext80 rounded = std::nearbyint(x);  // nearest, ties to even
-    ASSERT_EQ(static_cast<Ext80>(RoundToInteger(y)), rounded) << Hex(x);
+    Ext80 x = Opaque(Pack(y));
+    Ext80 rounded(std::nearbyint(x.Native()));  // nearest, ties to even
+    ASSERT_EQ(Ext80(RoundToInteger(y)), rounded) << Hex(x);
   }
 }
 
@@ -101,13 +102,13 @@ TEST(Ext80Bits, ScalingMatchesTheStepsOnTheX87) {
 
 TEST(Ext80Bits, ScalingNearTheEdgesIsLeftToTheX87) {
   // The bits are used only where no step can overflow or underflow.
-  EXPECT_FALSE(ScalesOnTheBits(Unpack(LDBL_MAX), 1));
-  EXPECT_FALSE(ScalesOnTheBits(Unpack(LDBL_MIN), -1));
+  EXPECT_FALSE(ScalesOnTheBits(Unpack(std::numeric_limits<Ext80>::max()), 1));
+  EXPECT_FALSE(ScalesOnTheBits(Unpack(std::numeric_limits<Ext80>::min()), -1));
   EXPECT_FALSE(ScalesOnTheBits(Unpack(1.0L), 4933));
   EXPECT_FALSE(ScalesOnTheBits(Unpack(1.0L), -4932));
   EXPECT_TRUE(ScalesOnTheBits(Unpack(1.0L), 4930));
-  EXPECT_TRUE(ScalesOnTheBits(Unpack(LDBL_MIN), 8192));
-  EXPECT_FALSE(ScalesOnTheBits(Unpack(LDBL_MIN), 8193));
+  EXPECT_TRUE(ScalesOnTheBits(Unpack(std::numeric_limits<Ext80>::min()), 8192));
+  EXPECT_FALSE(ScalesOnTheBits(Unpack(std::numeric_limits<Ext80>::min()), 8193));
 }
 
 }  // namespace

@@ -9,11 +9,9 @@
 #include "console/runtime.h"
 
 inline std::string Hex(Ext80 x) {
-  uint64_t significand;
-  uint16_t top;
-  std::memcpy(&significand, &x, 8);
-  std::memcpy(&top, reinterpret_cast<const char*>(&x) + 8, 2);
+  Ext80Parts parts = x.Parts();
   char text[40];
-  std::snprintf(text, sizeof text, "%04X:%016llX", top, static_cast<unsigned long long>(significand));
+  std::snprintf(text, sizeof text, "%04X:%016llX", parts.signAndExponent,
+                static_cast<unsigned long long>(parts.significand));
   return text;
 }

@@ -2,8 +2,7 @@
 // and the power-of-ten table proved against exact integer arithmetic.
 #include <gtest/gtest.h>
 
-#include <cfenv>
-#include <cfloat>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "console/scripted_device.h"
+#include "ext80/tests/values.h"
 #include "numtext/number_text.h"
 #include "numtext/tests/ext80_hex.h"
 #include "numtext/power_of_ten.h"
@@ -39,20 +39,7 @@ std::string Scientific(Ext80 value, int16_t width) {
   return WriteOnScreen([&] { WriteScientific(value, width); }).line;
 }
 
-uint16_t ControlWord() {
-  uint16_t control;
-  asm volatile("fnstcw %0" : "=m"(control));
-  return control;
-}
-
-void LoadControlWord(uint16_t control) { asm volatile("fnclex\n\tfldcw %0" : : "m"(control)); }
-
-Ext80 FromBits(uint16_t top, uint64_t significand) {
-  Ext80 x = 0;
-  std::memcpy(&x, &significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &top, 2);
-  return x;
-}
+Ext80 FromBits(uint16_t top, uint64_t significand) { return Ext80::FromParts({significand, top}); }
 
 struct ScientificCase {
   const char* what;
@@ -79,8 +66,8 @@ TEST(WriteScientific, Width23Table) {
       // floor(1.000000000000005 x 2^63) x 2^-63: 18 digits give ...500, then half up.
       {"largest below 1.000000000000005", 0x800000000000B424p-63L, " 1.00000000000001E+0000"},
       {"10^-5", 1e-5L, " 1.00000000000000E-0005"},
-      {"largest finite", LDBL_MAX, " 1.18973149535723E+4932"},
-      {"smallest normal", LDBL_MIN, " 3.36210314311209E-4932"},
+      {"largest finite", std::numeric_limits<Ext80>::max(), " 1.18973149535723E+4932"},
+      {"smallest normal", std::numeric_limits<Ext80>::min(), " 3.36210314311209E-4932"},
       {"denormal 2^-16400", 0x1p-16400L, " 0.00000000000000E+0000"},
       {"negative denormal", -0x1p-16400L, "-0.00000000000000E+0000"},
       {"2^-681: estimate one too high", 0x1p-681L, " 9.96719495109757E-0206"},
@@ -153,7 +140,7 @@ TEST(FormatScientific, ExponentsAroundEveryPowerOfTen) {
     ASSERT_EQ(text.substr(17), exponentText(e)) << text;
     // Just below the power, 18 digits: nines with the exponent below, or a
     // rounding up to 1 with the power's own exponent.
-    std::string below(FormatScientific(std::nextafter(power, 0.0L), 18).View());
+    std::string below(FormatScientific(NextTowardZero(power), 18).View());
     if (below.substr(0, 3) == " 9.") {
       ASSERT_EQ(below.substr(20), exponentText(e - 1)) << below;
     } else {
@@ -163,24 +150,16 @@ TEST(FormatScientific, ExponentsAroundEveryPowerOfTen) {
   }
 }
 
-TEST(FormatScientific, RunsQuietAndRestoresTheCallersSettings) {
-  // Faults unmasked and 53-bit precision in the caller: the conversions must
-  // mask, compute at 64 bits, and hand the settings back without a flag.
-  const uint16_t saved = ControlWord();
-  // Invalid, zero divide and overflow unmasked, 53 bits (bit 6 always reads 1).
-  const uint16_t strict = 0x1272;
-  LoadControlWord(strict);
-  std::string largest(FormatScientific(LDBL_MAX, 15).View());
-  std::string belowTie(FormatScientific(0x800000000000B424p-63L, 18).View());
-  Ext80 overflowed = ScaleByPowerOfTen(LDBL_MAX, 10);
-  uint16_t after = ControlWord();
-  int flags = std::fetestexcept(FE_ALL_EXCEPT);
-  LoadControlWord(saved);
-  EXPECT_EQ(after, strict);
-  EXPECT_EQ(flags, 0);
+TEST(FormatScientific, RunsQuietAndLeavesNoFlag) {
+  // Even an overflowing scaling raises nothing for the next check to find.
+  ClearFaultFlags();
+  std::string largest(FormatScientific(std::numeric_limits<Ext80>::max(), 15).View());
+  std::string belowTie(FormatScientific(Ext80Of(0x800000000000B424, -63), 18).View());
+  Ext80 overflowed = ScaleByPowerOfTen(std::numeric_limits<Ext80>::max(), 10);
+  EXPECT_EQ(RaisedFaultFlags(), 0u);
   EXPECT_EQ(largest, " 1.18973149535723E+4932");
   EXPECT_EQ(belowTie, " 1.00000000000000500E+0000");
-  EXPECT_TRUE(std::isinf(overflowed));
+  EXPECT_TRUE(IsInfinite(overflowed));
 }
 
 TEST(WriteWholeNumber, ShortestText) {
@@ -235,14 +214,14 @@ Ext80 NearestExt80(const BigInt& x) {
   int low = bits - 64;  // bits below the 64-bit significand
   uint64_t significand = 0;
   for (int i = bits - 1; i >= std::max(low, 0); --i) significand = significand << 1 | Bit(x, i);
-  if (low <= 0) return std::ldexp(static_cast<Ext80>(significand), low < 0 ? 0 : low);
+  if (low <= 0) return ScaleByPowerOfTwo(static_cast<Ext80>(significand), low < 0 ? 0 : low);
   bool half = Bit(x, low - 1);
   bool sticky = false;
   for (int i = 0; i < low - 1; ++i) sticky = sticky || Bit(x, i);
   if (half && (sticky || (significand & 1))) {
-    if (++significand == 0) return std::ldexp(1.0L, bits);  // carried into a new bit
+    if (++significand == 0) return ScaleByPowerOfTwo(Ext80(1), bits);  // carried into a new bit
   }
-  return std::ldexp(static_cast<Ext80>(significand), low);
+  return ScaleByPowerOfTwo(static_cast<Ext80>(significand), low);
 }
 
 TEST(PowerOfTenTable, EachValueIsTheNearestToTheExactPower) {

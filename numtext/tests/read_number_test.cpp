@@ -76,7 +76,7 @@ TEST(ReadNumber, BadTokensEndWithError106) {
     EXPECT_EQ(read.exitCode, 106) << typed;
     EXPECT_EQ(read.message.substr(0, 21), "Runtime error 106 at ") << typed;
     EXPECT_EQ(read.value, 0) << typed;
-    EXPECT_FALSE(std::signbit(read.value)) << typed;
+    EXPECT_FALSE(SignBit(read.value)) << typed;
   }
 }
 

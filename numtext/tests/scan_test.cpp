@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <cfloat>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -47,7 +47,7 @@ TEST(ParseNumberText, ValueAndPosition) {
     EXPECT_EQ(parsed.value, c.value) << '"' << c.text << '"';
     EXPECT_EQ(parsed.position, c.position) << '"' << c.text << '"';
     if (parsed.position != 0) {
-      EXPECT_FALSE(std::signbit(parsed.value)) << c.text;  // +0
+      EXPECT_FALSE(SignBit(parsed.value)) << c.text;  // +0
     }
   }
 }
@@ -57,14 +57,14 @@ TEST(ParseNumberText, SignedZeroAndTheEdgesOfTheRange) {
     ParsedNumber parsed = Parse(text);
     EXPECT_EQ(parsed.position, 0) << text;
     EXPECT_EQ(parsed.value, 0) << text;
-    EXPECT_TRUE(std::signbit(parsed.value)) << text;
+    EXPECT_TRUE(SignBit(parsed.value)) << text;
   }
   EXPECT_EQ(Text23(Parse("1e4932").value), " 1.00000000000000E+4932");
   EXPECT_EQ(Text23(Parse("1.18e4932").value), " 1.18000000000000E+4932");
   EXPECT_EQ(Parse("1.2e4932").position, 9);  // overflow
   Ext80 denormal = Parse("1e-4940").value;
   EXPECT_GT(denormal, 0);
-  EXPECT_LT(denormal, LDBL_MIN);
+  EXPECT_LT(denormal, std::numeric_limits<Ext80>::min());
   EXPECT_EQ(Parse("1e-4998").value, 0);
   EXPECT_EQ(Parse("1e-4998").position, 0);  // underflow is no failure
   // Mantissa digits shift the exponent: 1000 digits would not fit, 255 do.
@@ -168,13 +168,13 @@ TEST(RoundTrip, Real6ValuesThroughTheAnswerForm) {
   std::mt19937_64 random(20261222);
   auto check = [](uint64_t significand40, int exponent, bool negative) {
     // A Real6: 40 significant bits, 2^-128 up to just below 2^127.
-    Ext80 value = std::ldexp(static_cast<Ext80>(significand40), exponent - 39);
+    Ext80 value = ScaleByPowerOfTwo(static_cast<Ext80>(significand40), exponent - 39);
     if (negative) value = -value;
     std::string text = Text23(value);
     ParsedNumber back = Parse(text);
     ASSERT_EQ(back.position, 0) << text;
-    Ext80 halfStep = std::ldexp(1.0L, exponent - 40);
-    ASSERT_LT(std::fabs(back.value - value), halfStep)
+    Ext80 halfStep = ScaleByPowerOfTwo(Ext80(1), exponent - 40);
+    ASSERT_LT(Abs(back.value - value), halfStep)
         << text << " from " << Hex(value) << " back as " << Hex(back.value);
   };
   const uint64_t lowest = uint64_t{1} << 39, highest = (uint64_t{1} << 40) - 1;

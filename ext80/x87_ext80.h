@@ -1,0 +1,105 @@
+// Ext80 on the x87: the processor's 80-bit extended arithmetic under 64-bit
+// precision, round to nearest even, every exception masked. The fault flags
+// are the x87 status word's (and MXCSR's, for any SSE step).
+#pragma once
+
+#if defined(__x86_64__)
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+
+#include "ext80/parts.h"
+
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "the x87 Ext80 is the compiler's long double: 64-bit significand");
+
+class X87Ext80 {
+ public:
+  constexpr X87Ext80() = default;
+  template <std::integral Integer>
+  constexpr X87Ext80(Integer n) : value_(static_cast<long double>(n)) {}
+  constexpr X87Ext80(double d) : value_(d) {}
+  constexpr X87Ext80(long double d) : value_(d) {}
+
+  static constexpr X87Ext80 FromParts(Ext80Parts parts) {
+    return X87Ext80(std::bit_cast<long double>(Bytes{parts.significand, parts.signAndExponent, {}}));
+  }
+
+  constexpr Ext80Parts Parts() const {
+    Bytes bytes = std::bit_cast<Bytes>(value_);
+    return {bytes.significand, bytes.signAndExponent};
+  }
+  constexpr long double Native() const { return value_; }
+  // Rounded to nearest, for messages and rough comparisons.
+  explicit constexpr operator double() const { return static_cast<double>(value_); }
+
+  friend constexpr X87Ext80 operator+(X87Ext80 a, X87Ext80 b) { return X87Ext80(a.value_ + b.value_); }
+  friend constexpr X87Ext80 operator-(X87Ext80 a, X87Ext80 b) { return X87Ext80(a.value_ - b.value_); }
+  friend constexpr X87Ext80 operator*(X87Ext80 a, X87Ext80 b) { return X87Ext80(a.value_ * b.value_); }
+  friend constexpr X87Ext80 operator/(X87Ext80 a, X87Ext80 b) { return X87Ext80(a.value_ / b.value_); }
+  friend constexpr X87Ext80 operator-(X87Ext80 a) { return X87Ext80(-a.value_); }
+  // Quiet comparisons: unordered with a NaN, no flag but for a signalling one.
+  friend constexpr bool operator==(X87Ext80 a, X87Ext80 b) { return a.value_ == b.value_; }
+  friend constexpr bool operator<(X87Ext80 a, X87Ext80 b) { return a.value_ < b.value_; }
+  friend constexpr bool operator<=(X87Ext80 a, X87Ext80 b) { return a.value_ <= b.value_; }
+  friend constexpr bool operator>(X87Ext80 a, X87Ext80 b) { return a.value_ > b.value_; }
+  friend constexpr bool operator>=(X87Ext80 a, X87Ext80 b) { return a.value_ >= b.value_; }
+
+  X87Ext80& operator+=(X87Ext80 b) { return *this = *this + b; }
+  X87Ext80& operator-=(X87Ext80 b) { return *this = *this - b; }
+  X87Ext80& operator*=(X87Ext80 b) { return *this = *this * b; }
+  X87Ext80& operator/=(X87Ext80 b) { return *this = *this / b; }
+
+  friend constexpr X87Ext80 Abs(X87Ext80 a) { return X87Ext80(__builtin_fabsl(a.Native())); }
+  // Correctly rounded by the processor; the root of -0 is -0, of a negative
+  // value the default NaN with the invalid flag.
+  friend X87Ext80 Sqrt(X87Ext80 a) {
+    long double value = a.Native();
+    asm("fsqrt" : "+t"(value));
+    return X87Ext80(value);
+  }
+  // a x 2^n, rounded once.
+  friend X87Ext80 ScaleByPowerOfTwo(X87Ext80 a, int n) {
+    long double value = a.Native(), scale = n;
+    asm("fscale" : "+t"(value) : "u"(scale));
+    return X87Ext80(value);
+  }
+  // Toward zero, as fisttp: out of range or a NaN gives INT64_MIN and the
+  // invalid flag.
+  friend int64_t TruncateToInt64(X87Ext80 a) {
+    int64_t n;
+    asm("fisttpll %0" : "=m"(n) : "t"(a.Native()) : "st");
+    return n;
+  }
+
+ private:
+  struct Bytes {
+    uint64_t significand;
+    uint16_t signAndExponent;
+    uint16_t padding[3];
+  };
+  long double value_ = 0;
+};
+
+namespace x87 {
+
+// The fault flags raised since they were last cleared, read in place: a few
+// cycles, where fetestexcept is a call.
+inline unsigned RaisedFaultFlags() {
+  uint16_t status;
+  uint32_t mxcsr;
+  asm volatile("fnstsw %0" : "=a"(status) : : "memory");
+  asm volatile("stmxcsr %0" : "=m"(mxcsr) : : "memory");
+  return (status | mxcsr) & kFaultFlags;
+}
+
+void ClearFaultFlags();
+void RaiseFaultFlags(unsigned flags);
+// 64-bit precision, round to nearest even, every exception masked.
+void SetUp();
+
+}  // namespace x87
+
+#endif
