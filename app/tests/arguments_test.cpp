@@ -10,10 +10,10 @@
 namespace {
 
 ProcessResult Numerava(std::vector<std::string> args, const char* stdoutPath = nullptr) {
-  std::string binary = NumeravaBinary();
-  EXPECT_FALSE(binary.empty()) << "NUMERAVA_BINARY is not set";
-  args.insert(args.begin(), binary);
-  return RunProcess(args, stdoutPath);
+  EXPECT_FALSE(NumeravaBinary().empty()) << "NUMERAVA_BINARY is not set";
+  std::vector<std::string> command = ProgramCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProcess(command, stdoutPath);
 }
 
 TEST(Arguments, HelpPrintsTheUsageToStandardOutput) {
@@ -68,10 +68,13 @@ TEST(Arguments, NoArgumentsStartsTheCalculator) {
   EXPECT_NE(run.out.find("Numerava:"), std::string::npos);
 }
 
+// Windows has no device that refuses every write.
+#ifndef _WIN32
 TEST(Arguments, AFailedWriteIsNotASuccess) {
   ProcessResult run = Numerava({"--version"}, "/dev/full");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "numerava: cannot write to standard output\n");
 }
+#endif
 
 }  // namespace

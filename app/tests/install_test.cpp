@@ -38,7 +38,9 @@ TEST(Install, PutsTheProgramInBinAndTheManualInMan1) {
   EXPECT_EQ(FileText(manual), FileText(ManualSource()));
 
   // The installed program is the one just built.
-  ProcessResult version = RunProcess({program.string(), "--version"});
+  std::vector<std::string> command = ProgramCommand(program.string());
+  command.push_back("--version");
+  ProcessResult version = RunProcess(command);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "numerava " NUMERAVA_VERSION "\n");
 }

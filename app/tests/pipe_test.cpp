@@ -1,17 +1,11 @@
 // The real program with a pipe on both sides: keys in, plain text out.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
-extern char** environ;
+#include "app/tests/process.h"
 
 namespace {
 
@@ -20,45 +14,9 @@ struct Finished {
   std::string out;
 };
 
-// Runs the built program with `keys` written into a pipe on its standard
-// input and its standard output read from another pipe; neither is a terminal.
-Finished RunPiped(const std::string& keys) {
-  const char* binary = std::getenv("NUMERAVA_BINARY");
-  if (binary == nullptr) return {};
-  std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must not end the test
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  char* argv[] = {const_cast<char*>(binary), nullptr};
-  pid_t pid;
-  Finished result;
-  bool started = posix_spawn(&pid, binary, &actions, nullptr, argv, environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  // The keys go in while the screens come out, so neither pipe fills up.
-  std::thread writer([&] {
-    for (size_t at = 0; at < keys.size();) {
-      ssize_t n = write(in[1], keys.data() + at, keys.size() - at);
-      if (n <= 0) break;
-      at += static_cast<size_t>(n);
-    }
-    close(in[1]);
-  });
-  char buffer[65536];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  writer.join();
-  if (started) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  return result;
+Finished RunKeys(const std::string& keys) {
+  ProcessResult run = RunPiped(ProgramCommand(), keys);
+  return {run.status, run.out};
 }
 
 std::string At(int column, std::string_view text) { return std::string(column - 1, ' ') + std::string(text); }
@@ -84,12 +42,12 @@ std::vector<std::string> ScreenLines(const std::string& out) {
 class Piped : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("NUMERAVA_BINARY") == nullptr) GTEST_SKIP() << "NUMERAVA_BINARY not set";
+    if (NumeravaBinary().empty()) GTEST_SKIP() << "NUMERAVA_BINARY not set";
   }
 };
 
 TEST_F(Piped, AnswerScreenAsPlainText) {
-  Finished run = RunPiped("ba2\r10\r q");
+  Finished run = RunKeys("ba2\r10\r q");
   EXPECT_EQ(run.exitCode, 0);
   std::string menu[] = {"Enter Function:", "   A.  Exponentiation", "   B.  Base 10 Logarithm",
                         "   C.  Natural Logarithm", "   D.  AnyBase Logarithm", "   E.  Factorial",
@@ -120,7 +78,7 @@ TEST_F(Piped, EveryFunctionGivesItsAnswerLine) {
       {"bf7\r", 19, At(23, "7 is Prime!")},
   };
   for (const auto& c : cases) {
-    Finished run = RunPiped(std::string(c.keys) + " q");
+    Finished run = RunKeys(std::string(c.keys) + " q");
     EXPECT_EQ(run.exitCode, 0) << c.keys;
     std::vector<std::string> lines = ScreenLines(run.out);
     ASSERT_EQ(lines.size(), 26u) << c.keys;
@@ -129,7 +87,7 @@ TEST_F(Piped, EveryFunctionGivesItsAnswerLine) {
 }
 
 TEST_F(Piped, ErrorRunGivesItsLastScreenThenTheMessage) {
-  Finished run = RunPiped("bc0\r");
+  Finished run = RunKeys("bc0\r");
   EXPECT_EQ(run.exitCode, 207);
   std::vector<std::string> lines = ScreenLines(run.out);
   ASSERT_EQ(lines.size(), 27u);
@@ -141,7 +99,7 @@ TEST_F(Piped, ErrorRunGivesItsLastScreenThenTheMessage) {
 }
 
 TEST_F(Piped, EndOfInputEndsAsCtrlBreak) {
-  Finished run = RunPiped("aa0.5\r");
+  Finished run = RunKeys("aa0.5\r");
   EXPECT_EQ(run.exitCode, 255);
   std::vector<std::string> lines = ScreenLines(run.out);
   // The answer screen at the key-wait prompt, then the last screen with ^C.
@@ -150,7 +108,7 @@ TEST_F(Piped, EndOfInputEndsAsCtrlBreak) {
 }
 
 TEST_F(Piped, QuitWritesNothingMore) {
-  Finished run = RunPiped("q");
+  Finished run = RunKeys("q");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
 }
@@ -159,7 +117,7 @@ TEST_F(Piped, TenThousandRunsInOneProcessInOrder) {
   std::string keys;
   for (int i = 0; i < 10000; ++i) keys += "be" + std::to_string(i % 1755) + "\r r";
   keys += "q";
-  Finished run = RunPiped(keys);
+  Finished run = RunKeys(keys);
   EXPECT_EQ(run.exitCode, 0);
   std::vector<std::string> lines = ScreenLines(run.out);
   ASSERT_EQ(lines.size(), 26u * 10000);

@@ -1,18 +1,30 @@
 // Runs a program as a child process, for the tests of the real binary and of
-// the installation: standard input from /dev/null, standard output and
-// standard error caught apart.
+// the installation. Two forms with one interface: fork and exec on Unix,
+// CreateProcess with pipes on Windows (where the tests run under wine).
+//   RunProcess: standard input empty, standard output and error caught apart.
+//   RunPiped:   keys written into a pipe on standard input while standard
+//               output is read from another; neither side is a terminal.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +32,191 @@ struct ProcessResult {
   int status = -1;  // the exit code, or 128 + the signal that ended it
   std::string out, err;
 };
+
+// The program under test, built by this tree.
+inline std::string NumeravaBinary() {
+  const char* path = std::getenv("NUMERAVA_BINARY");
+  return path ? path : "";
+}
+
+// The command that starts `program`: in a cross build whose tests run natively
+// beside it, the emulator's words (NUMERAVA_EMULATOR, split at blanks) first.
+inline std::vector<std::string> ProgramCommand(const std::string& program = NumeravaBinary()) {
+  std::vector<std::string> command;
+  if (const char* emulator = std::getenv("NUMERAVA_EMULATOR")) {
+    std::istringstream words(emulator);
+    for (std::string word; words >> word;) command.push_back(word);
+  }
+  command.push_back(program);
+  return command;
+}
+
+inline std::string FileText(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The manual in the source tree.
+inline std::filesystem::path ManualSource() {
+  return std::filesystem::path(NUMERAVA_SOURCE_DIR) / "doc" / "numerava.1";
+}
+
+#ifdef _WIN32
+
+namespace process_detail {
+
+inline std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// One argument as the C run time's command-line parser reads it back:
+// quoted, with backslashes doubled only where a quote follows them.
+inline void AppendQuoted(std::wstring& line, const std::wstring& arg) {
+  line += L'"';
+  size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, L'\\');
+  line += L'"';
+}
+
+// Reads `from` to its end on a thread of its own, so that no pipe fills up.
+struct Drain {
+  HANDLE from;
+  std::string text;
+  std::thread reader;
+  explicit Drain(HANDLE pipe) : from(pipe), reader([this] {
+    char buffer[65536];
+    DWORD n;
+    while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+  }) {}
+  std::string Finish() {
+    reader.join();
+    CloseHandle(from);
+    return std::move(text);
+  }
+};
+
+// A pipe whose `childEnd` (0 read, 1 write) alone is inherited.
+inline bool MakePipe(HANDLE ends[2], int childEnd) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  if (!CreatePipe(&ends[0], &ends[1], &inherit, 1 << 16)) return false;
+  SetHandleInformation(ends[1 - childEnd], HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+// Starts `args` with the three standard handles given; PATH is searched for
+// args[0]. Returns the process, or nullptr.
+inline HANDLE Start(const std::vector<std::string>& args, HANDLE in, HANDLE out, HANDLE err) {
+  std::wstring line;
+  for (const std::string& arg : args) {
+    if (!line.empty()) line += L' ';
+    AppendQuoted(line, Wide(arg));
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    return nullptr;
+  }
+  CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
+inline int Wait(HANDLE process) {
+  if (process == nullptr) return -1;
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return static_cast<int>(code);
+}
+
+}  // namespace process_detail
+
+// `stdoutPath`, when given, takes standard output instead of the capture;
+// `env` is set for the child only.
+inline ProcessResult RunProcess(const std::vector<std::string>& args, const char* stdoutPath = nullptr,
+                                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  using namespace process_detail;
+  ProcessResult result;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                          nullptr);
+  HANDLE out[2] = {}, err[2] = {};
+  if (!MakePipe(err, 1)) return result;
+  if (stdoutPath) {
+    out[1] = CreateFileW(Wide(stdoutPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                         OPEN_EXISTING, 0, nullptr);
+  } else if (!MakePipe(out, 1)) {
+    return result;
+  }
+  // The child inherits the environment as it stands at its start.
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> saved;
+  for (const auto& [name, value] : env) {
+    std::wstring wideName = Wide(name), old(32768, L'\0');
+    DWORD length = GetEnvironmentVariableW(wideName.c_str(), old.data(), static_cast<DWORD>(old.size()));
+    saved.emplace_back(wideName, length > 0 ? std::optional(old.substr(0, length)) : std::nullopt);
+    SetEnvironmentVariableW(wideName.c_str(), Wide(value).c_str());
+  }
+  HANDLE process = Start(args, in, out[1], err[1]);
+  for (const auto& [name, old] : saved) SetEnvironmentVariableW(name.c_str(), old ? old->c_str() : nullptr);
+  CloseHandle(in);
+  CloseHandle(out[1]);
+  CloseHandle(err[1]);
+  Drain errors(err[0]);
+  if (out[0]) {
+    Drain output(out[0]);
+    result.out = output.Finish();
+  }
+  result.err = errors.Finish();
+  result.status = Wait(process);
+  return result;
+}
+
+inline ProcessResult RunPiped(const std::vector<std::string>& args, const std::string& keys) {
+  using namespace process_detail;
+  ProcessResult result;
+  HANDLE in[2], out[2];
+  if (!MakePipe(in, 0)) return result;
+  if (!MakePipe(out, 1)) return result;
+  HANDLE process = Start(args, in[0], out[1], GetStdHandle(STD_ERROR_HANDLE));
+  CloseHandle(in[0]);
+  CloseHandle(out[1]);
+  // The keys go in while the screens come out, so neither pipe fills up.
+  std::thread writer([&] {
+    for (size_t at = 0; at < keys.size();) {
+      DWORD n = 0;
+      if (!WriteFile(in[1], keys.data() + at, static_cast<DWORD>(keys.size() - at), &n, nullptr) || n == 0) break;
+      at += n;
+    }
+    CloseHandle(in[1]);
+  });
+  Drain output(out[0]);
+  result.out = output.Finish();
+  writer.join();
+  result.status = Wait(process);
+  return result;
+}
+
+#else
 
 inline std::string ReadAll(FILE* file) {
   std::string text;
@@ -64,20 +261,44 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const char
   return result;
 }
 
-inline std::string FileText(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+inline ProcessResult RunPiped(const std::vector<std::string>& args, const std::string& keys) {
+  extern char** environ;
+  ProcessResult result;
+  std::signal(SIGPIPE, SIG_IGN);  // a program that ends early must not end the test
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  // The keys go in while the screens come out, so neither pipe fills up.
+  std::thread writer([&] {
+    for (size_t at = 0; at < keys.size();) {
+      ssize_t n = write(in[1], keys.data() + at, keys.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    close(in[1]);
+  });
+  char buffer[65536];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) result.out.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  writer.join();
+  if (started) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return result;
 }
 
-// The manual in the source tree.
-inline std::filesystem::path ManualSource() {
-  return std::filesystem::path(NUMERAVA_SOURCE_DIR) / "doc" / "numerava.1";
-}
-
-// The program under test, built by this tree.
-inline std::string NumeravaBinary() {
-  const char* path = std::getenv("NUMERAVA_BINARY");
-  return path ? path : "";
-}
+#endif

@@ -46,6 +46,13 @@ bool Eventually(const std::function<bool()>& done) {
   return done();
 }
 
+// The program's command line for the shell: the emulator first in a cross
+// build (NUMERAVA_EMULATOR, blank-separated words).
+std::string Command(const std::string& binary) {
+  const char* emulator = std::getenv("NUMERAVA_EMULATOR");
+  return (emulator ? std::string(emulator) + " " : std::string()) + binary;
+}
+
 // One tmux server of its own (a socket per test), one 80 x 25 window running
 // the program under a shell that notes the terminal's modes before and after
 // and the exit status.
@@ -66,8 +73,8 @@ class Session {
     // alone. A stopped program is continued (fg) once the test says so.
     std::ofstream(dir_ / "run.sh") << "set -m\nulimit -c 0\nstty -g > " << d << "/before\n"
                                    << (gated ? "while [ ! -e " + d + "/go ]; do sleep 0.02; done\n" : "")
-                                   << input << "env -u COLORTERM sh -c 'echo $$ > " << d << "/pid; exec \"$0\"' "
-                                   << binary << "\n"
+                                   << input << "env -u COLORTERM sh -c 'echo $$ > " << d << "/pid; exec \"$@\"' sh "
+                                   << Command(binary) << "\n"
                                    << "status=$?\n"
                                    << "while [ $status -eq 148 ]; do\n"
                                    << "  while [ ! -e " << d << "/resume ]; do sleep 0.02; done\n"
