@@ -3,10 +3,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/native.h"
 #include "numeric/real6.h"
 #include "numeric/routines.h"
 #include "numeric/standard.h"
@@ -27,15 +27,6 @@ std::vector<Real6> AsReal6(const std::vector<Ext80>& values) {
   std::vector<Real6> reals;
   for (Ext80 v : values) reals.push_back(Ext80ToReal6(v));
   return reals;
-}
-
-// The C library's functions take the x87 format, which Ext80 has on x86-64.
-long double Native(Ext80 x) {
-  Ext80Parts parts = x.Parts();
-  long double value = 0;
-  std::memcpy(&value, &parts.significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
-  return value;
 }
 
 template <typename Argument, typename Function>

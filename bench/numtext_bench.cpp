@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/native.h"
 #include "numtext/number_text.h"
 
 namespace {
@@ -55,7 +56,7 @@ void BM_SnprintfLongDouble(benchmark::State& state) {
   size_t i = 0;
   char text[64];
   for (auto _ : state) {
-    std::snprintf(text, sizeof text, "%.14Le", values[i++ % kValues]);
+    std::snprintf(text, sizeof text, "%.14Le", Native(values[i++ % kValues]));
     benchmark::DoNotOptimize(text);
   }
 }
