@@ -186,6 +186,18 @@ long NowNs() {
 // The device
 // ---------------------------------------------------------------------------
 
+// A non-blocking pipe closed on exec; pipe and fcntl, since pipe2 is missing
+// from macOS. The program starts no other thread, so nothing can exec between
+// the two steps.
+bool OpenWakePipe(int (&ends)[2]) {
+  if (pipe(ends) != 0) return false;
+  for (int fd : ends) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return true;
+}
+
 class Terminal final : public ConsoleDevice {
  public:
   uint8_t Start() override {
@@ -199,7 +211,7 @@ class Terminal final : public ConsoleDevice {
     shadow_.eraseKeepsBackground = std::getenv("STY") == nullptr;  // set inside GNU screen
     ReadSize();
     int wake[2];
-    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) == 0) {
+    if (OpenWakePipe(wake)) {
       Modes.wakeRead = wake[0];
       Modes.wakeWrite = wake[1];
     }
