@@ -10,25 +10,38 @@
 // cleared. Comparisons are quiet: unordered with a NaN.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "ext80/parts.h"
+#include "ext80/soft_ext80.h"
 #include "ext80/x87_ext80.h"
 
+#if defined(__x86_64__) && !defined(NUMERAVA_SOFT_EXT80)
+#define NUMERAVA_X87_EXT80 1
 using Ext80 = X87Ext80;
 
 // The fault flags raised since they were last cleared (kFlagInvalid,
 // kFlagDivisionByZero, kFlagOverflow).
 inline unsigned RaisedFaultFlags() { return x87::RaisedFaultFlags(); }
 inline void ClearFaultFlags() { x87::ClearFaultFlags(); }
-// Raises a fault flag, as the failing operation would.
-inline void RaiseInvalidOperation() { x87::RaiseFaultFlags(kFlagInvalid); }
-inline void RaiseDivisionByZero() { x87::RaiseFaultFlags(kFlagDivisionByZero); }
-inline void RaiseOverflow() { x87::RaiseFaultFlags(kFlagOverflow); }
+// Raises fault flags, as a failing operation would.
+inline void RaiseFaultFlags(unsigned flags) { x87::RaiseFaultFlags(flags); }
 // The arithmetic as described above, with every flag cleared.
 inline void FloatingPointSetUp() { x87::SetUp(); }
+#else
+#define NUMERAVA_X87_EXT80 0
+using Ext80 = SoftExt80;
+
+inline unsigned RaisedFaultFlags() { return soft::raisedFlags; }
+inline void ClearFaultFlags() { soft::raisedFlags = 0; }
+inline void RaiseFaultFlags(unsigned flags) { soft::raisedFlags |= flags & kFaultFlags; }
+inline void FloatingPointSetUp() { ClearFaultFlags(); }
+#endif
+
+inline void RaiseInvalidOperation() { RaiseFaultFlags(kFlagInvalid); }
+inline void RaiseDivisionByZero() { RaiseFaultFlags(kFlagDivisionByZero); }
+inline void RaiseOverflow() { RaiseFaultFlags(kFlagOverflow); }
 
 // A stretch of arithmetic whose flags are nobody's business (the number
 // conversions): every flag cleared on entry and again on exit.
@@ -51,17 +64,22 @@ constexpr bool IsInfinite(Ext80 x) {
 }
 constexpr Ext80 CopySign(Ext80 magnitude, Ext80 sign) { return SignBit(magnitude) == SignBit(sign) ? magnitude : -magnitude; }
 
-// Toward zero, exactly.
-inline Ext80 Truncate(Ext80 x) { return Ext80(truncl(x.Native())); }
+// Toward zero, exactly. Done on the fields by either implementation: no
+// flag but for a signalling NaN, which the program never makes.
+inline Ext80 Truncate(Ext80 x) {
+  soft::Result r = soft::Truncate(x.Parts());
+  if (r.flags != 0) RaiseFaultFlags(r.flags);
+  return Ext80::FromParts(r.value);
+}
 // The whole part toward zero and the rest, with the sign of x: -3 gives -0
 // for a fraction, an infinity a zero.
 struct WholeAndFraction {
   Ext80 whole, fraction;
 };
 inline WholeAndFraction Split(Ext80 x) {
-  long double whole;
-  long double fraction = modfl(x.Native(), &whole);
-  return {Ext80(whole), Ext80(fraction)};
+  soft::SplitResult r = soft::Split(x.Parts());
+  if (r.flags != 0) RaiseFaultFlags(r.flags);
+  return {Ext80::FromParts(r.whole), Ext80::FromParts(r.fraction)};
 }
 
 // significand x 2^exponent, a normal value, exactly: the hexadecimal literal
@@ -89,4 +107,8 @@ struct Ext80Limits {
   static constexpr T quiet_NaN() { return T::FromParts({uint64_t{3} << 62, 0x7FFF}); }
 };
 template <>
+struct std::numeric_limits<SoftExt80> : Ext80Limits<SoftExt80> {};
+#if defined(__x86_64__)
+template <>
 struct std::numeric_limits<X87Ext80> : Ext80Limits<X87Ext80> {};
+#endif

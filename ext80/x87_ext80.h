@@ -83,6 +83,11 @@ class X87Ext80 {
   long double value_ = 0;
 };
 
+// The fields of the compiler's long double and back, for code that works on
+// the x87 directly (the tests that judge the software implementation by it).
+constexpr Ext80Parts PartsOf(long double value) { return X87Ext80(value).Parts(); }
+constexpr long double FromParts(Ext80Parts parts) { return X87Ext80::FromParts(parts).Native(); }
+
 namespace x87 {
 
 // The fault flags raised since they were last cleared, read in place: a few

@@ -1,6 +1,5 @@
 // Number output: the scientific form of an Ext80, the shortest form of a
 // whole number, and the power-of-ten scaling behind both.
-#include <cmath>
 #include <cstring>
 
 #include "numtext/number_text.h"
@@ -17,6 +16,12 @@ void WriteNineDigits(uint32_t n, char* out) {
     out[i] = static_cast<char>('0' + n % 10);
     n /= 10;
   }
+}
+
+// y rounded to a whole number, nearest, ties to even; 1 <= y < 2^64.
+uint64_t WholeNearest(QuietExt80 y) {
+  Ext80Parts whole = soft::RoundToIntegral(y.parts).value;
+  return whole.significand >> (16383 + 63 - (whole.signAndExponent & 0x7FFF));
 }
 
 void SetText(NumberText& text, std::string_view special) {
@@ -36,11 +41,7 @@ void WriteRightAligned(std::string_view text, int16_t width) {
 
 Ext80 ScaleByPowerOfTen(Ext80 value, int16_t k) {
   if (k == 0) return value;
-  Unpacked bits = Unpack(value);
-  if (ScalesOnTheBits(bits, k)) return Pack(ScaleSteps(bits, k, kTenPowersUnpacked), SignBit(value));
-  // Zeros, denormals, infinities and results near the edges of the range.
-  QuietFaults quiet;
-  return ScaleSteps(value, k, kTenPowersX87);
+  return Ext80::FromParts(ScaleSteps({value.Parts()}, k).parts);
 }
 
 int16_t DigitsForWidth(int16_t width) {
@@ -48,9 +49,7 @@ int16_t DigitsForWidth(int16_t width) {
   return static_cast<int16_t>(digits < 2 ? 2 : digits > 18 ? 18 : digits);
 }
 
-// Every step is done on the bits (the scaled value of a normal x is near
-// 10^17), so no floating-point flag is raised and the caller's settings are
-// never touched.
+// Every step is done on the fields, so no fault flag is raised.
 NumberText FormatScientific(Ext80 x, int16_t digits) {
   NumberText text;  // the one result of every path, built in place
   Ext80Parts fields = x.Parts();
@@ -76,14 +75,14 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
     int32_t e2 = exponentField - 16383;
     decimalExponent = static_cast<int16_t>((e2 * 19728) >> 16);
     // Steps 4 and 5: scale into [10^17, 10^18), correcting the estimate.
-    Unpacked magnitude = Unpack(x);
+    QuietExt80 magnitude{soft::Absolute(fields)};
     uint64_t y;
     for (;;) {
-      y = RoundToInteger(ScaleSteps(magnitude, 17 - decimalExponent, kTenPowersUnpacked));
+      y = WholeNearest(ScaleSteps(magnitude, 17 - decimalExponent));
       if (y >= kTenTo18) {
         // Step 6 comes in here: y / 10 is an Ext80 division, rounded to 64
         // bits, then rounded to a whole number.
-        y = RoundToInteger(FromInteger(y) / FromInteger(10));
+        y = WholeNearest(QuietOf(y) / QuietOf(10));
         ++decimalExponent;
       } else if (y < kTenTo17) {
         // The estimate is one too high for some negative e2.

@@ -1,8 +1,7 @@
 // Number text: how an Ext80 or a whole number becomes the text on the screen,
-// and how typed text becomes a number. The arithmetic is done on the bits
-// where it stays in the normal range, raising no flag, and otherwise on the
-// x87 inside an QuietFaults scope; either way no conversion leaves a flag raised
-// or changes the caller's floating-point settings.
+// and how typed text becomes a number. The arithmetic is done on the fields
+// by the software Ext80 operations, whatever Ext80 is, so no conversion
+// raises a fault flag.
 #pragma once
 
 #include <array>

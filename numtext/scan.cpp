@@ -68,21 +68,20 @@ inline WholeScan ScanWholeRun(const uint8_t* start, int count) {
   return stop(negative ? 0u - value : value, false);
 }
 
-// Value 1 on the x87, for a mantissa of more than 19 digits (the point may
-// stand among them): the first 19 summed as an integer, exactly, then
-// m = m x 10 and m = m + d, each rounded, for every further digit.
-Ext80 WideMantissa(const uint8_t* p, const uint8_t* end) {
+// Value 1 for a mantissa of more than 19 digits (the point may stand among
+// them): the first 19 summed as an integer, exactly, then m = m x 10 and
+// m = m + d, each rounded, for every further digit.
+QuietExt80 WideMantissa(const uint8_t* p, const uint8_t* end) {
   uint64_t first = 0;
   int digits = 0;
   for (; digits < 19; ++p) {
     if (IsDigit(*p)) first = first * 10 + (*p - '0'), ++digits;
   }
-  QuietFaults quiet;
-  Ext80 m = Ext80(first);
+  QuietExt80 m = QuietOf(first);
   for (; p < end; ++p) {
     if (!IsDigit(*p)) continue;
-    m = m * 10;
-    m = m + (*p - '0');
+    m = m * QuietOf(10);
+    m = m + QuietOf(static_cast<uint64_t>(*p - '0'));
   }
   return m;
 }
@@ -128,7 +127,7 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
     digits += fractionDigits;
   }
   const uint8_t* mantissaEnd = p;
-  bool wide = digits > 19;  // then `whole` has wrapped, and the x87 takes over
+  bool wide = digits > 19;  // then `whole` has wrapped
   // Syntax 3: the exponent, a whole number from -4998 to 4998.
   int exponent = 0;
   if (p < end && (*p == 'E' || *p == 'e')) {
@@ -141,34 +140,20 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
     }
     exponent = whole.value;
   }
-  // Value 2 and 3: the scaling by the exponent minus the fraction digits; on
-  // the bits where the result stays in the normal range, which raises no
-  // floating-point flag.
+  // Value 2 and 3: the scaling by the exponent minus the fraction digits, on
+  // the fields, which raises no fault flag. 0 x 10^k is 0.
   int k = exponent - fractionDigits;
   stop(false);
-  if (!wide) {
-    if (whole == 0) {
-      // 0 x 10^k is 0; value 4: "-0" and "-." give a negative zero.
-      scan.value = negative ? -Ext80() : Ext80();
-      return scan;
-    }
-    Unpacked m = FromInteger(whole);
-    if (k == 0 || ScalesOnTheBits(m, k)) {
-      Store(k == 0 ? m : ScaleSteps(m, k, kTenPowersUnpacked), negative, scan.value);
-      return scan;
-    }
-  }
-  // Long mantissas and results near the edges of the range, on the x87.
-  Ext80 m = wide ? WideMantissa(mantissa, mantissaEnd) : Ext80(whole);
-  Ext80 value = ScaleByPowerOfTen(m, static_cast<int16_t>(k));
-  // Value 4.
-  if (negative) value = -value;
+  QuietExt80 m = wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole);
+  Ext80Parts value = k == 0 ? m.parts : ScaleSteps(m, k).parts;
+  // Value 4: "-0" and "-." give a negative zero.
+  if (negative) value = soft::Negate(value);
   // Value 5: an overflow fails the scan.
-  if (IsInfinite(value)) {
+  if ((value.signAndExponent & 0x7FFF) == 0x7FFF) {
     stop(true);
     return scan;
   }
-  scan.value = value;
+  scan.value = Ext80::FromParts(value);
   return scan;
 }
 

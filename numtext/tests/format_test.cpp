@@ -228,7 +228,7 @@ TEST(PowerOfTenTable, EachValueIsTheNearestToTheExactPower) {
   for (int i = 0; i < 10; ++i) {
     int n = 8 << i;
     Ext80 exact = NearestExt80(PowerOfTen(n));
-    EXPECT_EQ(Hex(kTenPowers[i]), Hex(exact)) << "10^" << n;
+    EXPECT_EQ(Hex(Ext80::FromParts(kTenPowers[i])), Hex(exact)) << "10^" << n;
   }
   for (int i = 0; i < 8; ++i) EXPECT_EQ(static_cast<Ext80>(kSmallTenPowers[i]), NearestExt80(PowerOfTen(i)));
 }
@@ -246,13 +246,13 @@ TEST(ScaleByPowerOfTen, StepsAndRoundings) {
   // Beyond 4096 one step of 10^4096 first, then the rest.
   EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e-4000L, 8192), 15).View(), " 1.00000000000000E+4192");
   EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e4000L, -8192), 15).View(), " 1.00000000000000E-4192");
-  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4096), kTenPowers[9]);
-  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4097), kTenPowers[9] * 10);
-  EXPECT_EQ(ScaleByPowerOfTen(1.0L, -4097), 1 / kTenPowers[9] / 10);
+  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4096), Ext80::FromParts(kTenPowers[9]));
+  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4097), Ext80::FromParts(kTenPowers[9]) * 10);
+  EXPECT_EQ(ScaleByPowerOfTen(1.0L, -4097), 1 / Ext80::FromParts(kTenPowers[9]) / 10);
   // The power is built lowest bit first: 10^7 x 10^8 x 10^16 x 10^32 ...
-  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4095), 10000000 * kTenPowers[0] * kTenPowers[1] * kTenPowers[2] *
-                                               kTenPowers[3] * kTenPowers[4] * kTenPowers[5] *
-                                               kTenPowers[6] * kTenPowers[7] * kTenPowers[8]);
+  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4095), 10000000 * Ext80::FromParts(kTenPowers[0]) * Ext80::FromParts(kTenPowers[1]) * Ext80::FromParts(kTenPowers[2]) *
+                                               Ext80::FromParts(kTenPowers[3]) * Ext80::FromParts(kTenPowers[4]) * Ext80::FromParts(kTenPowers[5]) *
+                                               Ext80::FromParts(kTenPowers[6]) * Ext80::FromParts(kTenPowers[7]) * Ext80::FromParts(kTenPowers[8]));
 }
 
 }  // namespace

@@ -1,0 +1,480 @@
+// Ext80 arithmetic in 64- and 128-bit integers: each operation gives, bit for
+// bit and flag for flag, what the x87 gives at 64-bit precision, rounding to
+// nearest even, every exception masked. It runs where there is no x87 and in
+// constant expressions, so tables and constants can be made at compile time.
+//
+// Every operation takes its special operands (NaN, infinity, zero) at the
+// top, then takes the common path in integers and hands the exact result,
+// as a significand and the bits below it, to RoundPack, which alone decides
+// rounding, gradual underflow, overflow and the flags.
+//
+// Flags: kFlagInvalid, kFlagDivisionByZero and kFlagOverflow, where the x87
+// raises them; underflow, inexact and denormal-operand are not reported.
+// Operands are canonical: the type never makes an unnormal or a
+// pseudo-denormal.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <type_traits>
+
+#include "ext80/parts.h"
+
+namespace soft {
+
+struct Result {
+  Ext80Parts value;
+  unsigned flags;
+};
+
+enum class Order { Less, Equal, Greater, Unordered };
+
+struct Comparison {
+  Order order;
+  unsigned flags;
+};
+
+struct IntResult {
+  int64_t value;
+  unsigned flags;
+};
+
+struct SplitResult {
+  Ext80Parts whole;
+  Ext80Parts fraction;
+  unsigned flags;
+};
+
+namespace detail {
+
+using u128 = unsigned __int128;
+
+inline constexpr int kBias = 16383;
+inline constexpr int kMaxField = 0x7FFF;  // infinities and NaNs
+inline constexpr uint16_t kSignBit = 0x8000;
+inline constexpr uint64_t kTopBit = uint64_t{1} << 63;
+inline constexpr uint64_t kQuietBit = uint64_t{1} << 62;
+// What the x87 delivers for an invalid operation with the fault masked.
+inline constexpr Ext80Parts kDefaultNaN = {0xC000000000000000, 0xFFFF};
+
+constexpr bool SignOf(Ext80Parts a) { return (a.signAndExponent & kSignBit) != 0; }
+constexpr int FieldOf(Ext80Parts a) { return a.signAndExponent & 0x7FFF; }
+constexpr bool IsNaN(Ext80Parts a) { return FieldOf(a) == kMaxField && (a.significand << 1) != 0; }
+constexpr bool IsInfinity(Ext80Parts a) {
+  return FieldOf(a) == kMaxField && (a.significand << 1) == 0;
+}
+constexpr bool IsSignalling(Ext80Parts a) { return IsNaN(a) && (a.significand & kQuietBit) == 0; }
+constexpr bool IsZero(Ext80Parts a) { return FieldOf(a) == 0 && a.significand == 0; }
+
+constexpr Ext80Parts Pack(bool sign, int field, uint64_t significand) {
+  return {significand, static_cast<uint16_t>((sign ? kSignBit : 0) | field)};
+}
+constexpr Ext80Parts Zero(bool sign) { return Pack(sign, 0, 0); }
+constexpr Ext80Parts Infinity(bool sign) { return Pack(sign, kMaxField, kTopBit); }
+constexpr Ext80Parts WithSign(Ext80Parts a, bool sign) {
+  return {a.significand, static_cast<uint16_t>((a.signAndExponent & 0x7FFF) | (sign ? kSignBit : 0))};
+}
+
+// One NaN operand: quieted, and the invalid flag when it was signalling.
+constexpr Result QuietNaN(Ext80Parts a) {
+  return {{a.significand | kQuietBit, a.signAndExponent}, IsSignalling(a) ? kFlagInvalid : 0u};
+}
+
+// At least one operand is a NaN. The x87's choice: a quiet NaN over a
+// signalling one, then the larger significand, then the positive sign.
+constexpr Result PropagateNaN(Ext80Parts a, Ext80Parts b) {
+  unsigned flags = (IsSignalling(a) || IsSignalling(b)) ? kFlagInvalid : 0u;
+  Ext80Parts chosen = a;
+  if (!IsNaN(a)) {
+    chosen = b;
+  } else if (IsNaN(b)) {
+    bool aQuiet = (a.significand & kQuietBit) != 0, bQuiet = (b.significand & kQuietBit) != 0;
+    if (aQuiet != bQuiet) {
+      chosen = aQuiet ? a : b;
+    } else if (a.significand != b.significand) {
+      chosen = a.significand > b.significand ? a : b;
+    } else {
+      chosen = a.signAndExponent <= b.signAndExponent ? a : b;
+    }
+  }
+  return {{chosen.significand | kQuietBit, chosen.signAndExponent}, flags};
+}
+
+// A finite nonzero value as significand x 2^(exponent - kBias - 63) with the
+// top bit of the significand set; a denormal gets an exponent below 1.
+struct Unpacked {
+  bool sign;
+  int exponent;
+  uint64_t significand;
+};
+
+constexpr Unpacked Normalize(Ext80Parts a) {
+  int field = FieldOf(a);
+  uint64_t significand = a.significand;
+  if (field == 0) {
+    int shift = std::countl_zero(significand);
+    significand <<= shift;
+    field = 1 - shift;
+  }
+  return {SignOf(a), field, significand};
+}
+
+// (high:low) >> count, the bits shifted out OR-ed into the lowest bit, so
+// that what was lost still counts as "above zero" when rounding.
+constexpr u128 ShiftRightJam(u128 value, int count) {
+  if (count <= 0) return value;
+  if (count >= 128) return value != 0 ? 1 : 0;
+  return (value >> count) | ((value << (128 - count)) != 0 ? 1 : 0);
+}
+
+constexpr u128 Join(uint64_t high, uint64_t low) { return static_cast<u128>(high) << 64 | low; }
+
+// The one tie rule: `extra` is what lies below the kept bits, its top bit
+// worth half a unit of the last kept bit.
+constexpr bool RoundsUp(uint64_t kept, uint64_t extra) {
+  return extra > kTopBit || (extra == kTopBit && (kept & 1) != 0);
+}
+
+constexpr Result Overflow(bool sign) { return {Infinity(sign), kFlagOverflow}; }
+
+// The exact value significand.extra x 2^(exponent - kBias - 63), significand
+// with its top bit set, rounded once to an Ext80: to nearest even, denormal
+// below the normal range, infinity with the overflow flag above it.
+constexpr Result RoundPack(bool sign, int exponent, uint64_t significand, uint64_t extra) {
+  if (exponent >= 1 && exponent < kMaxField) [[likely]] {
+    if (RoundsUp(significand, extra) && ++significand == 0) {
+      significand = kTopBit;
+      if (++exponent == kMaxField) return Overflow(sign);
+    }
+    return {Pack(sign, exponent, significand), 0};
+  }
+  if (exponent >= kMaxField) return Overflow(sign);
+  // Below the normal range: move to the scale of field 1, the denormals'
+  // scale, and round there, so the result is rounded only once.
+  u128 shifted = ShiftRightJam(Join(significand, extra), 1 - exponent);
+  significand = static_cast<uint64_t>(shifted >> 64);
+  if (RoundsUp(significand, static_cast<uint64_t>(shifted))) ++significand;  // below 2^63: no carry out
+  return {Pack(sign, (significand & kTopBit) ? 1 : 0, significand), 0};
+}
+
+// The rounding information of a remainder: 0 when exact, else a quarter,
+// a half or three quarters of a unit, below, at or above the half. Enough
+// for RoundPack wherever the result is normal.
+constexpr uint64_t ExtraOfRemainder(bool exact, int aboveHalf) {
+  if (exact) return 0;
+  return aboveHalf > 0 ? 0xC000000000000000 : aboveHalf == 0 ? kTopBit : 0x4000000000000000;
+}
+
+struct QuotientRemainder {
+  uint64_t quotient;
+  uint64_t remainder;
+};
+
+// (high:low) / divisor for high < divisor, so the quotient fits 64 bits.
+constexpr QuotientRemainder Divide128(uint64_t high, uint64_t low, uint64_t divisor) {
+#if defined(__x86_64__)
+  if (!std::is_constant_evaluated()) {
+    uint64_t q, r;
+    asm("divq %4" : "=a"(q), "=d"(r) : "a"(low), "d"(high), "rm"(divisor) : "cc");
+    return {q, r};
+  }
+#endif
+  u128 dividend = Join(high, low);
+  return {static_cast<uint64_t>(dividend / divisor), static_cast<uint64_t>(dividend % divisor)};
+}
+
+// The first guess of floor(sqrt(t)) for t in [2^62, 2^64), from the top
+// eight bits of t: ceil(sqrt((i + 1) x 2^56)), never below the root.
+constexpr uint64_t CeilSqrtSlow(u128 n) {
+  uint64_t root = 0;
+  for (int bit = 63; bit >= 0; --bit) {
+    uint64_t trial = root | uint64_t{1} << bit;
+    if (static_cast<u128>(trial) * trial <= n) root = trial;
+  }
+  return static_cast<u128>(root) * root == n ? root : root + 1;
+}
+
+struct RootGuesses {
+  uint64_t value[256];
+};
+
+inline constexpr RootGuesses kRootGuesses = [] {
+  RootGuesses table{};
+  for (int i = 64; i < 256; ++i) table.value[i] = CeilSqrtSlow(static_cast<u128>(i + 1) << 56);
+  return table;
+}();
+
+// floor(sqrt(n)) for n in [2^126, 2^128).
+constexpr uint64_t SquareRootFloor(u128 n) {
+  // Step 1: t = floor(sqrt(top 64 bits)) by Newton's method from above.
+  uint64_t top = static_cast<uint64_t>(n >> 64);
+  uint64_t t = kRootGuesses.value[top >> 56];
+  for (;;) {
+    uint64_t next = (t + top / t) / 2;
+    if (next >= t) break;
+    t = next;
+  }
+  // Step 2: (t + 1) x 2^32 is at or above sqrt(n), within 2^-31 of it; one
+  // Newton step in 128 bits brings it within a few units.
+  uint64_t x;
+  if (t + 1 == uint64_t{1} << 32) {
+    x = kTopBit + top / 2;  // (2^64 + n / 2^64) / 2
+  } else {
+    uint64_t x0 = (t + 1) << 32;
+    uint64_t q = Divide128(top, static_cast<uint64_t>(n), x0).quotient;
+    x = q + (x0 - q) / 2;
+  }
+  // Step 3: Newton from above stays at or above the floor; step down to it.
+  while (static_cast<u128>(x) * x > n) --x;
+  return x;
+}
+
+// The magnitude of a finite value whose unbiased exponent is below 63,
+// truncated or rounded to nearest even; at most 2^63.
+constexpr uint64_t WholeMagnitude(Ext80Parts a, bool nearest) {
+  u128 scaled = ShiftRightJam(Join(a.significand, 0), 63 - (FieldOf(a) - kBias));
+  uint64_t whole = static_cast<uint64_t>(scaled >> 64);
+  if (nearest && RoundsUp(whole, static_cast<uint64_t>(scaled))) ++whole;
+  return whole;
+}
+
+// A whole number as an Ext80, exactly.
+constexpr Ext80Parts FromMagnitude(bool sign, uint64_t magnitude) {
+  if (magnitude == 0) return Zero(sign);
+  int shift = std::countl_zero(magnitude);
+  return Pack(sign, kBias + 63 - shift, magnitude << shift);
+}
+
+// a + b with b's sign flipped when `negateB`.
+constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
+  bool signA = SignOf(a), signB = SignOf(b) != negateB;
+  if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
+    if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
+    if (IsInfinity(a) && IsInfinity(b) && signA != signB) return {kDefaultNaN, kFlagInvalid};
+    return {IsInfinity(a) ? a : WithSign(b, signB), 0};
+  }
+  if (IsZero(b)) [[unlikely]] {
+    // Both zero: +0 but for -0 + -0, as in rounding to nearest.
+    return {IsZero(a) ? Zero(signA && signB) : a, 0};
+  }
+  if (IsZero(a)) [[unlikely]] return {WithSign(b, signB), 0};
+
+  Unpacked x = Normalize(a), y = Normalize(b);
+  y.sign = signB;
+  if (x.exponent < y.exponent || (x.exponent == y.exponent && x.significand < y.significand)) {
+    Unpacked t = x;
+    x = y;
+    y = t;
+  }
+  // x is now the larger in magnitude.
+  u128 aligned = ShiftRightJam(Join(y.significand, 0), x.exponent - y.exponent);
+  if (x.sign == y.sign) {
+    u128 sum = Join(x.significand, 0) + aligned;
+    bool carry = sum < aligned;
+    if (carry) sum = ShiftRightJam(sum, 1) | static_cast<u128>(1) << 127;
+    return RoundPack(x.sign, x.exponent + (carry ? 1 : 0), static_cast<uint64_t>(sum >> 64),
+                     static_cast<uint64_t>(sum));
+  }
+  u128 difference = Join(x.significand, 0) - aligned;
+  if (difference == 0) return {Zero(false), 0};  // x - x is +0 when rounding to nearest
+  // Bits lost to the jam lie below at least 63 guard bits: the shift left is
+  // then at most one place, and the rounding decision stays the same.
+  uint64_t high = static_cast<uint64_t>(difference >> 64);
+  int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<uint64_t>(difference));
+  difference <<= shift;
+  return RoundPack(x.sign, x.exponent - shift, static_cast<uint64_t>(difference >> 64),
+                   static_cast<uint64_t>(difference));
+}
+
+}  // namespace detail
+
+constexpr Ext80Parts Negate(Ext80Parts a) {
+  return {a.significand, static_cast<uint16_t>(a.signAndExponent ^ detail::kSignBit)};
+}
+
+constexpr Ext80Parts Absolute(Ext80Parts a) {
+  return {a.significand, static_cast<uint16_t>(a.signAndExponent & 0x7FFF)};
+}
+
+constexpr Result Add(Ext80Parts a, Ext80Parts b) { return detail::AddSigned(a, b, false); }
+
+constexpr Result Subtract(Ext80Parts a, Ext80Parts b) { return detail::AddSigned(a, b, true); }
+
+constexpr Result Multiply(Ext80Parts a, Ext80Parts b) {
+  using namespace detail;
+  bool sign = SignOf(a) != SignOf(b);
+  if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
+    if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
+    if (IsZero(a) || IsZero(b)) return {kDefaultNaN, kFlagInvalid};  // 0 x infinity
+    return {Infinity(sign), 0};
+  }
+  if (IsZero(a) || IsZero(b)) [[unlikely]] return {Zero(sign), 0};
+  Unpacked x = Normalize(a), y = Normalize(b);
+  u128 product = static_cast<u128>(x.significand) * y.significand;
+  // The product lies in [2^126, 2^128): bring its top bit to bit 127.
+  int exponent = x.exponent + y.exponent - kBias + 1;
+  if ((product >> 127) == 0) {
+    product <<= 1;
+    --exponent;
+  }
+  return RoundPack(sign, exponent, static_cast<uint64_t>(product >> 64), static_cast<uint64_t>(product));
+}
+
+constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
+  using namespace detail;
+  bool sign = SignOf(a) != SignOf(b);
+  if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
+    if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
+    if (IsInfinity(a)) return IsInfinity(b) ? Result{kDefaultNaN, kFlagInvalid} : Result{Infinity(sign), 0};
+    return {Zero(sign), 0};  // finite / infinity
+  }
+  if (IsZero(b)) [[unlikely]] {
+    if (IsZero(a)) return {kDefaultNaN, kFlagInvalid};
+    return {Infinity(sign), kFlagDivisionByZero};
+  }
+  if (IsZero(a)) [[unlikely]] return {Zero(sign), 0};
+  Unpacked x = Normalize(a), y = Normalize(b);
+  // A quotient of 64 bits: x x 2^63 / y when x >= y, else x x 2^64 / y; the
+  // high half of the dividend is below y, so one 128-by-64 division does it.
+  bool below = x.significand < y.significand;
+  uint64_t high = below ? x.significand : x.significand >> 1;
+  uint64_t low = below ? 0 : x.significand << 63;
+  QuotientRemainder qr = Divide128(high, low, y.significand);
+  int exponent = x.exponent - y.exponent + kBias - (below ? 1 : 0);
+  uint64_t extra;
+  if (exponent >= 1) [[likely]] {
+    uint64_t other = y.significand - qr.remainder;  // the remainder against the half
+    extra = ExtraOfRemainder(qr.remainder == 0, qr.remainder > other ? 1 : qr.remainder == other ? 0 : -1);
+  } else {
+    // A denormal result is rounded further up: it needs the next 64 bits.
+    QuotientRemainder next = Divide128(qr.remainder, 0, y.significand);
+    extra = next.quotient | (next.remainder != 0 ? 1 : 0);
+  }
+  return RoundPack(sign, exponent, qr.quotient, extra);
+}
+
+constexpr Result SquareRoot(Ext80Parts a) {
+  using namespace detail;
+  if (IsNaN(a)) [[unlikely]] return QuietNaN(a);
+  if (IsZero(a)) [[unlikely]] return {a, 0};  // the root of -0 is -0
+  if (SignOf(a)) [[unlikely]] return {kDefaultNaN, kFlagInvalid};
+  if (IsInfinity(a)) [[unlikely]] return {a, 0};
+  Unpacked x = Normalize(a);
+  // With an even unbiased exponent the radicand is significand x 2^63, with
+  // an odd one significand x 2^64: either way in [2^126, 2^128), with a root
+  // of 64 bits, and the exponent halves exactly.
+  int unbiased = x.exponent - kBias;
+  bool odd = (unbiased & 1) != 0;
+  u128 radicand = static_cast<u128>(x.significand) << (odd ? 64 : 63);
+  uint64_t root = SquareRootFloor(radicand);
+  u128 remainder = radicand - static_cast<u128>(root) * root;  // 0 to 2 x root
+  // The root is never halfway: (root + 1/2)^2 is no whole number.
+  uint64_t extra = ExtraOfRemainder(remainder == 0, remainder > root ? 1 : -1);
+  return RoundPack(false, (unbiased >> 1) + kBias, root, extra);
+}
+
+constexpr Comparison Compare(Ext80Parts a, Ext80Parts b) {
+  using namespace detail;
+  if (IsNaN(a) || IsNaN(b)) [[unlikely]] {
+    return {Order::Unordered, (IsSignalling(a) || IsSignalling(b)) ? kFlagInvalid : 0u};
+  }
+  if (IsZero(a) && IsZero(b)) return {Order::Equal, 0};
+  bool signA = SignOf(a), signB = SignOf(b);
+  if (signA != signB) return {signA ? Order::Less : Order::Greater, 0};
+  // Canonical encodings order by magnitude as (field, significand) does.
+  u128 x = Join(static_cast<uint64_t>(FieldOf(a)), a.significand);
+  u128 y = Join(static_cast<uint64_t>(FieldOf(b)), b.significand);
+  if (x == y) return {Order::Equal, 0};
+  return {(x < y) != signA ? Order::Less : Order::Greater, 0};
+}
+
+constexpr Result FromInt64(int64_t n) {
+  uint64_t magnitude = n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  return {detail::FromMagnitude(n < 0, magnitude), 0};
+}
+
+constexpr Result FromUInt64(uint64_t n) { return {detail::FromMagnitude(false, n), 0}; }
+
+// The x87's conversions to a 64-bit integer: out of range, infinite or NaN
+// gives the integer indefinite, INT64_MIN, with the invalid flag.
+namespace detail {
+constexpr IntResult ToInt64(Ext80Parts a, bool nearest) {
+  constexpr IntResult kIndefinite = {INT64_MIN, kFlagInvalid};
+  if (FieldOf(a) == kMaxField) return kIndefinite;
+  bool sign = SignOf(a);
+  if (FieldOf(a) - kBias >= 63) {
+    // Only -2^63 itself is in range up here.
+    bool minimum = sign && FieldOf(a) - kBias == 63 && a.significand == kTopBit;
+    return minimum ? IntResult{INT64_MIN, 0} : kIndefinite;
+  }
+  uint64_t magnitude = WholeMagnitude(a, nearest);
+  if (magnitude > (sign ? kTopBit : kTopBit - 1)) return kIndefinite;
+  return {static_cast<int64_t>(sign ? uint64_t{0} - magnitude : magnitude), 0};
+}
+
+// Truncation or rounding to nearest even, to a whole Ext80: exact.
+constexpr Result ToIntegral(Ext80Parts a, bool nearest) {
+  if (IsNaN(a)) return QuietNaN(a);
+  if (FieldOf(a) - kBias >= 63 || IsZero(a)) return {a, 0};  // whole already, or infinite
+  return {FromMagnitude(SignOf(a), WholeMagnitude(a, nearest)), 0};
+}
+}  // namespace detail
+
+constexpr IntResult ToInt64Truncated(Ext80Parts a) { return detail::ToInt64(a, false); }
+constexpr IntResult ToInt64Rounded(Ext80Parts a) { return detail::ToInt64(a, true); }
+
+constexpr Result Truncate(Ext80Parts a) { return detail::ToIntegral(a, false); }
+constexpr Result RoundToIntegral(Ext80Parts a) { return detail::ToIntegral(a, true); }
+
+// The whole part and the fraction, both with the sign of a, as modfl gives
+// them: an infinity splits into itself and a zero, a NaN into itself twice.
+constexpr SplitResult Split(Ext80Parts a) {
+  using namespace detail;
+  bool sign = SignOf(a);
+  if (IsNaN(a)) {
+    Result quiet = QuietNaN(a);
+    return {quiet.value, quiet.value, quiet.flags};
+  }
+  int unbiased = FieldOf(a) - kBias;
+  if (unbiased >= 63 || IsZero(a)) return {a, Zero(sign), 0};  // infinities too
+  if (unbiased < 0) return {Zero(sign), a, 0};
+  uint64_t fraction = a.significand & ((uint64_t{1} << (63 - unbiased)) - 1);
+  Ext80Parts whole = Pack(sign, FieldOf(a), a.significand - fraction);
+  if (fraction == 0) return {whole, Zero(sign), 0};
+  // The fraction's bits sit at the scale of a's exponent: normal there.
+  int shift = std::countl_zero(fraction);
+  return {whole, Pack(sign, FieldOf(a) - shift, fraction << shift), 0};
+}
+
+// a x 2^n, rounded once.
+constexpr Result ScaleByPowerOfTwo(Ext80Parts a, int n) {
+  using namespace detail;
+  if (IsNaN(a)) return QuietNaN(a);
+  if (FieldOf(a) == kMaxField || IsZero(a)) return {a, 0};
+  Unpacked x = Normalize(a);
+  // Past +-70000 the result is infinite or rounds to zero all the same.
+  int scale = n > 70000 ? 70000 : n < -70000 ? -70000 : n;
+  return RoundPack(x.sign, x.exponent + scale, x.significand, 0);
+}
+
+// A double, exactly; a signalling NaN is quieted with the invalid flag, as
+// loading it onto the x87 does.
+constexpr Result FromDouble(double d) {
+  using namespace detail;
+  uint64_t bits = std::bit_cast<uint64_t>(d);
+  bool sign = (bits >> 63) != 0;
+  int field = static_cast<int>(bits >> 52) & 0x7FF;
+  uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+  if (field == 0x7FF) {
+    if (fraction == 0) return {Infinity(sign), 0};
+    return QuietNaN(Pack(sign, kMaxField, kTopBit | fraction << 11));
+  }
+  if (field == 0) {
+    if (fraction == 0) return {Zero(sign), 0};
+    int shift = std::countl_zero(fraction);  // 12 or more
+    return {Pack(sign, kBias - 1011 - shift, fraction << shift), 0};
+  }
+  return {Pack(sign, field - 1023 + kBias, kTopBit | fraction << 11), 0};
+}
+
+}  // namespace soft
