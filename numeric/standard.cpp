@@ -1,13 +1,11 @@
 #include "numeric/standard.h"
 
-#include <fenv.h>
-
-#include <cmath>
 #include <cstdint>
 
-// The limits, exact values and faults are decided here; the C library's
-// long double functions only evaluate, on arguments already judged and
-// reduced, and any fault flag they raise is dropped.
+#include "ext80/kernels.h"
+
+// The limits, exact values and faults are decided here; the kernels only
+// evaluate, on arguments already judged and reduced, and raise no flag.
 
 namespace {
 
@@ -17,17 +15,8 @@ constexpr uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235;
 // log2 e rounded to nearest.
 constexpr Ext80 kLog2E = Ext80Of(0xB8AA3B295C17F0BC, -63);
 
-// A call into the C library. A fault flag raised before it stays; one it
-// raises itself is not ours and goes.
-template <typename Call>
-Ext80 FromLibrary(Call call) {
-  unsigned before = RaisedFaultFlags();
-  Ext80 value(call());
-  asm volatile("" : "+m"(value) : : "memory");
-  unsigned added = RaisedFaultFlags() & ~before;
-  if (added != 0) feclearexcept(static_cast<int>(added));
-  return value;
-}
+// A kernel on the fields of its argument.
+Ext80 Evaluated(Ext80Parts (*kernel)(Ext80Parts), Ext80 x) { return Ext80::FromParts(kernel(x.Parts())); }
 
 // Raises the fault decided here and reports it at the caller's place.
 void Fault(void (*raise)(), const Here& where) {
@@ -58,8 +47,7 @@ Reduced ReduceByQuarterPi(Ext80 ax) {
 // next multiple, pi/4 - r, which is exact: r is a multiple of 2^-64 there.
 Ext80 SineInOctant(Ext80 r, unsigned octant) {
   Ext80 a = (octant & 1) ? kQuarterPi - r : r;
-  Ext80 v = ((octant + 1) & 2) ? FromLibrary([a] { return cosl(a.Native()); })
-                               : FromLibrary([a] { return sinl(a.Native()); });
+  Ext80 v = Evaluated(((octant + 1) & 2) ? CosineKernel : SineKernel, a);
   return (octant & 4) ? -v : v;
 }
 
@@ -91,12 +79,12 @@ Ext80 Cosine(Ext80 x, const Here& where) {
 Ext80 ArcTangent(Ext80 x, const Here&) {
   // Never faults; the place is kept for the uniform call.
   if (Abs(x) == 1) return CopySign(kQuarterPi, x);
-  return FromLibrary([x] { return atanl(x.Native()); });
+  return Evaluated(ArcTangentKernel, x);
 }
 
 Ext80 NaturalLog(Ext80 x, const Here& where) {
   if (!(x > 0)) Fault(RaiseInvalidOperation, where);  // zero of either sign too
-  return FromLibrary([x] { return logl(x.Native()); });
+  return Evaluated(NaturalLogKernel, x);
 }
 
 Ext80 Exponential(Ext80 t, const Here& where) {
@@ -112,7 +100,7 @@ Ext80 Exponential(Ext80 t, const Here& where) {
     Fault(RaiseInvalidOperation, where);
   }
   // Step 3: 2^y.
-  return FromLibrary([y] { return exp2l(y.Native()); });
+  return Evaluated(Exp2Kernel, y);
 }
 
 Ext80 IntegerPart(Ext80 x) { return Truncate(x); }

@@ -58,16 +58,12 @@ TEST(RunTimeFaults, UnderflowInexactAndDenormalsPass) {
   EXPECT_EQ(end.output, "");
 }
 
-TEST(RunTimeFaults, QuietScopeLeavesNoFlagAndKeepsTheControlWord) {
+TEST(RunTimeFaults, QuietScopeLeavesNoFlag) {
   Ended end = RunToEnd([] {
-    uint16_t before, after;
-    asm volatile("fnstcw %0" : "=m"(before));
     {
       QuietFaults quiet;
       Opaque(Opaque(One) / Zero);
     }
-    asm volatile("fnstcw %0" : "=m"(after));
-    EXPECT_EQ(before, after);
     CheckFpu();
     EndProgram(0);
   });

@@ -4,6 +4,8 @@
 //
 // NUMERAVA_ACCURACY_SAMPLES sets the sample size per function.
 #include <gtest/gtest.h>
+
+#if defined(__x86_64__)
 #include <quadmath.h>
 
 #include <cmath>
@@ -132,3 +134,5 @@ TEST(Accuracy, ExponentialAsTwoToTheRoundedProduct) {
 }
 
 }  // namespace
+
+#endif

@@ -2,7 +2,9 @@
 // faults of the factorial, and prime verdicts checked against plain trial
 // division on either side of where the method changes.
 #include <gtest/gtest.h>
+#if defined(__x86_64__)
 #include <quadmath.h>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -51,6 +53,7 @@ TEST(FactorialOf, ExactUpTo25) {
   });
 }
 
+#if defined(__x86_64__)
 // Against a 113-bit product: each Ext80 step rounds by at most half a unit of
 // 2^-63, so n steps stay within n x 2^-64.
 TEST(FactorialOf, RoundedProductsStayCloseToTheTrueOnes) {
@@ -64,6 +67,7 @@ TEST(FactorialOf, RoundedProductsStayCloseToTheTrueOnes) {
     EXPECT_NEAR(static_cast<double>(FactorialOf(1754) / 1.97926189010501e4930L), 1.0, 1e-14);
   });
 }
+#endif
 
 // Overflow when 1755 is multiplied in, whatever n beyond it; a negative n is
 // an invalid operation. Each fault has one place, whatever the n.

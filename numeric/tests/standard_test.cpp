@@ -2,7 +2,9 @@
 // faults (reported at the place of the call), the reduction of sine and
 // cosine, and the integer and fractional parts.
 #include <gtest/gtest.h>
+#if defined(__x86_64__)
 #include <quadmath.h>
+#endif
 
 #include <cmath>
 #include <functional>
@@ -73,6 +75,7 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
     EXPECT_EQ(Sine(-x), -Sine(x)) << static_cast<double>(x);
     EXPECT_EQ(Cosine(-x), Cosine(x)) << static_cast<double>(x);
   }
+#if defined(__x86_64__)
   // Against a reduction in 113 bits. The true pi would differ: at 2^62 the
   // held pi/4 is 5.9e18 times about 1.25e-20 too large, 0.07 in the angle.
   __float128 q = ToQuad(kQuarterPi);
@@ -82,6 +85,7 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
   __float128 s = ((octant + 1) & 2) ? cosq(a) : sinq(a);
   if (octant & 4) s = -s;
   EXPECT_NEAR(static_cast<double>(Sine(0x1p62L)), static_cast<double>(s), 1e-18);
+#endif
   EXPECT_GT(std::abs(static_cast<double>(Sine(0x1p62L)) - std::sin(0x1p62)), 0.01);
 }
 
