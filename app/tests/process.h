@@ -39,11 +39,20 @@ inline std::string NumeravaBinary() {
   return path ? path : "";
 }
 
-// The command that starts `program`: in a cross build whose tests run natively
-// beside it, the emulator's words (NUMERAVA_EMULATOR, split at blanks) first.
+// The emulator's words in a cross build whose tests run under it and start
+// the program beside them (split at blanks), or nothing.
+inline const char* Emulator() {
+#ifdef NUMERAVA_EMULATOR
+  return NUMERAVA_EMULATOR;
+#else
+  return nullptr;
+#endif
+}
+
+// The command that starts `program`, the emulator's words first.
 inline std::vector<std::string> ProgramCommand(const std::string& program = NumeravaBinary()) {
   std::vector<std::string> command;
-  if (const char* emulator = std::getenv("NUMERAVA_EMULATOR")) {
+  if (const char* emulator = Emulator()) {
     std::istringstream words(emulator);
     for (std::string word; words >> word;) command.push_back(word);
   }

@@ -47,10 +47,13 @@ bool Eventually(const std::function<bool()>& done) {
 }
 
 // The program's command line for the shell: the emulator first in a cross
-// build (NUMERAVA_EMULATOR, blank-separated words).
+// build (its words, known when the tests are built).
 std::string Command(const std::string& binary) {
-  const char* emulator = std::getenv("NUMERAVA_EMULATOR");
-  return (emulator ? std::string(emulator) + " " : std::string()) + binary;
+#ifdef NUMERAVA_EMULATOR
+  return std::string(NUMERAVA_EMULATOR) + " " + binary;
+#else
+  return binary;
+#endif
 }
 
 // One tmux server of its own (a socket per test), one 80 x 25 window running
