@@ -521,6 +521,20 @@ SlowWide WideArgument(u64 m, int e) { return ShiftLeft(WideFrom<kSlowWords>(m), 
 
 }  // namespace
 
+Ext80Parts AccurateSine(Ext80Parts a) {
+  Unpacked u = Unpack(a);
+  SlowWide s{}, c{};
+  WideSineCosine(WideArgument(u.m, u.e), s, c);
+  return RoundWide(s, -kWideBits, false);
+}
+
+Ext80Parts AccurateCosine(Ext80Parts a) {
+  Unpacked u = Unpack(a);
+  SlowWide s{}, c{};
+  WideSineCosine(WideArgument(u.m, u.e), s, c);
+  return RoundWide(c, -kWideBits, false);
+}
+
 Ext80Parts SineKernel(Ext80Parts a) {
   // Below 2^-32 the a^3/6 is under half an ulp: sin a rounds to a.
   if ((a.signAndExponent & 0x7FFF) < 16383 - 32) return a;
@@ -532,9 +546,7 @@ Ext80Parts SineKernel(Ext80Parts a) {
   } else if (RoundFast(SineCosineByTable(u.m, u.e).sine, -127, kTableSineError, false, out)) {
     return out;
   }
-  SlowWide s{}, c{};
-  WideSineCosine(WideArgument(u.m, u.e), s, c);
-  return RoundWide(s, -kWideBits, false);
+  return AccurateSine(a);
 }
 
 Ext80Parts CosineKernel(Ext80Parts a) {
@@ -543,9 +555,7 @@ Ext80Parts CosineKernel(Ext80Parts a) {
   Unpacked u = Unpack(a);
   Ext80Parts out{};
   if (RoundFast(SineCosineByTable(u.m, u.e).cosine, -127, kTableSineError, false, out)) return out;
-  SlowWide s{}, c{};
-  WideSineCosine(WideArgument(u.m, u.e), s, c);
-  return RoundWide(c, -kWideBits, false);
+  return AccurateCosine(a);
 }
 
 namespace {
@@ -566,6 +576,17 @@ inline u128 Quotient(u128 num, u128 den) {
 }
 
 }  // namespace
+
+Ext80Parts AccurateArcTangent(Ext80Parts x) {
+  Unpacked v = Unpack(x);
+  u128 a = v.m, b = 1;
+  if (v.e <= 63) {
+    b = kBit(63 - v.e);
+  } else {
+    a = static_cast<u128>(v.m) << 1;
+  }
+  return RoundWide(WideArcTangent<kSlowWords>(a, b), -kWideBits, v.negative);
+}
 
 Ext80Parts ArcTangentKernel(Ext80Parts x) {
   int biased = x.signAndExponent & 0x7FFF;
@@ -619,13 +640,7 @@ Ext80Parts ArcTangentKernel(Ext80Parts x) {
     u128 sum = tNegative ? kArcTangentTable[j] - at : kArcTangentTable[j] + at;
     if (RoundFast(above ? kHalfPi - sum : sum, -127, kTableArcTangentError, negative, out)) return out;
   }
-  u128 a = m, b = 1;
-  if (e <= 63) {
-    b = kBit(63 - e);
-  } else {
-    a = static_cast<u128>(m) << 1;
-  }
-  return RoundWide(WideArcTangent<kSlowWords>(a, b), -kWideBits, negative);
+  return AccurateArcTangent(x);
 }
 
 namespace {
@@ -646,7 +661,31 @@ inline u128 LogSeries(u128 rho, u64 rho64, bool alternating) {
   return kBit(127) + MulHi(rho, Reciprocal128(3) + MulHi64(rho, h));
 }
 
+// x = 2^k u with u in [0.75, 1.5), u at 2^-64.
+struct LogSplit {
+  int k;
+  u128 u;
+};
+
+LogSplit SplitForLog(Ext80Parts x) {
+  Unpacked v = Unpack(x);
+  if (v.m >= static_cast<u64>(3) << 62) return {v.e + 1, v.m};
+  return {v.e, static_cast<u128>(v.m) << 1};
+}
+
 }  // namespace
+
+Ext80Parts AccurateNaturalLog(Ext80Parts x) {
+  auto [k, u] = SplitForLog(x);
+  bool lnNegative = false;
+  SlowWide ln = WideLog(ShiftLeft(WideFrom<kSlowWords>(u), kWideBits - 64), lnNegative);
+  if (k == 0) return RoundWide(ln, -kWideBits, lnNegative);
+  // |ln u| < ln 2 <= |k ln 2|: the sign is k's. At 2^-238 to leave room for k.
+  SlowWide kLog2 = MulSmall(ShiftRight(kWideLn2<kSlowWords>, 16), static_cast<u64>(k < 0 ? -k : k));
+  SlowWide lnShort = ShiftRight(ln, 16);
+  bool same = (k < 0) == lnNegative;
+  return RoundWide(same ? Add(kLog2, lnShort) : Sub(kLog2, lnShort), -238, k < 0);
+}
 
 Ext80Parts NaturalLogKernel(Ext80Parts x) {
   int biased = x.signAndExponent & 0x7FFF;
@@ -655,18 +694,9 @@ Ext80Parts NaturalLogKernel(Ext80Parts x) {
   if (x.significand == 0) return Pack(static_cast<u64>(1) << 63, 16384, true);  // ln 0 = -infinity
   if (negative) return Pack(static_cast<u64>(3) << 62, 16384, true);            // the default NaN
   if (biased == 0x7FFF) return x;                                               // ln(+infinity)
-  Unpacked v = Unpack(x);
-  if (v.e == 0 && v.m == static_cast<u64>(1) << 63) return Pack(0, -16383, false);  // ln 1 = +0
-  // Step 1: x = 2^k u with u in [0.75, 1.5), u at 2^-64.
-  int k;
-  u128 u;
-  if (v.m >= static_cast<u64>(3) << 62) {
-    u = v.m;
-    k = v.e + 1;
-  } else {
-    u = static_cast<u128>(v.m) << 1;
-    k = v.e;
-  }
+  if (x.significand == static_cast<u64>(1) << 63 && biased == 16383) return Pack(0, -16383, false);  // ln 1 = +0
+  // Step 1: x = 2^k u.
+  auto [k, u] = SplitForLog(x);
   // Step 2: the nearest table point c_j = 0.75 + j/512.
   unsigned j = static_cast<unsigned>((u - (static_cast<u128>(3) << 62) + kBit(54)) >> 55);
   Ext80Parts out{};
@@ -695,34 +725,41 @@ Ext80Parts NaturalLogKernel(Ext80Parts x) {
     bool sumNegative = sum < 0;
     if (RoundFast(static_cast<u128>(sumNegative ? -sum : sum), -112, kTableLogError, sumNegative, out)) return out;
   }
-  bool lnNegative = false;
-  SlowWide ln = WideLog(ShiftLeft(WideFrom<kSlowWords>(u), kWideBits - 64), lnNegative);
-  if (k == 0) return RoundWide(ln, -kWideBits, lnNegative);
-  // |ln u| < ln 2 <= |k ln 2|: the sign is k's. At 2^-238 to leave room for k.
-  SlowWide kLog2 = MulSmall(ShiftRight(kWideLn2<kSlowWords>, 16), static_cast<u64>(k < 0 ? -k : k));
-  SlowWide lnShort = ShiftRight(ln, 16);
-  bool same = (k < 0) == lnNegative;
-  return RoundWide(same ? Add(kLog2, lnShort) : Sub(kLog2, lnShort), -238, k < 0);
+  return AccurateNaturalLog(x);
+}
+
+namespace {
+
+// y = n + f, n whole, 0 <= f < 1 at 2^-128, both exact; for 2^-65 <= |y| < 2048.
+struct Exp2Split {
+  int n;
+  u128 f;
+};
+
+Exp2Split SplitForExp2(Ext80Parts y) {
+  Unpacked v = Unpack(y);
+  int shift = 63 - v.e;  // 53 to 128
+  int n = shift < 64 ? static_cast<int>(v.m >> shift) : 0;
+  u128 f = static_cast<u128>(v.m) << (128 - shift);
+  if (!v.negative) return {n, f};
+  if (f == 0) return {-n, 0};
+  return {-n - 1, -f};
+}
+
+}  // namespace
+
+Ext80Parts AccurateExp2(Ext80Parts y) {
+  auto [n, f] = SplitForExp2(y);
+  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kWideBits - 128);
+  return RoundWide(WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kWideBits, false);
 }
 
 Ext80Parts Exp2Kernel(Ext80Parts y) {
   // Below 2^-65, 2^y is within half an ulp of 1 on either side.
   int biased = y.signAndExponent & 0x7FFF;
   if (biased < 16383 - 65 || y.significand == 0) return Pack(static_cast<u64>(1) << 63, 0, false);
-  bool negative = (y.signAndExponent & 0x8000) != 0;
-  int e = biased - 16383;  // -65 to 10
-  u64 m = y.significand;
-  // Step 1: y = n + f, n whole, 0 <= f < 1 at 2^-128, both exact.
-  int shift = 63 - e;  // 53 to 128
-  int n = shift < 64 ? static_cast<int>(m >> shift) : 0;
-  u128 f = static_cast<u128>(m) << (128 - shift);
-  if (negative) {
-    n = -n;
-    if (f != 0) {
-      f = -f;
-      n -= 1;
-    }
-  }
+  // Step 1: y = n + f.
+  auto [n, f] = SplitForExp2(y);
   // Step 2: f = j1/64 + j2/4096 + r, r < 2^-12; 2^f = 2^(j1/64) 2^(j2/4096) (1 + (2^r - 1)).
   unsigned j1 = static_cast<unsigned>(f >> 122), j2 = static_cast<unsigned>(f >> 116) & 63;
   u128 r = f & (kBit(116) - 1);
@@ -733,6 +770,5 @@ Ext80Parts Exp2Kernel(Ext80Parts y) {
   u128 t = MulHi(kExp2Coarse[j1], kExp2Fine[j2]);  // 2^-126
   Ext80Parts out{};
   if (RoundFast(t + MulHi(t, em1), n - 126, kExp2Error, false, out)) return out;
-  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kWideBits - 128);
-  return RoundWide(WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kWideBits, false);
+  return AccurateExp2(y);
 }

@@ -24,3 +24,14 @@ Ext80Parts NaturalLogKernel(Ext80Parts x);
 
 // 2^y for finite y with |y| < 2048; exact for whole y, 2^0 = exactly 1.
 Ext80Parts Exp2Kernel(Ext80Parts y);
+
+// The accurate evaluations alone, which the kernels fall back to when their
+// fast result cannot be proven to round correctly; the tests hold them to
+// the same standard. Past the kernels' special cases only: sine from 2^-32,
+// cosine from 2^-64, arctangent for 2^-32 <= |x| < 2^65, natural log for
+// finite x > 0 other than 1, 2^y for 2^-65 <= |y| < 2048.
+Ext80Parts AccurateSine(Ext80Parts a);
+Ext80Parts AccurateCosine(Ext80Parts a);
+Ext80Parts AccurateArcTangent(Ext80Parts x);
+Ext80Parts AccurateNaturalLog(Ext80Parts x);
+Ext80Parts AccurateExp2(Ext80Parts y);

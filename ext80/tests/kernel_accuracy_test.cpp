@@ -80,7 +80,12 @@ struct Case {
   Quad (*reference)(Quad);
   std::function<Ext80(std::mt19937_64&, long)> pick;  // the i-th sample
   std::vector<Ext80> hard;
+  Ext80Parts (*accurate)(Ext80Parts);
+  bool (*accurateTakes)(Ext80);  // the accurate path's own domain
 };
+
+// One sample in this many also goes through the accurate path alone.
+constexpr long kAccurateEvery = 61;
 
 Ext80 AngleSample(std::mt19937_64& random, long i) {
   switch (i % 4) {
@@ -98,10 +103,12 @@ std::vector<Case> Cases() {
   return {
       {"sine", SineKernel, sinq, AngleSample,
        {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-9L, 0x1.fffffffffffffffep-10L, 0x1p-10L, kQuarterPi,
-        0.5L, 0x1p-8L, 0x1.00000000000002p-1L, 1.0L / 512 + 1.0L / 1024}},
+        0.5L, 0x1p-8L, 0x1.00000000000002p-1L, 1.0L / 512 + 1.0L / 1024},
+       AccurateSine, [](Ext80 a) { return a >= 0x1p-32L; }},
       {"cosine", CosineKernel, cosq, AngleSample,
        {0x1p-32L, 0x1.6a09e667f3bcc908p-33L, 0x1p-64L, 0x1p-63L, 0x1.fffffffffffffffep-65L, kQuarterPi, 0.5L,
-        0x1p-9L, 1.0L / 512 + 1.0L / 1024}},
+        0x1p-9L, 1.0L / 512 + 1.0L / 1024},
+       AccurateCosine, [](Ext80 a) { return a >= 0x1p-64L; }},
       {"arctangent", ArcTangentKernel, atanq,
        [](std::mt19937_64& random, long i) {
          Ext80 sign = (i & 1) ? -1.0L : 1.0L;
@@ -118,7 +125,8 @@ std::vector<Case> Cases() {
        },
        {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-8L, 0x1.fffffffffffffffep-9L, 0x1p65L,
         0x1.fffffffffffffffep64L, 0x1p64L, 0x1.0000000000000002p0L, 0x1.fffffffffffffffep-1L, 256.0L, 2.0L,
-        0.5L, 3.0L, 1e18L, 1.5L}},
+        0.5L, 3.0L, 1e18L, 1.5L},
+       AccurateArcTangent, [](Ext80 x) { return fabsl(x) >= 0x1p-32L && fabsl(x) < 0x1p65L; }},
       {"natural log", NaturalLogKernel, logq,
        [](std::mt19937_64& random, long i) {
          switch (i % 4) {
@@ -136,7 +144,8 @@ std::vector<Case> Cases() {
        },
        {0x1.0000000000000002p0L, 0x1.fffffffffffffffep-1L, 0x1p-16445L, 0x1.fffffffffffffffep16383L,
         0x1.0000000000000004p0L, 0x1.fffffffffffffffcp-1L, 2.0L, 0.5L, 10.0L, 0x1.8p0L, 0x1.7ffffffffffffffep0L,
-        0x1.004p0L, 0x1.ffcp-1L, 0x1p-16382L}},
+        0x1.004p0L, 0x1.ffcp-1L, 0x1p-16382L},
+       AccurateNaturalLog, [](Ext80 x) { return x != 1 && x <= 0x1.fffffffffffffffep16383L; }},
       {"exp2", Exp2Kernel, exp2q,
        [](std::mt19937_64& random, long i) {
          switch (i % 4) {
@@ -156,25 +165,31 @@ std::vector<Case> Cases() {
          }
        },
        {0x1p-65L, -0x1p-65L, 0x1p-66L, 0.5L, -0.5L, 0x1.fffffffffffffffep10L, -0x1.fffffffffffffffep10L,
-        1.0L / 64, 1.0L / 4096, 1 - 0x1p-64L, -(1 - 0x1p-64L), 2047.5L, -2047.5L}},
+        1.0L / 64, 1.0L / 4096, 1 - 0x1p-64L, -(1 - 0x1p-64L), 2047.5L, -2047.5L},
+       AccurateExp2, [](Ext80 y) { return fabsl(y) >= 0x1p-65L; }},
   };
 }
 
 TEST(KernelAccuracy, WithinAnUlpAndCorrectlyRoundedAgainstQuad) {
   long samples = Samples();
-  std::printf("%-12s %12s %10s %12s %10s\n", "function", "samples", "worst ulp", "not rounded", "undecided");
+  std::printf("%-26s %10s %10s %12s %10s\n", "function", "samples", "worst ulp", "not rounded", "undecided");
   for (const Case& c : Cases()) {
     std::mt19937_64 random(20261223);
-    Tally tally;
-    for (Ext80 x : c.hard) Judge(tally, x, Call(c.kernel, x), c.reference(static_cast<Quad>(x)));
-    for (long i = 0; i < samples; ++i) {
-      Ext80 x = c.pick(random, i);
-      Judge(tally, x, Call(c.kernel, x), c.reference(static_cast<Quad>(x)));
+    Tally tally, accurate;
+    auto judge = [&](Ext80 x, bool alsoAccurate) {
+      Quad reference = c.reference(static_cast<Quad>(x));
+      Judge(tally, x, Call(c.kernel, x), reference);
+      if (alsoAccurate && c.accurateTakes(x)) Judge(accurate, x, Call(c.accurate, x), reference);
+    };
+    for (Ext80 x : c.hard) judge(x, true);
+    for (long i = 0; i < samples; ++i) judge(c.pick(random, i), i % kAccurateEvery == 0);
+    std::string accurateName = std::string(c.name) + ", accurate path";
+    for (auto [name, t] : {std::pair{c.name, &tally}, std::pair{accurateName.c_str(), &accurate}}) {
+      std::printf("%-26s %10ld %10.6f %12ld %10ld\n", name, t->samples, t->worstUlps, t->notCorrectlyRounded,
+                  t->undecided);
+      EXPECT_LE(t->worstUlps, 1.0) << name << " at " << static_cast<double>(t->worstArgument);
+      EXPECT_EQ(t->notCorrectlyRounded, 0) << name;
     }
-    std::printf("%-12s %12ld %10.6f %12ld %10ld\n", c.name, tally.samples, tally.worstUlps,
-                tally.notCorrectlyRounded, tally.undecided);
-    EXPECT_LE(tally.worstUlps, 1.0) << c.name << " at " << static_cast<double>(tally.worstArgument);
-    EXPECT_EQ(tally.notCorrectlyRounded, 0) << c.name;
   }
 }
 
