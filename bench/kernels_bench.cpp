@@ -1,5 +1,7 @@
 // The transcendental kernels, ns per call, each beside the C library's long
 // double function on the same arguments.
+// The arguments are the x87 format of x86-64, as the C library takes them.
+#if defined(__x86_64__)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,33 +9,34 @@
 #include <vector>
 
 #include "ext80/kernels.h"
+#include "ext80/x87_ext80.h"
 
 namespace {
 
 constexpr size_t kArguments = 1024;  // a power of two, cycled through
 
 template <typename Pick>
-std::vector<Ext80> Arguments(Pick pick) {
+std::vector<long double> Arguments(Pick pick) {
   std::mt19937_64 random(11);
-  std::vector<Ext80> values(kArguments);
-  for (Ext80& v : values) v = pick(random);
+  std::vector<long double> values(kArguments);
+  for (long double& v : values) v = pick(random);
   return values;
 }
 
-std::vector<Ext80> Uniform(Ext80 lo, Ext80 hi) {
-  return Arguments([=](std::mt19937_64& random) { return std::uniform_real_distribution<Ext80>(lo, hi)(random); });
+std::vector<long double> Uniform(long double lo, long double hi) {
+  return Arguments([=](std::mt19937_64& random) { return std::uniform_real_distribution<long double>(lo, hi)(random); });
 }
 
 // x = 2^u, u uniform: every binade between alike.
-std::vector<Ext80> LogUniform(int lo, int hi) {
+std::vector<long double> LogUniform(int lo, int hi) {
   return Arguments([=](std::mt19937_64& random) {
-    return exp2l(std::uniform_real_distribution<Ext80>(lo, hi)(random));
+    return exp2l(std::uniform_real_distribution<long double>(lo, hi)(random));
   });
 }
 
-std::vector<Ext80Parts> AsParts(const std::vector<Ext80>& values) {
+std::vector<Ext80Parts> AsParts(const std::vector<long double>& values) {
   std::vector<Ext80Parts> parts;
-  for (Ext80 v : values) parts.push_back(PartsOf(v));
+  for (long double v : values) parts.push_back(PartsOf(v));
   return parts;
 }
 
@@ -45,12 +48,12 @@ void Run(benchmark::State& state, const std::vector<Argument>& arguments, Functi
   }
 }
 
-const std::vector<Ext80> kReducedAngles = Uniform(0, 0xC90FDAA22168C235p-64L);
-const std::vector<Ext80> kSlopes = Uniform(-4, 4);
-const std::vector<Ext80> kWideSlopes = LogUniform(-30, 70);
-const std::vector<Ext80> kPositive = LogUniform(-40, 40);
-const std::vector<Ext80> kNearOne = Uniform(0.999L, 1.001L);
-const std::vector<Ext80> kPowers = Uniform(-2047, 2047);
+const std::vector<long double> kReducedAngles = Uniform(0, 0xC90FDAA22168C235p-64L);
+const std::vector<long double> kSlopes = Uniform(-4, 4);
+const std::vector<long double> kWideSlopes = LogUniform(-30, 70);
+const std::vector<long double> kPositive = LogUniform(-40, 40);
+const std::vector<long double> kNearOne = Uniform(0.999L, 1.001L);
+const std::vector<long double> kPowers = Uniform(-2047, 2047);
 
 const std::vector<Ext80Parts> kReducedAnglesParts = AsParts(kReducedAngles);
 const std::vector<Ext80Parts> kSlopesParts = AsParts(kSlopes);
@@ -60,19 +63,19 @@ const std::vector<Ext80Parts> kNearOneParts = AsParts(kNearOne);
 const std::vector<Ext80Parts> kPowersParts = AsParts(kPowers);
 
 void BM_SineKernel(benchmark::State& s) { Run(s, kReducedAnglesParts, SineKernel); }
-void BM_sinl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](Ext80 x) { return sinl(x); }); }
+void BM_sinl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](long double x) { return sinl(x); }); }
 void BM_CosineKernel(benchmark::State& s) { Run(s, kReducedAnglesParts, CosineKernel); }
-void BM_cosl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](Ext80 x) { return cosl(x); }); }
+void BM_cosl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](long double x) { return cosl(x); }); }
 void BM_ArcTangentKernel(benchmark::State& s) { Run(s, kSlopesParts, ArcTangentKernel); }
-void BM_atanl(benchmark::State& s) { Run(s, kSlopes, [](Ext80 x) { return atanl(x); }); }
+void BM_atanl(benchmark::State& s) { Run(s, kSlopes, [](long double x) { return atanl(x); }); }
 void BM_ArcTangentKernelWide(benchmark::State& s) { Run(s, kWideSlopesParts, ArcTangentKernel); }
-void BM_atanlWide(benchmark::State& s) { Run(s, kWideSlopes, [](Ext80 x) { return atanl(x); }); }
+void BM_atanlWide(benchmark::State& s) { Run(s, kWideSlopes, [](long double x) { return atanl(x); }); }
 void BM_NaturalLogKernel(benchmark::State& s) { Run(s, kPositiveParts, NaturalLogKernel); }
-void BM_logl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return logl(x); }); }
+void BM_logl(benchmark::State& s) { Run(s, kPositive, [](long double x) { return logl(x); }); }
 void BM_NaturalLogKernelNearOne(benchmark::State& s) { Run(s, kNearOneParts, NaturalLogKernel); }
-void BM_loglNearOne(benchmark::State& s) { Run(s, kNearOne, [](Ext80 x) { return logl(x); }); }
+void BM_loglNearOne(benchmark::State& s) { Run(s, kNearOne, [](long double x) { return logl(x); }); }
 void BM_Exp2Kernel(benchmark::State& s) { Run(s, kPowersParts, Exp2Kernel); }
-void BM_exp2l(benchmark::State& s) { Run(s, kPowers, [](Ext80 x) { return exp2l(x); }); }
+void BM_exp2l(benchmark::State& s) { Run(s, kPowers, [](long double x) { return exp2l(x); }); }
 
 }  // namespace
 
@@ -90,3 +93,5 @@ BENCHMARK(BM_NaturalLogKernelNearOne);
 BENCHMARK(BM_loglNearOne);
 BENCHMARK(BM_Exp2Kernel);
 BENCHMARK(BM_exp2l);
+
+#endif

@@ -6,7 +6,7 @@
 // decide the rounding, and otherwise falls back to a 254-bit evaluation.
 #pragma once
 
-#include "ext80/ext80.h"
+#include "ext80/parts.h"
 
 // sin a for 0 <= a <= pi/4 as held (0xC90FDAA22168C235 x 2^-64); +0 and
 // denormals included. sin(+0) = +0.

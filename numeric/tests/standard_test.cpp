@@ -165,8 +165,8 @@ TEST(StandardFunctions, FaultsAreReportedWhereTheFunctionIsCalled) {
 }
 
 TEST(StandardFunctions, AFlagRaisedBeforeTheCallSurvivesIt) {
-  // Only the library's own flags are dropped; a fault of the caller's that
-  // is not yet checked is still there to be reported.
+  // The functions clear no flag: a fault of the caller's that is not yet
+  // checked is still there to be reported.
   Ended end = RunToEnd([] {
     RaiseDivisionByZero();
     Opaque(Sine(1) + ArcTangent(2) + NaturalLog(3) + Exponential(4));
