@@ -118,8 +118,9 @@ Ext80 Exponential(Ext80 t, const Here& where) {
 Ext80 IntegerPart(Ext80 x) { return truncl(x); }
 
 Ext80 FractionalPart(Ext80 x) {
-  // modfl keeps the sign (-3 gives -0) and gives 0 for an infinity, without
-  // the invalid operation of x - x.
+  // modfl gives 0 for an infinity, without the invalid operation of x - x;
+  // the sign is set here, since MinGW's modfl drops it from a zero (-3 must
+  // give -0).
   Ext80 whole;
-  return modfl(x, &whole);
+  return copysignl(modfl(x, &whole), x);
 }

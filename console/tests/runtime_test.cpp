@@ -11,7 +11,8 @@
 
 namespace {
 
-volatile Ext80 Zero = 0, One = 1, Huge = std::numeric_limits<Ext80>::max();
+volatile Ext80 Zero = 0, One = 1, Huge = std::numeric_limits<Ext80>::max(),
+               Infinity = std::numeric_limits<Ext80>::infinity();
 
 TEST(RunTimeMessage, HasTheFixedForm) {
   EXPECT_EQ(RunTimeErrorMessage(207, {0x0003, 0x0042}), "Runtime error 207 at 0003:0042.\r\n");
@@ -27,7 +28,7 @@ TEST(RunTimeFaults, EachConditionHasItsNumber) {
       {"1 / 0", [] { return One / Zero; }, 200},
       {"0 / 0", [] { return Zero / Zero; }, 207},
       {"max * 2", [] { return Huge * 2; }, 205},
-      {"sqrt(-1)", [] { return std::sqrt(-One); }, 207},
+      {"inf - inf", [] { return Infinity - Infinity; }, 207},
   };
   for (const auto& c : cases) {
     Ended end = RunToEnd([&] { Checked(c.step()); });
