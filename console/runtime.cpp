@@ -66,9 +66,6 @@ std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place) {
 
 namespace {
 
-struct sigaction SavedDivideFault;
-bool HooksTaken = false;
-
 // The processor's divide fault. No code of this program divides integers by
 // a typed value; the hook is there so that such a fault ends the program the
 // way every other failure does.
@@ -76,9 +73,29 @@ void OnDivideFault(int) {
   EndWithError(kErrorDivisionByZero, ErrorPlace{0, 0});
 }
 
+bool HooksTaken = false;
+
+#ifdef _WIN32
+// The C run time's own signal, which it raises for the processor's fault.
+void (*SavedDivideFault)(int) = SIG_DFL;
+
+void TakeHooks() { SavedDivideFault = std::signal(SIGFPE, OnDivideFault); }
+void PutHooksBack() { std::signal(SIGFPE, SavedDivideFault); }
+#else
+struct sigaction SavedDivideFault;
+
+void TakeHooks() {
+  struct sigaction action {};
+  action.sa_handler = OnDivideFault;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, &SavedDivideFault);
+}
+void PutHooksBack() { sigaction(SIGFPE, &SavedDivideFault, nullptr); }
+#endif
+
 void GiveHooksBack() {
   if (!HooksTaken) return;
-  sigaction(SIGFPE, &SavedDivideFault, nullptr);
+  PutHooksBack();
   HooksTaken = false;
 }
 
@@ -88,10 +105,7 @@ void RunTimeStartUp() {
   ProcessExitCode = 0;
   ErrorLocation = {};
   PendingIoError = 0;
-  struct sigaction action {};
-  action.sa_handler = OnDivideFault;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, &SavedDivideFault);
+  TakeHooks();
   HooksTaken = true;
 }
 

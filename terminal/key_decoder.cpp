@@ -3,44 +3,17 @@
 #include <cstdint>
 
 #include "terminal/cp437.h"
+#include "terminal/pc_keys.h"
 
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-// ---------------------------------------------------------------------------
-// The PC keys a sequence can name, and their scan codes
-// ---------------------------------------------------------------------------
-
-enum PcKey : uint8_t {
-  kUp, kDown, kRight, kLeft, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kPcKeyCount
-};
-
-// Scan codes plain, with Shift, with Ctrl, with Alt; 0 = the PC keyboard
-// delivers nothing for that combination, and the key is swallowed.
-struct ScanCodes {
-  uint8_t plain, shift, ctrl, alt;
-};
-constexpr ScanCodes kScan[kPcKeyCount] = {
-    {0x48, 0x48, 0x8D, 0},    {0x50, 0x50, 0x91, 0},    {0x4D, 0x4D, 0x74, 0},
-    {0x4B, 0x4B, 0x73, 0},    {0x47, 0x47, 0x77, 0},    {0x4F, 0x4F, 0x75, 0},
-    {0x49, 0x49, 0x84, 0},    {0x51, 0x51, 0x76, 0},    {0x52, 0x52, 0, 0},
-    {0x53, 0x53, 0, 0},       {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69},
-    {0x3D, 0x56, 0x60, 0x6A}, {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C},
-    {0x40, 0x59, 0x63, 0x6D}, {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F},
-    {0x43, 0x5C, 0x66, 0x70}, {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B},
-    {0x86, 0x88, 0x8A, 0x8C},
-};
-
 // Modifier bits as in xterm's parameter (the parameter less 1).
 enum : unsigned { kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8 };
 
-// Alt takes precedence over Ctrl, Ctrl over Shift, as on the PC keyboard.
 DecodedKey Named(size_t used, PcKey key, unsigned mods) {
-  const ScanCodes& s = kScan[key];
-  uint8_t scan = (mods & (kAlt | kMeta)) ? s.alt : (mods & kCtrl) ? s.ctrl : (mods & kShift) ? s.shift : s.plain;
+  uint8_t scan = PcScanCode(key, mods & kShift, mods & kCtrl, mods & (kAlt | kMeta));
   if (scan == 0) return {used, false, {}};
   return {used, true, {0, scan}};
 }
@@ -93,21 +66,10 @@ struct TildeEnd {
 constexpr TildeEnd kTildeEnds[] = {{'~', 0}, {'$', kShift}, {'^', kCtrl}, {'@', kCtrl | kShift}};
 
 // Alt+key as Esc and the key: letters and digits by the PC's key rows.
-struct AltRow {
-  std::string_view keys;
-  uint8_t firstScan;
-};
-constexpr AltRow kAltRows[] = {
-    {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}, {"1234567890", 0x78}, {"-=", 0x82},
-};
-
 DecodedKey AltKey(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
-  for (const AltRow& row : kAltRows) {
-    size_t at = row.keys.find(static_cast<char>(c));
-    if (at != std::string_view::npos) return {2, true, {0, static_cast<uint8_t>(row.firstScan + at)}};
-  }
-  return Swallowed(2);
+  uint8_t scan = c < 0x80 ? PcAltScanCode(static_cast<char>(c)) : 0;
+  if (scan == 0) return Swallowed(2);
+  return {2, true, {0, scan}};
 }
 
 // ---------------------------------------------------------------------------
@@ -175,7 +137,7 @@ DecodedKey Csi(std::string_view bytes, size_t at, unsigned mods, bool complete) 
   Sequence seq = ParseSequence(bytes, at);
   if (seq.used == 0) return complete ? Swallowed(bytes.size()) : DecodedKey{};
   if (!seq.plain || seq.final == 0) return Swallowed(seq.used);
-  if (seq.final == 'Z') return seq.count == 0 ? DecodedKey{seq.used, true, {0, 0x0F}} : Swallowed(seq.used);
+  if (seq.final == 'Z') return seq.count == 0 ? DecodedKey{seq.used, true, {0, kPcShiftTabScan}} : Swallowed(seq.used);
   mods |= Modifiers(seq);
   for (const FinalKey& f : kCsiFinals) {
     // "ESC [ A" and "ESC [ 1 ; m A" only: another first parameter is not a key.
@@ -222,6 +184,7 @@ DecodedKey Escape(const KeyDecoder& decoder, std::string_view bytes, bool comple
     if (bytes[2] == 'O') return Ss3(bytes, 3, kAlt, complete);
     return kLoneEsc;
   }
+  if (next == '\t' && decoder.escTabIsShiftTab) return {2, true, {0, kPcShiftTabScan}};
   if (next < 0x20 || next >= 0x7F) return kLoneEsc;
   return AltKey(next);
 }

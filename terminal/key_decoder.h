@@ -17,6 +17,9 @@ struct KeyDecoder {
   bool timed = true;
   // The last byte was CR: an LF right after it is the same Enter.
   bool afterCr = false;
+  // The Linux console sends ESC Tab for Shift+Tab (its terminfo kcbt); on
+  // other terminals that is Esc, then Tab.
+  bool escTabIsShiftTab = false;
 };
 
 struct DecodedKey {

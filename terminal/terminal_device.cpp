@@ -204,6 +204,8 @@ class Terminal final : public ConsoleDevice {
     Modes.inputIsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &Modes.found) == 0;
     Modes.plainOutput = !isatty(STDOUT_FILENO);
     decoder_.timed = Modes.inputIsTerminal;
+    const char* term = std::getenv("TERM");
+    decoder_.escTabIsShiftTab = Modes.inputIsTerminal && term && std::strcmp(term, "linux") == 0;
     const char* colorTerm = std::getenv("COLORTERM");
     if (colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
       mode_ = ColorMode::TrueColor;

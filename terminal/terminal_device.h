@@ -1,5 +1,7 @@
-// The real terminal: the grid drawn with ECMA-48 control sequences, keys read
-// in raw mode and turned into PC key events, the terminal always given back.
+// The real terminal: on Unix the grid drawn with ECMA-48 control sequences
+// and keys read in raw mode (terminal_device.cpp); on Windows the console's
+// own cells and key events (windows_console_device.cpp). Either way the keys
+// become PC key events and the terminal is always given back.
 #pragma once
 
 #include "console/device.h"

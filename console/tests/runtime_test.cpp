@@ -12,7 +12,8 @@
 
 namespace {
 
-const Ext80 Zero = 0, One = 1, Huge = std::numeric_limits<Ext80>::max();
+const Ext80 Zero = 0, One = 1, Huge = std::numeric_limits<Ext80>::max(),
+            Infinity = std::numeric_limits<Ext80>::infinity();
 
 TEST(RunTimeMessage, HasTheFixedForm) {
   EXPECT_EQ(RunTimeErrorMessage(207, {0x0003, 0x0042}), "Runtime error 207 at 0003:0042.\r\n");
@@ -29,6 +30,7 @@ TEST(RunTimeFaults, EachConditionHasItsNumber) {
       {"0 / 0", [] { return Opaque(Zero) / Zero; }, 207},
       {"max * 2", [] { return Opaque(Huge) * 2; }, 205},
       {"sqrt(-1)", [] { return Sqrt(-Opaque(One)); }, 207},
+      {"inf - inf", [] { return Opaque(Infinity) - Infinity; }, 207},
   };
   for (const auto& c : cases) {
     Ended end = RunToEnd([&] { Checked(c.step()); });

@@ -75,7 +75,9 @@ TEST(ParseNumberText, SignedZeroAndTheEdgesOfTheRange) {
 TEST(ParseNumberText, LeavesNoFlagRaised) {
   for (const char* text : {"1e4998", "1.2e4932", "1e-4998", "1e-4940", "0.1"}) {
     Parse(text);
-    EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0) << text;
+    // The five IEEE flags: MinGW's FE_ALL_EXCEPT adds the x87's denormal
+    // operand flag, which is no fault.
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT), 0) << text;
   }
 }
 

@@ -1,7 +1,12 @@
 #include "terminal/cp437.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <string>
 
@@ -13,7 +18,17 @@ std::string Glyph(uint8_t code) {
   return out;
 }
 
-// Codes 128 to 255 against the C library's own CP437 table.
+// Codes 128 to 255 against the system's own CP437 table.
+#ifdef _WIN32
+TEST(Cp437, HighHalfMatchesTheSystemTable) {
+  for (int code = 128; code < 256; ++code) {
+    char in = static_cast<char>(code);
+    wchar_t out = 0;
+    ASSERT_EQ(MultiByteToWideChar(437, MB_ERR_INVALID_CHARS, &in, 1, &out, 1), 1) << code;
+    EXPECT_EQ(Cp437ToUnicode(static_cast<uint8_t>(code)), static_cast<char32_t>(out)) << std::hex << code;
+  }
+}
+#else
 TEST(Cp437, HighHalfMatchesTheSystemTable) {
   iconv_t cd = iconv_open("UTF-8", "CP437");
   if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no CP437 conversion here";
@@ -28,6 +43,7 @@ TEST(Cp437, HighHalfMatchesTheSystemTable) {
   }
   iconv_close(cd);
 }
+#endif
 
 TEST(Cp437, ControlCodesShowTheirPcGlyphs) {
   struct {

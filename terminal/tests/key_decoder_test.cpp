@@ -146,6 +146,24 @@ TEST(KeyDecoder, PrefixesWaitUnlessComplete) {
   }
 }
 
+// The Linux console's Shift+Tab is ESC Tab; elsewhere ESC Tab is Esc, then
+// Tab, whatever the input.
+TEST(KeyDecoder, EscTabIsShiftTabOnTheLinuxConsoleOnly) {
+  struct {
+    bool timed, linuxConsole;
+    std::vector<KeyEvent> keys;
+  } cases[] = {
+      {true, true, {S(0x0F), K('x')}},
+      {true, false, {K(27), K(9), K('x')}},
+      {false, false, {K(27), K(9), K('x')}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder{c.timed};
+    decoder.escTabIsShiftTab = c.linuxConsole;
+    EXPECT_EQ(Show(DecodeKeys(decoder, "\x1b\tx")), Show(c.keys)) << c.timed << c.linuxConsole;
+  }
+}
+
 // An LF split from its CR is still the same Enter.
 TEST(KeyDecoder, CrLfAcrossReads) {
   KeyDecoder decoder{false};

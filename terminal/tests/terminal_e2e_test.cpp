@@ -327,6 +327,23 @@ TEST(TerminalE2e, LineEditing) {
   EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
 }
 
+// ESC Tab, as one write: Shift+Tab on the Linux console, which line input
+// ignores; elsewhere Esc, which empties the line, and Tab.
+TEST(TerminalE2e, LinuxConsoleShiftTab) {
+  for (bool linuxConsole : {true, false}) {
+    START_SESSION(s, linuxConsole ? "export TERM=linux; " : "export TERM=xterm; ");
+    ASSERT_TRUE(s.Shows("Numerava:"));
+    s.Keys("a a 1 2");
+    ASSERT_TRUE(s.Shows("Sine(12"));
+    s.Keys("-H 1b 09");
+    s.Keys("3");
+    std::string want = linuxConsole ? "           Sine(123" : "           Sine(3";
+    EXPECT_TRUE(Eventually([&] { return Line(s.Screen(), 16) == want; })) << Line(s.Screen(), 16);
+    s.Keys("Enter q q");
+    EXPECT_EQ(s.Status(), 0);
+  }
+}
+
 // A whole session on the real terminal: the twelve functions one after the
 // other, each answer read off the screen, then Quit.
 TEST(TerminalE2e, AllTwelveFunctions) {

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# numerava.exe under wine in a real terminal: tmux runs it in an 80 x 25
+# window, where wine's console shows the program's cells and takes the keys.
+# The main menu in its colours, a sine typed with its blinking key-wait
+# prompt, F7 as two presses, Quit; then Ctrl+C and a run-time error, each end
+# with its exit code and the terminal's modes as found.
+#
+# Usage: windows_console_e2e.sh PROGRAM.exe EMULATOR...
+set -u
+program=$1
+shift
+emulator="$*"
+command -v tmux >/dev/null || { echo "no tmux"; exit 1; }
+
+dir=$(mktemp -d)
+socket=numerava-windows-e2e-$$
+tmux() { env -u TMUX tmux -L "$socket" -f /dev/null "$@"; }
+trap 'tmux kill-server 2>/dev/null; rm -rf "$dir"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  tmux capture-pane -p | sed 's/^/  | /'
+  failures=$((failures + 1))
+}
+
+screen() { tmux capture-pane -p "$@"; }
+line() { screen | sed -n "${1}p"; }
+# Waits for the screen to show a fixed text; wine starts slowly.
+shows() {
+  for _ in $(seq 300); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The exit code as the shell saw it, once the program has ended.
+status() {
+  for _ in $(seq 150); do
+    [ -s "$dir/status" ] && { cat "$dir/status"; return; }
+    sleep 0.1
+  done
+  echo "none"
+}
+start() {
+  tmux kill-server 2>/dev/null
+  rm -f "$dir/status"
+  tmux new-session -d -x 80 -y 25 "stty -g > $dir/before; WINEDEBUG=-all $emulator $program;
+    echo \$? > $dir/status; stty -g > $dir/after; exec sleep 600"
+  shows "Numerava:" || fail "no main menu"
+}
+modes_as_found() { cmp -s "$dir/before" "$dir/after" || fail "terminal modes not given back"; }
+
+echo "main menu, sine, F7, Quit"
+start
+[ "$(line 5)" = "                 Numerava:" ] || fail "main menu title: $(line 5)"
+[ "$(line 7)" = "     A.   Trigonometry" ] || fail "main menu entry: $(line 7)"
+# tmux gives each colour where it changes: blue from the first line on.
+colours=$(screen -e | sed -n 1,5p | tr -d '\n')
+case $colours in *44m*97m*Numerava:*) ;; *) fail "not bright white on blue: $(printf %q "$colours")" ;; esac
+tmux send-keys a a
+shows "Sine(" || fail "no sine prompt"
+tmux send-keys -l 0.5
+tmux send-keys Enter
+shows "Press any key when ready" || fail "no key-wait prompt"
+[ "$(line 16)" = "           Sine(0.5)= 4.79425538604203E-0001" ] || fail "sine answer: $(line 16)"
+# Blink drawn by the program: the prompt is seen shown and hidden.
+seen_hidden=no
+for _ in $(seq 40); do
+  [ -z "$(line 24)" ] && { seen_hidden=yes; break; }
+  sleep 0.05
+done
+[ $seen_hidden = yes ] || fail "the key-wait prompt does not blink"
+shows "Press any key when ready" || fail "the blinking prompt does not come back"
+tmux send-keys Space
+shows "Enter Function:" || fail "no trigonometry menu after the answer"
+tmux send-keys r
+shows "Numerava:" || fail "no main menu after R"
+tmux send-keys F7  # 0 redraws the main menu, 41h is "A"
+shows "Arctangent" || fail "F7 did not open the trigonometry menu"
+tmux send-keys r
+shows "Numerava:" || fail "no main menu after R"
+tmux send-keys q
+[ "$(status)" = 0 ] || fail "Quit: exit code $(status)"
+screen | grep -q "Numerava:" && fail "Quit left the menu on the screen"
+modes_as_found
+
+echo "Ctrl+C"
+start
+tmux send-keys C-c
+[ "$(status)" = 255 ] || fail "Ctrl+C: exit code $(status)"
+[ "$(line 17)" = "$(printf '%54s^C' '')" ] || fail "Ctrl+C: $(line 17)"
+modes_as_found
+
+echo "run-time error"
+start
+tmux send-keys b c 0 Enter
+[ "$(status)" = 207 ] || fail "ln 0: exit code $(status)"
+screen | grep -q "Answer=Runtime error 207 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$" || fail "no message after the label"
+modes_as_found
+
+[ $failures = 0 ] && echo "all passed"
+exit $((failures > 0))

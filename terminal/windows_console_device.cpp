@@ -1,0 +1,399 @@
+// The Windows console: itself a grid of character-and-attribute cells whose
+// key events carry the PC's codes, so the model maps onto it one to one.
+// Input and output are decided apart, as on Unix: a console is drawn with
+// WriteConsoleOutputW and read with ReadConsoleInputW; a pipe or a file gets
+// exactly the Unix bytes (keys decoded from bytes, plain-text screens, LF line
+// ends). Every end gives the console back as it was found.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "terminal/cp437.h"
+#include "terminal/key_decoder.h"
+#include "terminal/screen_renderer.h"
+#include "terminal/terminal_device.h"
+#include "terminal/windows_keys.h"
+
+namespace {
+
+// Blink as the PC's CGA shows it: 16 frames of 60 Hz shown, 16 hidden.
+constexpr ULONGLONG kBlinkPhaseMs = 267;
+// During a computation the screen is shown at most this often, and only once
+// the computation has run this long.
+constexpr ULONGLONG kProgressIntervalMs = 40;
+// Windows ends the process this long after the window closes at the latest;
+// the program's own end usually comes well before.
+constexpr DWORD kCloseGraceMs = 4000;
+
+// ---------------------------------------------------------------------------
+// The console as found, given back at every end
+// ---------------------------------------------------------------------------
+
+// Plain data: the control handler's thread and the crash filter read it too.
+struct FoundConsole {
+  HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
+  bool inputIsConsole = false, outputIsConsole = false;
+  DWORD inputMode = 0, outputMode = 0;
+  UINT inputCodePage = 0, outputCodePage = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+  WORD attributes = 0;
+  volatile LONG taken = 0;
+};
+FoundConsole Found;
+
+HANDLE WakeEvent = nullptr;   // the control handler wakes the key wait
+HANDLE MainThread = nullptr;  // and cancels its read of a pipe
+LPTOP_LEVEL_EXCEPTION_FILTER PreviousCrashFilter = nullptr;
+
+// Modes, code pages, cursor size and visibility and colours as found. The
+// cells stay as drawn. Once only, whoever comes first.
+void GiveConsoleBack() {
+  if (InterlockedExchange(&Found.taken, 0) == 0) return;
+  if (Found.inputIsConsole) {
+    SetConsoleMode(Found.in, Found.inputMode);
+    SetConsoleCP(Found.inputCodePage);
+  }
+  if (Found.outputIsConsole) {
+    SetConsoleMode(Found.out, Found.outputMode);
+    SetConsoleOutputCP(Found.outputCodePage);
+    SetConsoleCursorInfo(Found.out, &Found.cursor);
+    SetConsoleTextAttribute(Found.out, Found.attributes);
+  }
+}
+
+// Ctrl+Break and Ctrl+C stand for the PC's Ctrl+Break, as the interrupt key
+// does on Unix; a closed window ends the program the same way. Runs on a
+// thread of its own, so it only sets the flag and wakes the key wait.
+BOOL WINAPI OnControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      BreakPending = 1;
+      SetEvent(WakeEvent);
+      CancelSynchronousIo(MainThread);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+      BreakPending = 1;
+      SetEvent(WakeEvent);
+      CancelSynchronousIo(MainThread);
+      // Returning lets Windows end the process: first the program's own end.
+      Sleep(kCloseGraceMs);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// A crash: the console back, then whatever Windows would have done.
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
+  GiveConsoleBack();
+  return PreviousCrashFilter ? PreviousCrashFilter(info) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void WriteAll(HANDLE to, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    if (!WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) return;
+    bytes.remove_prefix(n);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The device
+// ---------------------------------------------------------------------------
+
+class WindowsConsole final : public ConsoleDevice {
+ public:
+  uint8_t Start() override {
+    Found.in = GetStdHandle(STD_INPUT_HANDLE);
+    Found.out = GetStdHandle(STD_OUTPUT_HANDLE);
+    Found.inputIsConsole = GetConsoleMode(Found.in, &Found.inputMode);
+    Found.outputIsConsole = GetConsoleMode(Found.out, &Found.outputMode);
+    WakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    // Without a console the attribute cannot be read: light grey on black.
+    uint8_t startup = 0x07;
+    if (Found.inputIsConsole) Found.inputCodePage = GetConsoleCP();
+    if (Found.outputIsConsole) {
+      Found.outputCodePage = GetConsoleOutputCP();
+      GetConsoleCursorInfo(Found.out, &Found.cursor);
+      CONSOLE_SCREEN_BUFFER_INFO info;
+      if (GetConsoleScreenBufferInfo(Found.out, &info)) {
+        Found.attributes = info.wAttributes;
+        WORD under = 0;
+        DWORD read = 0;
+        if (ReadConsoleOutputAttribute(Found.out, &under, 1, info.dwCursorPosition, &read) && read == 1) {
+          startup = static_cast<uint8_t>(under & 0x7F);
+        }
+      }
+    }
+    Found.taken = 1;
+    PreviousCrashFilter = SetUnhandledExceptionFilter(OnCrash);
+    SetConsoleCtrlHandler(OnControl, TRUE);
+    if (Found.inputIsConsole) {
+      // Every key as an event, no echo, no mouse; the system still turns
+      // Ctrl+C into the control event; buffer size changes wake the wait.
+      DWORD mode = Found.inputMode;
+      mode &= ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+      mode |= ENABLE_PROCESSED_INPUT | ENABLE_WINDOW_INPUT;
+      SetConsoleMode(Found.in, mode);
+    }
+    if (Found.outputIsConsole) {
+      // The cells go in by WriteConsoleOutputW, which no mode touches; the
+      // end's message is teletype text, whose CR and LF must move the cursor.
+      SetConsoleMode(Found.out, Found.outputMode | ENABLE_PROCESSED_OUTPUT);
+      CONSOLE_CURSOR_INFO shown = Found.cursor;
+      shown.bVisible = TRUE;
+      SetConsoleCursorInfo(Found.out, &shown);
+    }
+    busySinceMs_ = GetTickCount64();
+    return startup;
+  }
+
+  KeyEvent WaitKey(KeyWait why) override {
+    bool shown = false;
+    if (why == KeyWait::Answer) {
+      if (!Found.outputIsConsole) WritePlainScreen();
+      Update();
+      shown = true;
+    }
+    KeyEvent key = NextKey(shown);
+    busySinceMs_ = GetTickCount64();
+    return key;
+  }
+
+  void DiscardKeys() override {
+    keys_.clear();
+    bytes_.clear();
+    if (Found.inputIsConsole) FlushConsoleInputBuffer(Found.in);
+  }
+
+  void Bell() override {
+    if (Found.outputIsConsole) WriteAll(Found.out, "\a");
+  }
+
+  void AfterWrite() override {
+    ULONGLONG now = GetTickCount64();
+    if (now - busySinceMs_ >= kProgressIntervalMs && now - lastUpdateMs_ >= kProgressIntervalMs) Update();
+  }
+
+  [[noreturn]] void End(int exitCode, std::string_view message) override {
+    // Nothing blinks once the program has ended: blinking cells stay shown.
+    Update(/*blinkShown=*/true);
+    if (!Found.outputIsConsole) {
+      // A run-time error or Ctrl+Break leaves its last screen; Quit nothing.
+      if (!message.empty() || exitCode == 255) WritePlainScreen();
+      WriteAll(Found.out, message);
+    } else if (!message.empty()) {
+      // Written like PC teletype output, in the colours of the cell it starts on.
+      Cell under = Screen[CursorLine - 1][CursorColumn - 1];
+      SetConsoleTextAttribute(Found.out, under.attribute & 0x7F);
+      WriteAll(Found.out, message);
+    }
+    GiveConsoleBack();
+    SetConsoleCtrlHandler(OnControl, FALSE);
+    SetUnhandledExceptionFilter(PreviousCrashFilter);
+    ExitProcess(static_cast<UINT>(exitCode));
+  }
+
+ private:
+  // -------------------------------------------------------------------------
+  // Output
+  // -------------------------------------------------------------------------
+
+  void WritePlainScreen() { WriteAll(Found.out, PlainScreenText(Screen)); }
+
+  static bool BlinkHiddenNow() { return (GetTickCount64() / kBlinkPhaseMs) % 2 == 1; }
+
+  // The rows of the grid that differ from what the console shows, one
+  // WriteConsoleOutputW each, at the top left of the window; then the cursor.
+  // The console shows bit 7 as a bright background: blinking cells are drawn
+  // as their character or as a blank in their colours, by the blink phase.
+  void Update(bool blinkShown = false) {
+    if (!Found.outputIsConsole) return;
+    lastUpdateMs_ = GetTickCount64();
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(Found.out, &info)) return;
+    const SMALL_RECT& window = info.srWindow;
+    if (!shownValid_ || std::memcmp(&window, &shownWindow_, sizeof window) != 0) {
+      shownValid_ = false;
+      shownWindow_ = window;
+    }
+    int columns = std::min<int>(ScreenColumns, window.Right - window.Left + 1);
+    int lines = std::min<int>(ScreenLines, window.Bottom - window.Top + 1);
+    bool hide = !blinkShown && BlinkHiddenNow();
+    hasBlink_ = false;
+    for (int line = 0; line < ScreenLines; ++line) {
+      CHAR_INFO row[ScreenColumns];
+      for (int column = 0; column < ScreenColumns; ++column) {
+        Cell cell = Screen[line][column];
+        bool blinks = cell.attribute & 0x80;
+        hasBlink_ |= blinks;
+        row[column].Char.UnicodeChar = hide && blinks ? L' ' : static_cast<WCHAR>(Cp437ToUnicode(cell.code));
+        row[column].Attributes = cell.attribute & 0x7F;
+      }
+      if (line >= lines || columns <= 0) continue;
+      bool same = shownValid_;
+      for (int column = 0; same && column < columns; ++column) {
+        same = row[column].Char.UnicodeChar == shown_[line][column].Char.UnicodeChar &&
+               row[column].Attributes == shown_[line][column].Attributes;
+      }
+      if (same) continue;
+      SMALL_RECT region{window.Left, static_cast<SHORT>(window.Top + line),
+                        static_cast<SHORT>(window.Left + columns - 1), static_cast<SHORT>(window.Top + line)};
+      WriteConsoleOutputW(Found.out, row, COORD{static_cast<SHORT>(columns), 1}, COORD{0, 0}, &region);
+      std::memcpy(shown_[line], row, sizeof row);
+    }
+    shownValid_ = true;
+    // The cursor where the model has it, if the window shows that cell.
+    if (CursorColumn <= columns && CursorLine <= lines) {
+      COORD cursor{static_cast<SHORT>(window.Left + CursorColumn - 1), static_cast<SHORT>(window.Top + CursorLine - 1)};
+      if (cursor.X != info.dwCursorPosition.X || cursor.Y != info.dwCursorPosition.Y) {
+        SetConsoleCursorPosition(Found.out, cursor);
+      }
+    }
+  }
+
+  // -------------------------------------------------------------------------
+  // Input
+  // -------------------------------------------------------------------------
+
+  KeyEvent NextKey(bool shown) {
+    for (;;) {
+      if (BreakPending) return {0, 0};
+      DecodeBytes();
+      if (!keys_.empty()) {
+        KeyEvent key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      if (inputEnded_) {
+        // The end of the input ends the program as Ctrl+Break does.
+        BreakPending = 1;
+        return {0, 0};
+      }
+      // About to wait: the user sees the screen first, unless a key is
+      // already on its way.
+      if (!shown) {
+        if (ReadReadyInput()) continue;
+        Update();
+        shown = true;
+      }
+      if (Found.inputIsConsole) {
+        WaitForConsole();
+      } else {
+        ReadBytes();
+      }
+    }
+  }
+
+  // Waits for console input, waking for the blink phases while a blinking
+  // cell is on the screen, and for nothing else in between.
+  void WaitForConsole() {
+    DWORD timeout = INFINITE;
+    if (Found.outputIsConsole && hasBlink_) {
+      ULONGLONG now = GetTickCount64();
+      timeout = static_cast<DWORD>(kBlinkPhaseMs - now % kBlinkPhaseMs);
+    }
+    HANDLE handles[2] = {WakeEvent, Found.in};
+    DWORD ready = WaitForMultipleObjects(2, handles, FALSE, timeout);
+    if (ready == WAIT_OBJECT_0 + 1) {
+      ReadConsoleEvents();
+    } else if (ready == WAIT_TIMEOUT) {
+      Update();
+    } else if (ready == WAIT_FAILED) {
+      inputEnded_ = true;
+    }
+  }
+
+  // Input that is there now, read without waiting. True if it gave keys.
+  bool ReadReadyInput() {
+    if (Found.inputIsConsole) {
+      DWORD events = 0;
+      if (!GetNumberOfConsoleInputEvents(Found.in, &events) || events == 0) return false;
+      ReadConsoleEvents();
+    } else {
+      DWORD available = 0;
+      // A pipe tells what waits in it; a file is always ready.
+      bool pipe = GetFileType(Found.in) == FILE_TYPE_PIPE;
+      if (pipe && (!PeekNamedPipe(Found.in, nullptr, 0, nullptr, &available, nullptr) || available == 0)) {
+        return false;
+      }
+      ReadBytes();
+    }
+    DecodeBytes();
+    return !keys_.empty() || inputEnded_;
+  }
+
+  void ReadConsoleEvents() {
+    INPUT_RECORD records[128];
+    DWORD count = 0;
+    if (!ReadConsoleInputW(Found.in, records, static_cast<DWORD>(std::size(records)), &count)) {
+      inputEnded_ = true;
+      return;
+    }
+    for (DWORD i = 0; i < count; ++i) {
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        shownValid_ = false;
+        Update();
+      }
+      if (records[i].EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
+      PcKeyFromConsole pc = TranslateConsoleKey({event.bKeyDown != FALSE, event.wVirtualKeyCode,
+                                                 static_cast<char16_t>(event.uChar.UnicodeChar),
+                                                 event.dwControlKeyState});
+      if (pc.meaning == KeyMeaning::Break) BreakPending = 1;
+      if (pc.meaning != KeyMeaning::Key) continue;
+      // A held key repeats as the console repeats it.
+      for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) keys_.push_back(pc.key);
+    }
+  }
+
+  // Standard input that is no console: bytes, decoded as on Unix from a pipe.
+  void ReadBytes() {
+    char buffer[4096];
+    DWORD n = 0;
+    BOOL read = ReadFile(Found.in, buffer, sizeof buffer, &n, nullptr);
+    if (read && n > 0) {
+      bytes_.append(buffer, n);
+    } else if (read || GetLastError() != ERROR_OPERATION_ABORTED) {
+      inputEnded_ = true;  // the end of a pipe or a file, or no input at all
+    }  // else the control handler broke the read off: BreakPending is set
+  }
+
+  void DecodeBytes() {
+    while (!bytes_.empty()) {
+      DecodedKey next = DecodeKey(decoder_, bytes_, inputEnded_);
+      if (next.used == 0) break;
+      bytes_.erase(0, next.used);
+      if (next.hasKey) keys_.push_back(next.key);
+    }
+  }
+
+  std::deque<KeyEvent> keys_;  // keys read, not yet taken
+  std::string bytes_;          // bytes read, not yet keys
+  KeyDecoder decoder_{.timed = false};
+  bool inputEnded_ = false;
+  CHAR_INFO shown_[ScreenLines][ScreenColumns]{};  // what the console shows, as far as known
+  SMALL_RECT shownWindow_{};
+  bool shownValid_ = false;
+  bool hasBlink_ = false;
+  ULONGLONG busySinceMs_ = 0;  // when the program last stopped waiting for a key
+  ULONGLONG lastUpdateMs_ = 0;
+};
+
+}  // namespace
+
+ConsoleDevice& TerminalDevice() {
+  static WindowsConsole console;
+  return console;
+}
+
+ConsoleDevice& StandardDevice() { return TerminalDevice(); }
