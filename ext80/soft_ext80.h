@@ -80,18 +80,15 @@ constexpr Result QuietNaN(Ext80Parts a) {
   return {{a.significand | kQuietBit, a.signAndExponent}, IsSignalling(a) ? kFlagInvalid : 0u};
 }
 
-// At least one operand is a NaN. The x87's choice: a quiet NaN over a
-// signalling one, then the larger significand, then the positive sign.
+// At least one operand is a NaN. The x87's choice: the larger significand,
+// so a quiet NaN over a signalling one, then the positive sign.
 constexpr Result PropagateNaN(Ext80Parts a, Ext80Parts b) {
   unsigned flags = (IsSignalling(a) || IsSignalling(b)) ? kFlagInvalid : 0u;
   Ext80Parts chosen = a;
   if (!IsNaN(a)) {
     chosen = b;
   } else if (IsNaN(b)) {
-    bool aQuiet = (a.significand & kQuietBit) != 0, bQuiet = (b.significand & kQuietBit) != 0;
-    if (aQuiet != bQuiet) {
-      chosen = aQuiet ? a : b;
-    } else if (a.significand != b.significand) {
+    if (a.significand != b.significand) {
       chosen = a.significand > b.significand ? a : b;
     } else {
       chosen = a.signAndExponent <= b.signAndExponent ? a : b;
@@ -159,7 +156,9 @@ constexpr Result RoundPack(bool sign, int exponent, uint64_t significand, uint64
 
 // The rounding information of a remainder: 0 when exact, else a quarter,
 // a half or three quarters of a unit, below, at or above the half. Enough
-// for RoundPack wherever the result is normal.
+// for RoundPack: at the last bit it needs no more, and where it rounds a
+// denormal further up, all of `extra` lies below the half and counts only
+// as zero or not.
 constexpr uint64_t ExtraOfRemainder(bool exact, int aboveHalf) {
   if (exact) return 0;
   return aboveHalf > 0 ? 0xC000000000000000 : aboveHalf == 0 ? kTopBit : 0x4000000000000000;
@@ -341,15 +340,9 @@ constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
   uint64_t low = below ? 0 : x.significand << 63;
   QuotientRemainder qr = Divide128(high, low, y.significand);
   int exponent = x.exponent - y.exponent + kBias - (below ? 1 : 0);
-  uint64_t extra;
-  if (exponent >= 1) [[likely]] {
-    uint64_t other = y.significand - qr.remainder;  // the remainder against the half
-    extra = ExtraOfRemainder(qr.remainder == 0, qr.remainder > other ? 1 : qr.remainder == other ? 0 : -1);
-  } else {
-    // A denormal result is rounded further up: it needs the next 64 bits.
-    QuotientRemainder next = Divide128(qr.remainder, 0, y.significand);
-    extra = next.quotient | (next.remainder != 0 ? 1 : 0);
-  }
+  uint64_t other = y.significand - qr.remainder;  // the remainder against the half
+  uint64_t extra =
+      ExtraOfRemainder(qr.remainder == 0, qr.remainder > other ? 1 : qr.remainder == other ? 0 : -1);
   return RoundPack(sign, exponent, qr.quotient, extra);
 }
 
