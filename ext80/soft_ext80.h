@@ -60,9 +60,7 @@ inline constexpr Ext80Parts kDefaultNaN = {0xC000000000000000, 0xFFFF};
 constexpr bool SignOf(Ext80Parts a) { return (a.signAndExponent & kSignBit) != 0; }
 constexpr int FieldOf(Ext80Parts a) { return a.signAndExponent & 0x7FFF; }
 constexpr bool IsNaN(Ext80Parts a) { return FieldOf(a) == kMaxField && (a.significand << 1) != 0; }
-constexpr bool IsInfinity(Ext80Parts a) {
-  return FieldOf(a) == kMaxField && (a.significand << 1) == 0;
-}
+constexpr bool IsInfinity(Ext80Parts a) { return FieldOf(a) == kMaxField && (a.significand << 1) == 0; }
 constexpr bool IsSignalling(Ext80Parts a) { return IsNaN(a) && (a.significand & kQuietBit) == 0; }
 constexpr bool IsZero(Ext80Parts a) { return FieldOf(a) == 0 && a.significand == 0; }
 
@@ -178,8 +176,8 @@ constexpr QuotientRemainder Divide128(uint64_t high, uint64_t low, uint64_t divi
     return {q, r};
   }
 #endif
-  u128 dividend = Join(high, low);
-  return {static_cast<uint64_t>(dividend / divisor), static_cast<uint64_t>(dividend % divisor)};
+  uint64_t q = static_cast<uint64_t>(Join(high, low) / divisor);
+  return {q, low - q * divisor};  // the remainder is below 2^64: its low half is all of it
 }
 
 // The first guess of floor(sqrt(t)) for t in [2^62, 2^64), from the top
@@ -256,7 +254,8 @@ constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
     // Both zero: +0 but for -0 + -0, as in rounding to nearest.
     return {IsZero(a) ? Zero(signA && signB) : a, 0};
   }
-  if (IsZero(a)) [[unlikely]] return {WithSign(b, signB), 0};
+  if (IsZero(a)) [[unlikely]]
+    return {WithSign(b, signB), 0};
 
   Unpacked x = Normalize(a), y = Normalize(b);
   y.sign = signB;
@@ -307,7 +306,8 @@ constexpr Result Multiply(Ext80Parts a, Ext80Parts b) {
     if (IsZero(a) || IsZero(b)) return {kDefaultNaN, kFlagInvalid};  // 0 x infinity
     return {Infinity(sign), 0};
   }
-  if (IsZero(a) || IsZero(b)) [[unlikely]] return {Zero(sign), 0};
+  if (IsZero(a) || IsZero(b)) [[unlikely]]
+    return {Zero(sign), 0};
   Unpacked x = Normalize(a), y = Normalize(b);
   u128 product = static_cast<u128>(x.significand) * y.significand;
   // The product lies in [2^126, 2^128): bring its top bit to bit 127.
@@ -331,7 +331,8 @@ constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
     if (IsZero(a)) return {kDefaultNaN, kFlagInvalid};
     return {Infinity(sign), kFlagDivisionByZero};
   }
-  if (IsZero(a)) [[unlikely]] return {Zero(sign), 0};
+  if (IsZero(a)) [[unlikely]]
+    return {Zero(sign), 0};
   Unpacked x = Normalize(a), y = Normalize(b);
   // A quotient of 64 bits: x x 2^63 / y when x >= y, else x x 2^64 / y; the
   // high half of the dividend is below y, so one 128-by-64 division does it.
@@ -341,17 +342,22 @@ constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
   QuotientRemainder qr = Divide128(high, low, y.significand);
   int exponent = x.exponent - y.exponent + kBias - (below ? 1 : 0);
   uint64_t other = y.significand - qr.remainder;  // the remainder against the half
-  uint64_t extra =
-      ExtraOfRemainder(qr.remainder == 0, qr.remainder > other ? 1 : qr.remainder == other ? 0 : -1);
+  uint64_t extra = ExtraOfRemainder(qr.remainder == 0, qr.remainder > other    ? 1
+                                                       : qr.remainder == other ? 0
+                                                                               : -1);
   return RoundPack(sign, exponent, qr.quotient, extra);
 }
 
 constexpr Result SquareRoot(Ext80Parts a) {
   using namespace detail;
-  if (IsNaN(a)) [[unlikely]] return QuietNaN(a);
-  if (IsZero(a)) [[unlikely]] return {a, 0};  // the root of -0 is -0
-  if (SignOf(a)) [[unlikely]] return {kDefaultNaN, kFlagInvalid};
-  if (IsInfinity(a)) [[unlikely]] return {a, 0};
+  if (IsNaN(a)) [[unlikely]]
+    return QuietNaN(a);
+  if (IsZero(a)) [[unlikely]]
+    return {a, 0};  // the root of -0 is -0
+  if (SignOf(a)) [[unlikely]]
+    return {kDefaultNaN, kFlagInvalid};
+  if (IsInfinity(a)) [[unlikely]]
+    return {a, 0};
   Unpacked x = Normalize(a);
   // With an even unbiased exponent the radicand is significand x 2^63, with
   // an odd one significand x 2^64: either way in [2^126, 2^128), with a root
