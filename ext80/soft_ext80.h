@@ -264,14 +264,18 @@ constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
     x = y;
     y = t;
   }
-  // x is now the larger in magnitude.
-  u128 aligned = ShiftRightJam(Join(y.significand, 0), x.exponent - y.exponent);
+  // x is now the larger in magnitude. Within 64 places no bit of y is lost.
+  int distance = x.exponent - y.exponent;
+  u128 aligned = distance < 64 ? Join(y.significand, 0) >> distance
+                               : ShiftRightJam(Join(y.significand, 0), distance);
   if (x.sign == y.sign) {
     u128 sum = Join(x.significand, 0) + aligned;
-    bool carry = sum < aligned;
-    if (carry) sum = ShiftRightJam(sum, 1) | static_cast<u128>(1) << 127;
-    return RoundPack(x.sign, x.exponent + (carry ? 1 : 0), static_cast<uint64_t>(sum >> 64),
-                     static_cast<uint64_t>(sum));
+    if (sum < aligned) {
+      // A carry out happens only within 64 places, where the lowest bit is 0.
+      sum = sum >> 1 | static_cast<u128>(1) << 127;
+      return RoundPack(x.sign, x.exponent + 1, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
+    }
+    return RoundPack(x.sign, x.exponent, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
   }
   u128 difference = Join(x.significand, 0) - aligned;
   if (difference == 0) return {Zero(false), 0};  // x - x is +0 when rounding to nearest
