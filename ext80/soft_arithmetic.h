@@ -60,9 +60,7 @@ inline constexpr Ext80Parts kDefaultNaN = {0xC000000000000000, 0xFFFF};
 constexpr bool SignOf(Ext80Parts a) { return (a.signAndExponent & kSignBit) != 0; }
 constexpr int FieldOf(Ext80Parts a) { return a.signAndExponent & 0x7FFF; }
 constexpr bool IsNaN(Ext80Parts a) { return FieldOf(a) == kMaxField && (a.significand << 1) != 0; }
-constexpr bool IsInfinity(Ext80Parts a) {
-  return FieldOf(a) == kMaxField && (a.significand << 1) == 0;
-}
+constexpr bool IsInfinity(Ext80Parts a) { return FieldOf(a) == kMaxField && (a.significand << 1) == 0; }
 constexpr bool IsSignalling(Ext80Parts a) { return IsNaN(a) && (a.significand & kQuietBit) == 0; }
 constexpr bool IsZero(Ext80Parts a) { return FieldOf(a) == 0 && a.significand == 0; }
 
@@ -80,18 +78,15 @@ constexpr Result QuietNaN(Ext80Parts a) {
   return {{a.significand | kQuietBit, a.signAndExponent}, IsSignalling(a) ? kFlagInvalid : 0u};
 }
 
-// At least one operand is a NaN. The x87's choice: a quiet NaN over a
-// signalling one, then the larger significand, then the positive sign.
+// At least one operand is a NaN. The x87's choice: the larger significand,
+// so a quiet NaN over a signalling one, then the positive sign.
 constexpr Result PropagateNaN(Ext80Parts a, Ext80Parts b) {
   unsigned flags = (IsSignalling(a) || IsSignalling(b)) ? kFlagInvalid : 0u;
   Ext80Parts chosen = a;
   if (!IsNaN(a)) {
     chosen = b;
   } else if (IsNaN(b)) {
-    bool aQuiet = (a.significand & kQuietBit) != 0, bQuiet = (b.significand & kQuietBit) != 0;
-    if (aQuiet != bQuiet) {
-      chosen = aQuiet ? a : b;
-    } else if (a.significand != b.significand) {
+    if (a.significand != b.significand) {
       chosen = a.significand > b.significand ? a : b;
     } else {
       chosen = a.signAndExponent <= b.signAndExponent ? a : b;
@@ -119,8 +114,8 @@ constexpr Unpacked Normalize(Ext80Parts a) {
   return {SignOf(a), field, significand};
 }
 
-// (high:low) >> count, the bits shifted out OR-ed into the lowest bit, so
-// that what was lost still counts as "above zero" when rounding.
+// value >> count, the bits shifted out OR-ed into the lowest bit, so that
+// what was lost still counts as "above zero" when rounding.
 constexpr u128 ShiftRightJam(u128 value, int count) {
   if (count <= 0) return value;
   if (count >= 128) return value != 0 ? 1 : 0;
@@ -159,7 +154,9 @@ constexpr Result RoundPack(bool sign, int exponent, uint64_t significand, uint64
 
 // The rounding information of a remainder: 0 when exact, else a quarter,
 // a half or three quarters of a unit, below, at or above the half. Enough
-// for RoundPack wherever the result is normal.
+// for RoundPack: at the last bit it needs no more, and where it rounds a
+// denormal further up, all of `extra` lies below the half and counts only
+// as zero or not.
 constexpr uint64_t ExtraOfRemainder(bool exact, int aboveHalf) {
   if (exact) return 0;
   return aboveHalf > 0 ? 0xC000000000000000 : aboveHalf == 0 ? kTopBit : 0x4000000000000000;
@@ -179,12 +176,11 @@ constexpr QuotientRemainder Divide128(uint64_t high, uint64_t low, uint64_t divi
     return {q, r};
   }
 #endif
-  u128 dividend = Join(high, low);
-  return {static_cast<uint64_t>(dividend / divisor), static_cast<uint64_t>(dividend % divisor)};
+  uint64_t q = static_cast<uint64_t>(Join(high, low) / divisor);
+  return {q, low - q * divisor};  // the remainder is below 2^64: its low half is all of it
 }
 
-// The first guess of floor(sqrt(t)) for t in [2^62, 2^64), from the top
-// eight bits of t: ceil(sqrt((i + 1) x 2^56)), never below the root.
+// ceil(sqrt(n)) bit by bit: for the table below, made at compile time.
 constexpr uint64_t CeilSqrtSlow(u128 n) {
   uint64_t root = 0;
   for (int bit = 63; bit >= 0; --bit) {
@@ -194,6 +190,8 @@ constexpr uint64_t CeilSqrtSlow(u128 n) {
   return static_cast<u128>(root) * root == n ? root : root + 1;
 }
 
+// The first guess of floor(sqrt(t)) for t in [2^62, 2^64), from the top
+// eight bits i of t: ceil(sqrt((i + 1) x 2^56)), never below the root.
 struct RootGuesses {
   uint64_t value[256];
 };
@@ -266,14 +264,18 @@ constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
     x = y;
     y = t;
   }
-  // x is now the larger in magnitude.
-  u128 aligned = ShiftRightJam(Join(y.significand, 0), x.exponent - y.exponent);
+  // x is now the larger in magnitude. Within 64 places no bit of y is lost.
+  int distance = x.exponent - y.exponent;
+  u128 aligned =
+      distance < 64 ? Join(y.significand, 0) >> distance : ShiftRightJam(Join(y.significand, 0), distance);
   if (x.sign == y.sign) {
     u128 sum = Join(x.significand, 0) + aligned;
-    bool carry = sum < aligned;
-    if (carry) sum = ShiftRightJam(sum, 1) | static_cast<u128>(1) << 127;
-    return RoundPack(x.sign, x.exponent + (carry ? 1 : 0), static_cast<uint64_t>(sum >> 64),
-                     static_cast<uint64_t>(sum));
+    if (sum < aligned) {
+      // A carry out happens only within 64 places, where the lowest bit is 0.
+      sum = sum >> 1 | static_cast<u128>(1) << 127;
+      return RoundPack(x.sign, x.exponent + 1, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
+    }
+    return RoundPack(x.sign, x.exponent, static_cast<uint64_t>(sum >> 64), static_cast<uint64_t>(sum));
   }
   u128 difference = Join(x.significand, 0) - aligned;
   if (difference == 0) return {Zero(false), 0};  // x - x is +0 when rounding to nearest
@@ -288,6 +290,7 @@ constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
 
 }  // namespace detail
 
+// The sign flipped or cleared, NaNs included, with no flag.
 constexpr Ext80Parts Negate(Ext80Parts a) {
   return {a.significand, static_cast<uint16_t>(a.signAndExponent ^ detail::kSignBit)};
 }
@@ -296,6 +299,10 @@ constexpr Ext80Parts Absolute(Ext80Parts a) {
   return {a.significand, static_cast<uint16_t>(a.signAndExponent & 0x7FFF)};
 }
 
+// The four operations: infinity - infinity, 0 x infinity, 0 / 0 and
+// infinity / infinity are invalid and give the default NaN; a nonzero finite
+// value / 0 is a division by zero; a NaN operand gives a NaN, quieted, with
+// the invalid flag when one was signalling.
 constexpr Result Add(Ext80Parts a, Ext80Parts b) { return detail::AddSigned(a, b, false); }
 
 constexpr Result Subtract(Ext80Parts a, Ext80Parts b) { return detail::AddSigned(a, b, true); }
@@ -308,7 +315,9 @@ constexpr Result Multiply(Ext80Parts a, Ext80Parts b) {
     if (IsZero(a) || IsZero(b)) return {kDefaultNaN, kFlagInvalid};  // 0 x infinity
     return {Infinity(sign), 0};
   }
-  if (IsZero(a) || IsZero(b)) [[unlikely]] return {Zero(sign), 0};
+  if (IsZero(a) || IsZero(b)) [[unlikely]] {
+    return {Zero(sign), 0};
+  }
   Unpacked x = Normalize(a), y = Normalize(b);
   u128 product = static_cast<u128>(x.significand) * y.significand;
   // The product lies in [2^126, 2^128): bring its top bit to bit 127.
@@ -332,7 +341,9 @@ constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
     if (IsZero(a)) return {kDefaultNaN, kFlagInvalid};
     return {Infinity(sign), kFlagDivisionByZero};
   }
-  if (IsZero(a)) [[unlikely]] return {Zero(sign), 0};
+  if (IsZero(a)) [[unlikely]] {
+    return {Zero(sign), 0};
+  }
   Unpacked x = Normalize(a), y = Normalize(b);
   // A quotient of 64 bits: x x 2^63 / y when x >= y, else x x 2^64 / y; the
   // high half of the dividend is below y, so one 128-by-64 division does it.
@@ -341,24 +352,22 @@ constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
   uint64_t low = below ? 0 : x.significand << 63;
   QuotientRemainder qr = Divide128(high, low, y.significand);
   int exponent = x.exponent - y.exponent + kBias - (below ? 1 : 0);
-  uint64_t extra;
-  if (exponent >= 1) [[likely]] {
-    uint64_t other = y.significand - qr.remainder;  // the remainder against the half
-    extra = ExtraOfRemainder(qr.remainder == 0, qr.remainder > other ? 1 : qr.remainder == other ? 0 : -1);
-  } else {
-    // A denormal result is rounded further up: it needs the next 64 bits.
-    QuotientRemainder next = Divide128(qr.remainder, 0, y.significand);
-    extra = next.quotient | (next.remainder != 0 ? 1 : 0);
-  }
+  uint64_t other = y.significand - qr.remainder;  // the remainder against the half
+  int side = (qr.remainder > other) - (qr.remainder < other);
+  uint64_t extra = ExtraOfRemainder(qr.remainder == 0, side);
   return RoundPack(sign, exponent, qr.quotient, extra);
 }
 
+// Correctly rounded; the root of -0 is -0, of anything else below zero the
+// default NaN with the invalid flag.
 constexpr Result SquareRoot(Ext80Parts a) {
   using namespace detail;
-  if (IsNaN(a)) [[unlikely]] return QuietNaN(a);
-  if (IsZero(a)) [[unlikely]] return {a, 0};  // the root of -0 is -0
-  if (SignOf(a)) [[unlikely]] return {kDefaultNaN, kFlagInvalid};
-  if (IsInfinity(a)) [[unlikely]] return {a, 0};
+  if (FieldOf(a) == kMaxField || SignOf(a) || IsZero(a)) [[unlikely]] {
+    if (IsNaN(a)) return QuietNaN(a);
+    if (IsZero(a)) return {a, 0};  // the root of -0 is -0
+    if (SignOf(a)) return {kDefaultNaN, kFlagInvalid};
+    return {a, 0};  // +infinity
+  }
   Unpacked x = Normalize(a);
   // With an even unbiased exponent the radicand is significand x 2^63, with
   // an odd one significand x 2^64: either way in [2^126, 2^128), with a root
@@ -373,6 +382,8 @@ constexpr Result SquareRoot(Ext80Parts a) {
   return RoundPack(false, (unbiased >> 1) + kBias, root, extra);
 }
 
+// Quiet: unordered with a NaN, and the invalid flag only for a signalling
+// one; -0 equals +0.
 constexpr Comparison Compare(Ext80Parts a, Ext80Parts b) {
   using namespace detail;
   if (IsNaN(a) || IsNaN(b)) [[unlikely]] {
@@ -388,6 +399,7 @@ constexpr Comparison Compare(Ext80Parts a, Ext80Parts b) {
   return {(x < y) != signA ? Order::Less : Order::Greater, 0};
 }
 
+// Every 64-bit integer is exact.
 constexpr Result FromInt64(int64_t n) {
   uint64_t magnitude = n < 0 ? uint64_t{0} - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
   return {detail::FromMagnitude(n < 0, magnitude), 0};
@@ -395,9 +407,9 @@ constexpr Result FromInt64(int64_t n) {
 
 constexpr Result FromUInt64(uint64_t n) { return {detail::FromMagnitude(false, n), 0}; }
 
+namespace detail {
 // The x87's conversions to a 64-bit integer: out of range, infinite or NaN
 // gives the integer indefinite, INT64_MIN, with the invalid flag.
-namespace detail {
 constexpr IntResult ToInt64(Ext80Parts a, bool nearest) {
   constexpr IntResult kIndefinite = {INT64_MIN, kFlagInvalid};
   if (FieldOf(a) == kMaxField) return kIndefinite;
@@ -420,9 +432,13 @@ constexpr Result ToIntegral(Ext80Parts a, bool nearest) {
 }
 }  // namespace detail
 
+// Toward zero, or to nearest even; out of range, infinite or NaN gives
+// INT64_MIN with the invalid flag.
 constexpr IntResult ToInt64Truncated(Ext80Parts a) { return detail::ToInt64(a, false); }
 constexpr IntResult ToInt64Rounded(Ext80Parts a) { return detail::ToInt64(a, true); }
 
+// To a whole Ext80, toward zero or to nearest even, keeping the sign: exact,
+// and the invalid flag only for a signalling NaN.
 constexpr Result Truncate(Ext80Parts a) { return detail::ToIntegral(a, false); }
 constexpr Result RoundToIntegral(Ext80Parts a) { return detail::ToIntegral(a, true); }
 
@@ -446,7 +462,7 @@ constexpr SplitResult Split(Ext80Parts a) {
   return {whole, Pack(sign, FieldOf(a) - shift, fraction << shift), 0};
 }
 
-// a x 2^n, rounded once.
+// a x 2^n rounded once: overflow to infinity, gradual underflow.
 constexpr Result ScaleByPowerOfTwo(Ext80Parts a, int n) {
   using namespace detail;
   if (IsNaN(a)) return QuietNaN(a);
@@ -458,7 +474,7 @@ constexpr Result ScaleByPowerOfTwo(Ext80Parts a, int n) {
 }
 
 // A double, exactly; a signalling NaN is quieted with the invalid flag, as
-// loading it onto the x87 does.
+// loading it onto the x87 does. The double is read only as its bits.
 constexpr Result FromDouble(double d) {
   using namespace detail;
   uint64_t bits = std::bit_cast<uint64_t>(d);

@@ -1,11 +1,13 @@
 // The software Ext80 arithmetic on hand-picked operands, on every processor;
 // the answers are the x87's (soft_vs_x87_test checks them there).
+#include "ext80/soft_ext80.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "ext80/soft_ext80.h"
+#include "ext80/tests/hard_operands.h"
 #include "ext80/tests/soft_cases.h"
 
 namespace {
@@ -145,6 +147,63 @@ TEST(SoftExt80, IntegersConvertExactly) {
   EXPECT_TRUE(Same(soft::FromUInt64(UINT64_MAX).value, kTwoTo64MinusOne));
   EXPECT_TRUE(Same(soft::FromInt64(0).value, kPlusZero));
   EXPECT_TRUE(Same(soft::FromInt64(-1).value, kMinusOne));
+}
+
+// The first operands of each sweep that soft_vs_x87_test runs against the
+// x87, and a digest of the answers there: the same bits on every processor,
+// the paths that differ by processor (the 128-by-64 division) included.
+struct Digest {
+  uint64_t hash = 0xCBF29CE484222325;  // FNV-1a
+  void Add(uint64_t value) {
+    for (int i = 0; i < 8; ++i) hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 0x100000001B3;
+  }
+  void Add(Ext80Parts a) {
+    Add(a.significand);
+    Add(a.signAndExponent);
+  }
+  void Add(soft::Result r) {
+    Add(r.value);
+    Add(r.flags);
+  }
+};
+
+constexpr int kDigestCount = 20000;
+
+template <typename Op>
+uint64_t BinaryDigest(hard_operands::Sweep sweep, hard_operands::Kind kind, Op op) {
+  hard_operands::Rng rng{hard_operands::kSeed ^ sweep};
+  Digest digest;
+  for (int i = 0; i < kDigestCount; ++i) {
+    auto [a, b] = hard_operands::NextPair(rng, kind);
+    digest.Add(op(a, b));
+  }
+  return digest.hash;
+}
+
+template <typename Next, typename Op>
+uint64_t UnaryDigest(hard_operands::Sweep sweep, Next next, Op op) {
+  hard_operands::Rng rng{hard_operands::kSeed ^ sweep};
+  Digest digest;
+  for (int i = 0; i < kDigestCount; ++i) digest.Add(op(next(rng)));
+  return digest.hash;
+}
+
+TEST(SoftExt80, SameBitsOnEveryProcessor) {
+  using namespace hard_operands;
+  struct Case {
+    const char* what;
+    uint64_t digest, expected;
+  } cases[] = {
+      {"Add", BinaryDigest(kAddSweep, Kind::Add, soft::Add), 0x1C98ED289ED142C0},
+      {"Subtract", BinaryDigest(kSubtractSweep, Kind::Add, soft::Subtract), 0xB6719E2EAA35E100},
+      {"Multiply", BinaryDigest(kMultiplySweep, Kind::Multiply, soft::Multiply), 0x514E02CC0BD47B46},
+      {"Divide", BinaryDigest(kDivideSweep, Kind::Divide, soft::Divide), 0xCFD5B5FE0D5E4DB7},
+      {"SquareRoot", UnaryDigest(kRootSweep, RootOperand, soft::SquareRoot), 0xBA10C08125CB4850},
+      {"Truncate", UnaryDigest(kTruncateSweep, IntegerOperand, soft::Truncate), 0xC5F209A1C2E0E5D9},
+      {"RoundToIntegral", UnaryDigest(kRoundSweep, IntegerOperand, soft::RoundToIntegral),
+       0xA00897A1A3035EFE},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.digest, c.expected) << c.what << ": 0x" << std::hex << c.digest;
 }
 
 }  // namespace
