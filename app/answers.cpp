@@ -62,17 +62,17 @@ const Function kFunctions[] = {
 
 constexpr int kLineEditorLimit = 126;
 
-bool SameName(std::string_view given, std::string_view name) {
-  if (name.empty() || given.size() != name.size()) return false;
-  for (size_t i = 0; i < given.size(); ++i) {
-    if (UpperCaseChar(static_cast<uint8_t>(given[i])) != UpperCaseChar(static_cast<uint8_t>(name[i]))) return false;
-  }
-  return true;
-}
-
 const Function* FindFunction(std::string_view name) {
+  constexpr size_t kLongest = 10;  // "arctangent"
+  if (name.empty() || name.size() > kLongest) return nullptr;
+  char lower[kLongest];
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string_view given(lower, name.size());
   for (const Function& f : kFunctions) {
-    if (SameName(name, f.name) || SameName(name, f.shortName)) return &f;
+    if (given == f.name || given == f.shortName) return &f;
   }
   return nullptr;
 }
@@ -175,14 +175,22 @@ std::string Printable(std::string_view name) {
 int CellIndex(int column, int line) { return (line - 1) * ScreenColumns + (column - 1); }
 
 void AppendCells(int from, int to) {
+  // Built in place: the verdict has 140 cells at most, 3 bytes each.
+  std::array<char, 3 * 2 * ScreenColumns> text;
+  size_t length = 0;
+  int line = from / ScreenColumns, column = from % ScreenColumns;
   for (int i = from; i < to; ++i) {
-    uint8_t code = Screen[i / ScreenColumns][i % ScreenColumns].code;
+    uint8_t code = Screen[line][column].code;
+    if (++column == ScreenColumns) column = 0, ++line;
     if (code >= 32 && code < 127) {
-      Text += static_cast<char>(code);
+      text[length++] = static_cast<char>(code);
     } else {
-      AppendCp437Glyph(Text, code);
+      std::string glyph;
+      AppendCp437Glyph(glyph, code);
+      for (char c : glyph) text[length++] = c;
     }
   }
+  Text.assign(text.data(), length);
 }
 
 // The state a run may leave behind, made as the menu leaves it for the next
@@ -220,7 +228,6 @@ Answered Run(const Function& function) {
   }
   int end = CellIndex(CursorColumn, CursorLine);
   int start = function.shown == Shown::Field ? end - 23 : CellIndex(23, 19);
-  Text.clear();
   AppendCells(start, end);
   return {Outcome::Answer, 0, Text};
 }

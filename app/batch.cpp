@@ -1,17 +1,25 @@
 #include "app/batch.h"
 
+#include <algorithm>
+
 namespace {
 
-void Put(BatchLine& line, char c) {
+// Bytes of a field: the first kFieldKeep are kept, the rest only counted.
+void Put(BatchLine& line, std::string_view bytes) {
   if (!line.inField) {
     line.inField = true;
     if (++line.fields <= line.size.size()) line.size[line.fields - 1] = 0;
   }
   if (line.fields > line.size.size()) return;
   size_t& size = line.size[line.fields - 1];
-  if (size < kFieldKeep) line.kept[line.fields - 1][size] = c;
-  ++size;
+  if (size < kFieldKeep) {
+    size_t room = std::min(bytes.size(), kFieldKeep - size);
+    std::copy_n(bytes.begin(), room, line.kept[line.fields - 1].begin() + size);
+  }
+  size += bytes.size();
 }
+
+bool EndsAField(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The answer to one line, as its line of output.
 void AnswerLine(Batch& batch, std::string& out) {
@@ -50,14 +58,17 @@ size_t SplitLine(BatchLine& line, std::string_view bytes) {
     if (line.cr) {
       // Not at the line's end: a CR is a byte of the text like any other.
       line.cr = false;
-      Put(line, '\r');
+      Put(line, "\r");
     }
     if (c == '\r') {
       line.cr = true;
     } else if (c == ' ' || c == '\t') {
       line.inField = false;
     } else {
-      Put(line, c);
+      size_t end = i + 1;
+      while (end < bytes.size() && !EndsAField(bytes[end])) ++end;
+      Put(line, bytes.substr(i, end - i));
+      i = end - 1;
     }
   }
   return bytes.size();
