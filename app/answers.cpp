@@ -1,5 +1,6 @@
 #include "app/answers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -174,18 +175,24 @@ std::string Printable(std::string_view name) {
 
 int CellIndex(int column, int line) { return (line - 1) * ScreenColumns + (column - 1); }
 
+// The cells from index `from` up to `to` in reading order, as UTF-8.
 void AppendCells(int from, int to) {
   // Built in place: the verdict has 140 cells at most, 3 bytes each.
   std::array<char, 3 * 2 * ScreenColumns> text;
   size_t length = 0;
-  int line = from / ScreenColumns, column = from % ScreenColumns;
-  for (int i = from; i < to; ++i) {
-    uint8_t code = Screen[line][column].code;
-    if (++column == ScreenColumns) column = 0, ++line;
-    if (code >= 32 && code < 127) {
-      text[length++] = static_cast<char>(code);
-    } else {
-      std::string glyph;
+  std::string glyph;
+  while (from < to) {
+    const auto& row = Screen[from / ScreenColumns];
+    int column = from % ScreenColumns;
+    int stop = std::min(ScreenColumns, column + (to - from));
+    from += stop - column;
+    for (; column < stop; ++column) {
+      uint8_t code = row[column].code;
+      if (code >= 32 && code < 127) {
+        text[length++] = static_cast<char>(code);
+        continue;
+      }
+      glyph.clear();
       AppendCp437Glyph(glyph, code);
       for (char c : glyph) text[length++] = c;
     }
