@@ -239,6 +239,11 @@ Answered Run(const Function& function) {
   return {Outcome::Answer, 0, Text};
 }
 
+std::string CountReason(const Function& function, size_t given) {
+  return std::string(function.name) + " takes " + std::to_string(function.count) +
+         (function.count == 1 ? " argument, not " : " arguments, not ") + std::to_string(given);
+}
+
 }  // namespace
 
 void AnswerSetUp() {
@@ -247,17 +252,12 @@ void AnswerSetUp() {
   ConsoleSetUp(Device);
 }
 
-std::string CountReason(const Function& function, size_t given) {
-  return "takes " + std::to_string(function.count) + (function.count == 1 ? " argument, not " : " arguments, not ") +
-         std::to_string(given);
-}
-
 Answered AnswerOf(const GivenWork& work) {
   const GivenText& name = work.function;
   const Function* function = name.size <= kFieldKeep ? FindFunction(name.kept) : nullptr;
   if (function == nullptr) return Refuse(Outcome::Misused, "", "unknown function '" + Printable(name.kept) + "'");
   if (work.count != static_cast<size_t>(function->count)) {
-    return Refuse(Outcome::Misused, "", std::string(function->name).append(" ").append(CountReason(*function, work.count)));
+    return Refuse(Outcome::Misused, "", CountReason(*function, work.count));
   }
   Device.count = 0;
   for (int i = 0; i < function->count; ++i) {

@@ -24,25 +24,28 @@ sed 's/^/sine /' "$work/x" >"$work/sine"
 head -n $bc_lines "$work/x" | sed 's/^/s(/; s/$/)/' >"$work/bc"
 
 now() { date +%s%N; }
-# Best wall time in milliseconds of running "$@" REPEATS times.
-best_ms() {
-  local best= start end ms
-  for ((r = 0; r < repeats; r++)); do
-    start=$(now)
-    "$@"
-    end=$(now)
-    ms=$(((end - start) / 1000000))
-    [[ -z $best || $ms -lt $best ]] && best=$ms
-  done
-  echo "$best"
+# Milliseconds of one run of "$@".
+time_ms() {
+  local start end
+  start=$(now)
+  "$@"
+  end=$(now)
+  echo $(((end - start) / 1000000))
 }
 run_numerava() { "$numerava" --batch <"$work/sine" >"$work/numerava.out"; }
 run_mawk() { mawk '{ printf "% .14E\n", sin($1) }' "$work/x" >"$work/mawk.out"; }
 run_bc() { bc -l <"$work/bc" >"$work/bc.out"; }
 
-numerava_ms=$(best_ms run_numerava)
-mawk_ms=$(best_ms run_mawk)
-repeats=1 bc_ms=$(best_ms run_bc)
+# The two fast ones in turn, so that a busy machine slows both alike; the
+# best run of each counts.
+numerava_ms= mawk_ms=
+for ((r = 0; r < repeats; r++)); do
+  ms=$(time_ms run_numerava)
+  [[ -z $numerava_ms || $ms -lt $numerava_ms ]] && numerava_ms=$ms
+  ms=$(time_ms run_mawk)
+  [[ -z $mawk_ms || $ms -lt $mawk_ms ]] && mawk_ms=$ms
+done
+bc_ms=$(time_ms run_bc)
 
 [[ $(wc -l <"$work/numerava.out") -eq $lines ]] || { echo "numerava gave a wrong count of lines" >&2; exit 1; }
 if grep -qv '^[ -][0-9]\.[0-9]\{14\}E[-+][0-9]\{4\}$' "$work/numerava.out"; then
