@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/answer_modes.h"
+
 #ifndef NUMERAVA_VERSION
 #error "NUMERAVA_VERSION comes from the project version in CMakeLists.txt"
 #endif
@@ -13,7 +15,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: numerava [--help | --version]\n"
+    "Usage: numerava [--help | --version | --batch]\n"
+    "       numerava FUNCTION ARG...\n"
     "\n"
     "A menu-driven scientific calculator for an 80 x 25 colour text screen.\n"
     "Started without arguments it shows its main menu: A opens the trigonometric\n"
@@ -24,6 +27,32 @@ constexpr std::string_view kUsage =
     "Keys may come from a pipe; the screens then come out as plain text:\n"
     "  printf 'aa0.5\\r q' | numerava\n"
     "\n"
+    "With a FUNCTION it writes the answer the menu shows and a line end; each ARG\n"
+    "is the text typed at one of the function's prompts:\n"
+    "  sine X, cosine X, tangent X        (sin, cos, tan; X in radians)\n"
+    "  arcsine X, arccosine X, arctangent X          (asin, acos, atan)\n"
+    "  power BASE EXPONENT (pow), log10 X, ln X, log BASE X,\n"
+    "  factorial N (fact), prime N\n"
+    "A run-time error goes to standard error, and its number is the exit code.\n"
+    "  $ numerava sine 0.5\n"
+    "   4.79425538604203E-0001\n"
+    "  $ numerava power 2 10\n"
+    "   1.02400000000000E+0003\n"
+    "  $ numerava prime 7\n"
+    "  7 is Prime!\n"
+    "  $ numerava ln 0; echo \"exit $?\"\n"
+    "  Runtime error 207 at 0005:0039.\n"
+    "  exit 207\n"
+    "\n"
+    "With --batch it reads lines \"FUNCTION ARG...\" from standard input and writes\n"
+    "a line for each: the answer, the run-time error, or \"Error: \" and why the\n"
+    "line was refused. The exit code is that of the first line that failed.\n"
+    "  $ printf 'sin 0.5\\nfact 5\\nln 0\\n' | numerava --batch\n"
+    "   4.79425538604203E-0001\n"
+    "   1.20000000000000E+0002\n"
+    "  Runtime error 207 at 0005:0039.\n"
+    "\n"
+    "  --batch    answer the lines of standard input\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
     "\n"
@@ -58,9 +87,13 @@ bool WriteAll(int fd, std::string_view text) {
 
 void HandleArguments(int argc, char** argv) {
   if (argc < 2) return;
-  std::string_view option = argv[1];
-  if (option != "--help" && option != "--version") Refuse("unknown argument", option);
+  std::string_view first = argv[1];
+  // A function's name comes first, and after it nothing is an option:
+  // "numerava sine -1" is the sine of -1.
+  if (!first.starts_with("-")) std::exit(RunOneAnswer(argc, argv));
+  if (first != "--help" && first != "--version" && first != "--batch") Refuse("unknown argument", first);
   // Only one option at a time, so that "--help --typo" is no more silent than "--typo".
   if (argc > 2) Refuse("unexpected argument", argv[2]);
-  Print(option == "--help" ? kUsage : kVersion);
+  if (first == "--batch") std::exit(RunBatch());
+  Print(first == "--help" ? kUsage : kVersion);
 }

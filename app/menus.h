@@ -23,6 +23,13 @@ void TrigMenu();
 void MiscMenu();
 void WaitForKey();
 
+// One function of a menu, entry 0 to 5 for the keys A to F, as the menu runs
+// it once its key is read: from the prompt at column 12 of line 16 to the
+// answer, which ends where the cursor is left. The key-wait prompt after it
+// is the caller's.
+void RunTrigFunction(int entry);
+void RunMiscFunction(int entry);
+
 // The two function menus' pass: a cleared blue screen, "Enter Function:" and
 // the entries from column 12 of line 4, then a key read into MenuKey at
 // column 12 of line 16. Returns the key upper-cased.

@@ -114,11 +114,13 @@ void (*const kMiscFunctions[])() = {
 
 }  // namespace
 
+void RunMiscFunction(int entry) { kMiscFunctions[entry](); }
+
 void MiscMenu() {
   for (;;) {
     uint8_t key = FunctionMenuKey(kMiscMenuLines);
     if (key >= 'A' && key <= 'F') {
-      kMiscFunctions[key - 'A']();
+      RunMiscFunction(key - 'A');
       WaitForKey();
     } else if (key == 'R') {
       return;

@@ -36,7 +36,7 @@ const FunctionMenuLines kTrigMenuLines = {
 };
 
 // The cursor stands at column 12 of line 16.
-void RunTrigFunction(const TrigFunction& function) {
+void RunFunction(const TrigFunction& function) {
   // Step 1: the prompt; step 2: at most 12 typed characters, echoed after it.
   WriteText(function.prompt);
   ArgumentText = ReadLine(12);
@@ -46,18 +46,20 @@ void RunTrigFunction(const TrigFunction& function) {
   int p = static_cast<int>(function.prompt.size()), n = ArgumentText.length;
   MoveCursor(static_cast<uint8_t>(12 + p + n), 16);
   WriteText(")=");
-  // Steps 6 to 8: the answer in 23 characters, then the key-wait prompt.
+  // Steps 6 and 7: the answer in 23 characters; step 8 is the caller's.
   WriteScientific(function.answer(TrigArgument), 23);
-  WaitForKey();
 }
 
 }  // namespace
+
+void RunTrigFunction(int entry) { RunFunction(kTrigFunctions[entry]); }
 
 void TrigMenu() {
   for (;;) {
     uint8_t key = FunctionMenuKey(kTrigMenuLines);
     if (key >= 'A' && key <= 'F') {
-      RunTrigFunction(kTrigFunctions[key - 'A']);
+      RunTrigFunction(key - 'A');
+      WaitForKey();
     } else if (key == 'R') {
       return;
     } else if (key == 'Q') {

@@ -59,13 +59,18 @@ void ConsoleSetUp(ConsoleDevice& device) {
 
 namespace {
 
+// Rare next to the plain characters, and kept out of their way.
+[[gnu::noinline, gnu::cold]] void ScrollUp() {
+  std::copy(Screen.begin() + 1, Screen.end(), Screen.begin());
+  Screen.back().fill(Cell{' ', ScreenAttribute});
+}
+
 void LineFeed() {
   if (CursorLine < ScreenLines) {
     ++CursorLine;
     return;
   }
-  std::copy(Screen.begin() + 1, Screen.end(), Screen.begin());
-  Screen.back().fill(Cell{' ', ScreenAttribute});
+  ScrollUp();
 }
 
 }  // namespace
@@ -128,7 +133,19 @@ std::string GridLine(const ScreenGrid& grid, int line) {
 // ---------------------------------------------------------------------------
 
 void FlushOutput(bool withBreak) {
-  for (int i = 0; i < Output.count; ++i) PutConsoleChar(Output.bytes[i]);
+  for (int i = 0; i < Output.count;) {
+    // A run of characters that fill cells and stay on the cursor's line goes
+    // straight into them; the others, and the one that wraps, go one by one.
+    auto& row = Screen[CursorLine - 1];
+    int column = CursorColumn;
+    for (uint8_t c; i < Output.count && column < ScreenColumns; ++i, ++column) {
+      c = Output.bytes[i];
+      if (c == 7 || c == 8 || c == 10 || c == 13) break;
+      row[column - 1] = Cell{c, ScreenAttribute};
+    }
+    CursorColumn = column;
+    if (i < Output.count) PutConsoleChar(Output.bytes[i++]);
+  }
   Output.count = 0;
   if (!withBreak) return;
   if (ActiveDevice) ActiveDevice->AfterWrite();
@@ -137,8 +154,11 @@ void FlushOutput(bool withBreak) {
 
 void WriteText(std::string_view text) {
   if (PendingIoError != 0) return;
-  for (char c : text) {
-    Output.bytes[Output.count++] = static_cast<uint8_t>(c);
+  while (!text.empty()) {
+    size_t room = std::min(text.size(), static_cast<size_t>(kOutputBufferSize - Output.count));
+    std::copy_n(text.begin(), room, Output.bytes.begin() + Output.count);
+    Output.count += static_cast<int>(room);
+    text.remove_prefix(room);
     if (Output.count == kOutputBufferSize) FlushOutput();
   }
   FlushOutput();

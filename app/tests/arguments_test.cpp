@@ -20,7 +20,8 @@ TEST(Arguments, HelpPrintsTheUsageToStandardOutput) {
   ProcessResult run = Numerava({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out.rfind("Usage: numerava [--help | --version]\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("Usage: numerava [--help | --version | --batch]\n"
+                          "       numerava FUNCTION ARG...\n", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("man numerava"), std::string::npos);
   // Plain text only: the calculator did not start and drew nothing.
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
@@ -33,6 +34,8 @@ TEST(Arguments, VersionIsTheProjectVersion) {
   EXPECT_EQ(run.out, "numerava " NUMERAVA_VERSION "\n");
 }
 
+// (A first argument without "-" names a function; the answer modes' tests
+// cover those.)
 TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
   struct Case {
     std::vector<std::string> args;
@@ -42,12 +45,12 @@ TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
       {{"-x"}, "numerava: unknown argument '-x'; try 'numerava --help'\n"},
       {{"--versio"}, "numerava: unknown argument '--versio'; try 'numerava --help'\n"},
       {{"-h"}, "numerava: unknown argument '-h'; try 'numerava --help'\n"},
-      {{"help"}, "numerava: unknown argument 'help'; try 'numerava --help'\n"},
-      {{""}, "numerava: unknown argument ''; try 'numerava --help'\n"},
+      {{"--batc"}, "numerava: unknown argument '--batc'; try 'numerava --help'\n"},
       {{"--"}, "numerava: unknown argument '--'; try 'numerava --help'\n"},
       // An option followed by anything is refused too, the option not done.
       {{"--help", "extra"}, "numerava: unexpected argument 'extra'; try 'numerava --help'\n"},
       {{"--version", "--help"}, "numerava: unexpected argument '--help'; try 'numerava --help'\n"},
+      {{"--batch", "sine"}, "numerava: unexpected argument 'sine'; try 'numerava --help'\n"},
       {{"-x", "--help"}, "numerava: unknown argument '-x'; try 'numerava --help'\n"},
   };
   for (const Case& c : cases) {

@@ -60,6 +60,27 @@ inline std::vector<std::string> ProgramCommand(const std::string& program = Nume
   return command;
 }
 
+// A folder where the shell finds `numerava` as the program: the binary's
+// own, or in a cross build one holding a script that starts it through the
+// emulator.
+inline std::string ProgramDirectoryForShell() {
+  std::filesystem::path binary = NumeravaBinary();
+  const char* emulator = Emulator();
+  if (emulator == nullptr) return binary.parent_path().string();
+  // One for each test process, which may run beside the others.
+#ifdef _WIN32
+  std::filesystem::path folder = binary.parent_path() / "shell-bin";
+#else
+  std::filesystem::path folder = binary.parent_path() / ("shell-bin-" + std::to_string(getpid()));
+#endif
+  std::filesystem::create_directories(folder);
+  std::filesystem::path script = folder / "numerava";
+  std::ofstream(script) << "#!/bin/sh\nexec " << emulator << " '" << binary.string() << "' \"$@\"\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec);
+  return folder.string();
+}
+
 inline std::string FileText(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
@@ -236,16 +257,18 @@ inline std::string ReadAll(FILE* file) {
 }
 
 // `args[0]` is looked up in PATH. `stdoutPath`, when given, takes standard
-// output instead of the pipe-less capture; `env` is set in the child only.
+// output instead of the pipe-less capture; `env` is set in the child only;
+// `stdinPath` gives standard input in place of /dev/null.
 inline ProcessResult RunProcess(const std::vector<std::string>& args, const char* stdoutPath = nullptr,
-                                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                                const std::vector<std::pair<std::string, std::string>>& env = {},
+                                const char* stdinPath = nullptr) {
   // Files rather than pipes: nothing can block however much either side writes.
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   std::fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(stdinPath ? stdinPath : "/dev/null", O_RDONLY);
     int to = stdoutPath ? open(stdoutPath, O_WRONLY) : fileno(out);
     if (in < 0 || to < 0) _exit(126);
     dup2(in, STDIN_FILENO);

@@ -1,0 +1,119 @@
+#include "app/answer_modes.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "app/answers.h"
+#include "app/batch.h"
+
+namespace {
+
+// Output goes out in blocks of about this size; input comes in the same.
+constexpr size_t kBlock = 64 * 1024;
+
+[[noreturn]] void CannotWrite() {
+  constexpr std::string_view kMessage = "numerava: cannot write to standard output\n";
+  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kMessage.data(), kMessage.size());
+  std::_Exit(1);
+}
+
+// A closed pipe ends the program quietly, as it does any filter; any other
+// failure (a full disk) with a message.
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EPIPE) std::_Exit(1);
+    if (n <= 0) {
+      if (fd == STDOUT_FILENO) CannotWrite();
+      return;
+    }
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+// The way a filter takes a reader that goes away: SIGPIPE as it comes.
+void AsAFilter() { std::signal(SIGPIPE, SIG_DFL); }
+
+bool InputReady() {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  return poll(&in, 1, 0) > 0;
+}
+
+}  // namespace
+
+int RunOneAnswer(int argc, char** argv) {
+  AsAFilter();
+  AnswerSetUp();
+  GivenWork work;
+  auto given = [](const char* text) {
+    std::string_view whole(text);
+    return GivenText{whole.substr(0, kFieldKeep), whole.size()};
+  };
+  work.function = given(argv[1]);
+  work.count = static_cast<size_t>(argc - 2);
+  for (int i = 2; i < argc && i < 4; ++i) work.texts[i - 2] = given(argv[i]);
+  Answered answer = AnswerOf(work);
+  std::string line;
+  switch (answer.outcome) {
+    case Outcome::Answer:
+      line.assign(answer.text).append("\n");
+      WriteAll(STDOUT_FILENO, line);
+      return 0;
+    case Outcome::RunTimeError:
+      line.assign(answer.text).append("\n");
+      break;
+    case Outcome::Refused:
+      line.assign("numerava: ").append(answer.text).append("\n");
+      break;
+    case Outcome::Misused:
+      line.assign("numerava: ").append(answer.text).append("; try 'numerava --help'\n");
+      break;
+  }
+  WriteAll(STDERR_FILENO, line);
+  return answer.status;
+}
+
+int RunBatch() {
+  AsAFilter();
+  AnswerSetUp();
+  static Batch batch;
+  static char input[kBlock];
+  std::string out;
+  out.reserve(2 * kBlock);
+  for (;;) {
+    // A co-process waits for its answers: they go out whenever no more
+    // input is there to be read at once.
+    if (!out.empty() && (out.size() >= kBlock || !InputReady())) {
+      WriteAll(STDOUT_FILENO, out);
+      out.clear();
+    }
+    ssize_t n = read(STDIN_FILENO, input, sizeof input);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      WriteAll(STDOUT_FILENO, out);
+      constexpr std::string_view kMessage = "numerava: cannot read standard input\n";
+      WriteAll(STDERR_FILENO, kMessage);
+      return 1;
+    }
+    if (n == 0) break;
+    std::string_view bytes(input, static_cast<size_t>(n));
+    while (!bytes.empty()) {
+      bytes.remove_prefix(BatchBytes(batch, bytes, out, kBlock));
+      if (out.size() >= kBlock) {
+        WriteAll(STDOUT_FILENO, out);
+        out.clear();
+      }
+    }
+  }
+  BatchEnd(batch, out);
+  WriteAll(STDOUT_FILENO, out);
+  return batch.status;
+}

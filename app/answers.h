@@ -1,0 +1,49 @@
+// Answers without the menus: one function and the texts typed at its
+// prompts, run by the menu's own function body on a device that types the
+// texts as keys, the answer read off the grid where the menu writes it. So
+// the answer, and any run-time error with its place, are the menu's.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+// The most bytes of one typed text that are kept. Every text the prompts keep
+// is far shorter (126 characters at most, 3 bytes each in UTF-8); a longer
+// one is refused as too long without being kept.
+constexpr size_t kFieldKeep = 1024;
+
+// One text as given: its first bytes (at most kFieldKeep) and its full size.
+struct GivenText {
+  std::string_view kept;
+  size_t size = 0;
+};
+
+enum class Outcome : unsigned char {
+  Answer,        // text: the answer field, or the prime test's verdict
+  RunTimeError,  // text: "Runtime error 207 at 0005:0039."; status: its number
+  Refused,       // a text the menu could not take as typed; status 2
+  Misused,       // an unknown function or a wrong count of texts; status 2
+};
+
+struct Answered {
+  Outcome outcome;
+  int status;             // 0 for an answer
+  std::string_view text;  // valid until the next AnswerOf
+};
+
+// One piece of work: a function's name and the texts for its prompts.
+struct GivenWork {
+  GivenText function;
+  std::array<GivenText, 2> texts;  // the first two
+  size_t count = 0;                // how many texts were given in all
+};
+
+// The run time, the floating-point set-up and the console on the answer
+// device; once per process, before the first AnswerOf.
+void AnswerSetUp();
+
+// The function in any case, by its long or short name; the texts as typed
+// at its prompts, in order. Refusals name the text and the reason, for
+// instance "sine: X is longer than 12 characters".
+Answered AnswerOf(const GivenWork& work);

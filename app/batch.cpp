@@ -1,0 +1,93 @@
+#include "app/batch.h"
+
+#include <algorithm>
+
+namespace {
+
+// Bytes of a field: the first kFieldKeep are kept, the rest only counted.
+void Put(BatchLine& line, std::string_view bytes) {
+  if (!line.inField) {
+    line.inField = true;
+    if (++line.fields <= line.size.size()) line.size[line.fields - 1] = 0;
+  }
+  if (line.fields > line.size.size()) return;
+  size_t& size = line.size[line.fields - 1];
+  if (size < kFieldKeep) {
+    size_t room = std::min(bytes.size(), kFieldKeep - size);
+    std::copy_n(bytes.begin(), room, line.kept[line.fields - 1].begin() + size);
+  }
+  size += bytes.size();
+}
+
+bool EndsAField(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The answer to one line, as its line of output.
+void AnswerLine(Batch& batch, std::string& out) {
+  const BatchLine& line = batch.line;
+  if (line.fields == 0) {
+    out += '\n';
+    return;
+  }
+  GivenWork work;
+  work.function = {line.Kept(0), line.size[0]};
+  work.count = line.fields - 1;
+  for (size_t i = 1; i < line.fields && i < 3; ++i) work.texts[i - 1] = {line.Kept(i), line.size[i]};
+  Answered answer = AnswerOf(work);
+  if (answer.outcome == Outcome::Refused || answer.outcome == Outcome::Misused) out += "Error: ";
+  out += answer.text;
+  out += '\n';
+  if (batch.status == 0) batch.status = answer.status;
+}
+
+}  // namespace
+
+void ClearLine(BatchLine& line) {
+  line.fields = 0;
+  line.inField = line.cr = line.started = line.complete = false;
+}
+
+size_t SplitLine(BatchLine& line, std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    char c = bytes[i];
+    line.started = true;
+    if (c == '\n') {
+      line.cr = false;  // a CR before the LF is dropped
+      line.complete = true;
+      return i + 1;
+    }
+    if (line.cr) {
+      // Not at the line's end: a CR is a byte of the text like any other.
+      line.cr = false;
+      Put(line, "\r");
+    }
+    if (c == '\r') {
+      line.cr = true;
+    } else if (c == ' ' || c == '\t') {
+      line.inField = false;
+    } else {
+      size_t end = i + 1;
+      while (end < bytes.size() && !EndsAField(bytes[end])) ++end;
+      Put(line, bytes.substr(i, end - i));
+      i = end - 1;
+    }
+  }
+  return bytes.size();
+}
+
+size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit) {
+  size_t taken = 0;
+  while (taken < bytes.size() && out.size() < outLimit) {
+    taken += SplitLine(batch.line, bytes.substr(taken));
+    if (!batch.line.complete) break;
+    AnswerLine(batch, out);
+    ClearLine(batch.line);
+  }
+  return taken;
+}
+
+void BatchEnd(Batch& batch, std::string& out) {
+  if (!batch.line.started) return;
+  batch.line.cr = false;
+  AnswerLine(batch, out);
+  ClearLine(batch.line);
+}

@@ -1,0 +1,46 @@
+// The batch: lines "FUNCTION ARG..." in, one line out for each, in order.
+// The input is split as it streams in; of a line only its first three fields
+// are kept, each cut at kFieldKeep bytes, so memory stays bounded whatever
+// comes in.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "app/answers.h"
+
+// The line being read: fields are separated by blanks and tabs; a CR right
+// before the line's end is dropped.
+struct BatchLine {
+  std::array<std::array<char, kFieldKeep>, 3> kept;
+  std::array<size_t, 3> size{};  // each field's full size
+  size_t fields = 0;             // how many on the line, however many
+  bool inField = false;
+  bool cr = false;        // the last byte was a CR
+  bool started = false;   // a byte of this line was read
+  bool complete = false;  // its LF was read
+
+  std::string_view Kept(size_t field) const { return {kept[field].data(), std::min(size[field], kFieldKeep)}; }
+};
+
+// Reads `bytes` into `line` up to and including the first LF; returns the
+// bytes taken. `line.complete` tells whether the line ended.
+size_t SplitLine(BatchLine& line, std::string_view bytes);
+
+// A fresh line.
+void ClearLine(BatchLine& line);
+
+struct Batch {
+  BatchLine line;
+  int status = 0;  // of the first line that failed
+};
+
+// Answers the complete lines of `bytes`, appending one line each to `out`,
+// and keeps the start of an unfinished line for the next call. Stops once
+// `out` holds `outLimit` bytes or more; returns the bytes taken.
+size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit);
+
+// The end of the input: a last line without its LF is answered too.
+void BatchEnd(Batch& batch, std::string& out);
