@@ -34,16 +34,18 @@ constexpr Ext80 kTrialLimit = 1073676289;
 // From here every Ext80 has a unit in the last place of 2 or more: it is even.
 constexpr Ext80 kEvenFrom = Ext80Of(1, 64);
 
-// Trial division on the Ext80 value: x / d comes out whole exactly when d
-// divides a whole x below 2^64, so the rounded quotient decides.
-bool PrimeByTrialDivision(Ext80 x) {
-  // Step 1: the bound, the integer part of the square root (the same for
-  // every divisor, so worked out once).
-  Ext80 bound = Truncate(Sqrt(x));
-  // Step 2: every d from 2 up to the bound; the first that divides ends it.
-  for (int16_t d = 2; d <= bound; ++d) {
-    Ext80 q = x / d;
-    if (q == Truncate(q)) return false;
+// A whole x from 1 up to below 2^64, exactly.
+uint64_t WholeBelow2To64(Ext80 x) {
+  Ext80Parts parts = x.Parts();
+  return parts.significand >> (16383 + 63 - (parts.signAndExponent & 0x7FFF));
+}
+
+// Trial division of a whole x below 32767 x 32767 (so no divisor above 32766
+// is needed): x / d in Ext80 comes out whole exactly when d divides x, so the
+// remainder in integers decides as the rounded quotient would.
+bool PrimeByTrialDivision(uint64_t x, uint64_t bound) {
+  for (uint64_t d = 2; d <= bound; ++d) {
+    if (x % d == 0) return false;
   }
   return true;
 }
@@ -95,14 +97,15 @@ bool PrimeByMillerRabin(uint64_t n) {
 bool IsPrime(Ext80 x) {
   // Step 1: nothing below 2 is prime, negative numbers included.
   if (!(x >= 2)) return false;
-  // Step 2: small numbers by trial division, as typed numbers always were.
-  if (x < kTrialLimit) return PrimeByTrialDivision(x);
-  // Step 3: at and above 2^64 every value is even.
+  // Step 2: at and above 2^64 every value is even.
   if (x >= kEvenFrom) return false;
-  // Step 4: a value that is not whole has no divisor (the menu never passes
-  // one; trial division says the same of 7.5).
+  // Step 3: a value that is not whole has no divisor (the menu never passes
+  // one): no quotient x / d comes out whole.
   if (x != Truncate(x)) return true;
-  // Step 5: a whole number below 2^64 converts exactly.
-  Ext80Parts parts = x.Parts();
-  return PrimeByMillerRabin(parts.significand >> (16383 + 63 - (parts.signAndExponent & 0x7FFF)));
+  // Step 4: a whole number below 2^64 converts exactly.
+  uint64_t n = WholeBelow2To64(x);
+  // Step 5: small numbers by trial division up to the integer part of the
+  // square root, as typed numbers always were; the rest by Miller-Rabin.
+  if (x < kTrialLimit) return PrimeByTrialDivision(n, WholeBelow2To64(Truncate(Sqrt(x))));
+  return PrimeByMillerRabin(n);
 }
