@@ -152,13 +152,15 @@ inline int Wait(HANDLE process) {
 }  // namespace process_detail
 
 // `stdoutPath`, when given, takes standard output instead of the capture;
-// `env` is set for the child only.
+// `env` is set for the child only; `stdinPath` gives standard input in place
+// of NUL.
 inline ProcessResult RunProcess(const std::vector<std::string>& args, const char* stdoutPath = nullptr,
-                                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                                const std::vector<std::pair<std::string, std::string>>& env = {},
+                                const char* stdinPath = nullptr) {
   using namespace process_detail;
   ProcessResult result;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+  HANDLE in = CreateFileW(stdinPath ? Wide(stdinPath).c_str() : L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                           nullptr);
   HANDLE out[2] = {}, err[2] = {};
   if (!MakePipe(err, 1)) return result;
@@ -227,16 +229,18 @@ inline std::string ReadAll(FILE* file) {
 }
 
 // `args[0]` is looked up in PATH. `stdoutPath`, when given, takes standard
-// output instead of the pipe-less capture; `env` is set in the child only.
+// output instead of the pipe-less capture; `env` is set in the child only;
+// `stdinPath` gives standard input in place of /dev/null.
 inline ProcessResult RunProcess(const std::vector<std::string>& args, const char* stdoutPath = nullptr,
-                                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                                const std::vector<std::pair<std::string, std::string>>& env = {},
+                                const char* stdinPath = nullptr) {
   // Files rather than pipes: nothing can block however much either side writes.
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
   std::fflush(nullptr);
   pid_t child = fork();
   if (child == 0) {
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(stdinPath ? stdinPath : "/dev/null", O_RDONLY);
     int to = stdoutPath ? open(stdoutPath, O_WRONLY) : fileno(out);
     if (in < 0 || to < 0) _exit(126);
     dup2(in, STDIN_FILENO);
