@@ -137,6 +137,9 @@ class WindowsConsole final : public ConsoleDevice {
     Found.taken = 1;
     PreviousCrashFilter = SetUnhandledExceptionFilter(OnCrash);
     SetConsoleCtrlHandler(OnControl, TRUE);
+    // Ctrl+C is Ctrl+Break here even when the parent ignored it (as start /b
+    // does), which its children inherit.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     if (Found.inputIsConsole) {
       // Every key as an event, no echo, no mouse; the system still turns
       // Ctrl+C into the control event; buffer size changes wake the wait.
