@@ -99,8 +99,12 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
 void WriteAll(HANDLE to, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD n = 0;
-    if (!WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) || n == 0) return;
-    bytes.remove_prefix(n);
+    BOOL written = WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+    if (written && n > 0) {
+      bytes.remove_prefix(n);
+    } else if (written || GetLastError() != ERROR_OPERATION_ABORTED) {  // the control handler's cancel is for reads
+      return;  // nobody to show it to
+    }
   }
 }
 
@@ -137,6 +141,9 @@ class WindowsConsole final : public ConsoleDevice {
     Found.taken = 1;
     PreviousCrashFilter = SetUnhandledExceptionFilter(OnCrash);
     SetConsoleCtrlHandler(OnControl, TRUE);
+    // Ctrl+C is Ctrl+Break here even when the parent ignored it (as start /b
+    // does), which its children inherit.
+    SetConsoleCtrlHandler(nullptr, FALSE);
     if (Found.inputIsConsole) {
       // Every key as an event, no echo, no mouse; the system still turns
       // Ctrl+C into the control event; buffer size changes wake the wait.
@@ -181,7 +188,8 @@ class WindowsConsole final : public ConsoleDevice {
 
   void AfterWrite() override {
     ULONGLONG now = GetTickCount64();
-    if (now - busySinceMs_ >= kProgressIntervalMs && now - lastUpdateMs_ >= kProgressIntervalMs) Update();
+    // Blink is timed in the key wait alone: progress shows blinking cells.
+    if (now - busySinceMs_ >= kProgressIntervalMs && now - lastUpdateMs_ >= kProgressIntervalMs) Update(true);
   }
 
   [[noreturn]] void End(int exitCode, std::string_view message) override {

@@ -182,13 +182,15 @@ inline int Wait(HANDLE process) {
 }  // namespace process_detail
 
 // `stdoutPath`, when given, takes standard output instead of the capture;
-// `env` is set for the child only.
+// `env` is set for the child only; `stdinPath` gives standard input in place
+// of NUL.
 inline ProcessResult RunProcess(const std::vector<std::string>& args, const char* stdoutPath = nullptr,
-                                const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                                const std::vector<std::pair<std::string, std::string>>& env = {},
+                                const char* stdinPath = nullptr) {
   using namespace process_detail;
   ProcessResult result;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+  HANDLE in = CreateFileW(stdinPath ? Wide(stdinPath).c_str() : L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
                           nullptr);
   HANDLE out[2] = {}, err[2] = {};
   if (!MakePipe(err, 1)) return result;

@@ -3,12 +3,14 @@
 # window, where wine's console shows the program's cells and takes the keys.
 # The main menu in its colours, a sine typed with its blinking key-wait
 # prompt, F7 as two presses, Quit; then Ctrl+C and a run-time error, each end
-# with its exit code and the terminal's modes as found.
+# with its exit code, the console's settings as found (the probe starts the
+# program and notes them before and after) and the terminal's modes as found.
 #
-# Usage: windows_console_e2e.sh PROGRAM.exe EMULATOR...
+# Usage: windows_console_e2e.sh PROGRAM.exe PROBE.exe EMULATOR...
 set -u
 program=$1
-shift
+probe=$2
+shift 2
 emulator="$*"
 command -v tmux >/dev/null || { echo "no tmux"; exit 1; }
 
@@ -45,11 +47,15 @@ status() {
 start() {
   tmux kill-server 2>/dev/null
   rm -f "$dir/status"
-  tmux new-session -d -x 80 -y 25 "stty -g > $dir/before; WINEDEBUG=-all $emulator $program;
-    echo \$? > $dir/status; stty -g > $dir/after; exec sleep 600"
+  tmux new-session -d -x 80 -y 25 "stty -g > $dir/before; WINEDEBUG=-all $emulator $probe $dir/settings $program;
+    code=\$?; stty -g > $dir/after; echo \$code > $dir/status; exec sleep 600"
   shows "Numerava:" || fail "no main menu"
 }
-modes_as_found() { cmp -s "$dir/before" "$dir/after" || fail "terminal modes not given back"; }
+modes_as_found() {
+  cmp -s "$dir/before" "$dir/after" || fail "terminal modes not given back"
+  [ "$(sed -n 1p "$dir/settings")" = "$(sed -n 2p "$dir/settings")" ] ||
+    fail "console settings not given back: $(cat "$dir/settings")"
+}
 
 echo "main menu, sine, F7, Quit"
 start
