@@ -1,7 +1,13 @@
 #include "app/answer_modes.h"
 
+#ifdef _WIN32
+#include <io.h>  // read and write on the C run time's descriptors, binary since the start
+#include <unistd.h>
+#include <windows.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -39,6 +45,27 @@ void WriteAll(int fd, std::string_view text) {
   }
 }
 
+#ifdef _WIN32
+// Windows has no SIGPIPE: a write to a closed pipe fails with EPIPE, which
+// WriteAll takes as the quiet end.
+void AsAFilter() {}
+
+// A pipe tells what waits in it; a file is always there to be read; a
+// console's line is the user's, so the answers go out first.
+bool InputReady() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  switch (GetFileType(in)) {
+    case FILE_TYPE_PIPE: {
+      DWORD waiting = 0;
+      return PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr) && waiting > 0;
+    }
+    case FILE_TYPE_DISK:
+      return true;
+    default:
+      return false;
+  }
+}
+#else
 // The way a filter takes a reader that goes away: SIGPIPE as it comes.
 void AsAFilter() { std::signal(SIGPIPE, SIG_DFL); }
 
@@ -46,6 +73,7 @@ bool InputReady() {
   pollfd in{STDIN_FILENO, POLLIN, 0};
   return poll(&in, 1, 0) > 0;
 }
+#endif
 
 }  // namespace
 

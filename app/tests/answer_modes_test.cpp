@@ -3,8 +3,11 @@
 // of a filter (a full disk, a closed pipe, the interrupt key) and the batch
 // as a co-process.
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <poll.h>
 #include <spawn.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -16,7 +19,6 @@
 #include "app/tests/menu_answer.h"
 #include "app/tests/process.h"
 
-extern char** environ;
 
 namespace {
 
@@ -53,7 +55,7 @@ struct TempFile {
 
 ProcessResult Batch(const std::string& input, const char* stdoutPath = nullptr) {
   TempFile in(input);
-  return RunProcess(BatchCommand(), stdoutPath, {}, in.path.c_str());
+  return RunProcess(BatchCommand(), stdoutPath, {}, in.path.string().c_str());
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -200,12 +202,16 @@ TEST_F(AnswerModes, BatchBadInput) {
   }
 }
 
+// The rest needs /dev/full, signals and posix_spawn: Unix only.
+#ifndef _WIN32
+extern "C" char** environ;
+
 TEST_F(AnswerModes, AFullDiskIsAFailure) {
   ProcessResult one = Numerava({"sine", "1"}, "/dev/full");
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(one.err, "numerava: cannot write to standard output\n");
   TempFile in("sine 1\n");
-  ProcessResult batch = RunProcess(BatchCommand(), "/dev/full", {}, in.path.c_str());
+  ProcessResult batch = RunProcess(BatchCommand(), "/dev/full", {}, in.path.string().c_str());
   EXPECT_EQ(batch.status, 1);
   EXPECT_EQ(batch.err, "numerava: cannot write to standard output\n");
 }
@@ -314,5 +320,7 @@ TEST_F(AnswerModes, AClosedPipeEndsTheBatchQuietly) {
   EXPECT_EQ(batch.Wait(), 128 + SIGPIPE);
   EXPECT_EQ(batch.Err(), "");
 }
+
+#endif  // _WIN32
 
 }  // namespace

@@ -147,7 +147,9 @@ HardSplit X87Split(Ext80Parts a) {
   volatile long double x = FromParts(a);
   ClearFlags();
   long double whole;
-  volatile long double fraction = modfl(x, &whole);
+  // The fraction has the sign of x, a zero one too (-3 gives -0), as glibc's
+  // modfl gives it; MinGW's drops the sign of a zero, so it is set here.
+  volatile long double fraction = copysignl(modfl(x, &whole), x);
   volatile long double wholeOut = whole;
   return {PartsOf(wholeOut), PartsOf(fraction), ReadFlags()};
 }
