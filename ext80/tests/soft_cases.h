@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ext80/ext80.h"
+#include "ext80/soft_ext80.h"
 
 namespace soft_cases {
 
@@ -178,6 +179,57 @@ inline constexpr IntegerCase kIntegerCases[] = {
     {"2^63 - 1/2 rounds out of range", kTwoTo63MinusHalf, INT64_MAX, 0, INT64_MIN, kI},
     {"inf", kInfinity, INT64_MIN, kI, INT64_MIN, kI},
     {"quiet NaN", kQuietNaN, INT64_MIN, kI, INT64_MIN, kI},
+};
+
+using soft::Order;
+
+struct CompareCase {
+  const char* what;
+  Ext80Parts a, b;
+  Order order;
+  unsigned flags;
+};
+
+inline constexpr CompareCase kCompareCases[] = {
+    {"1 < 2", kOne, kTwo, Order::Less, 0},
+    {"-1 > -inf", kMinusOne, kMinusInfinity, Order::Greater, 0},
+    {"denormals of both signs", kMinDenormal, kMinusMinDenormal, Order::Greater, 0},
+    {"largest denormal < least normal", kMaxDenormal, kMinNormal, Order::Less, 0},
+    {"+0 = -0", kPlusZero, kMinusZero, Order::Equal, 0},
+    {"quiet NaN: unordered, no flag", kQuietNaN, kQuietNaN, Order::Unordered, 0},
+    {"signalling NaN: invalid", kOne, kSignallingNaN, Order::Unordered, kI},
+};
+
+struct SplitCase {
+  const char* what;
+  Ext80Parts a, whole, fraction;
+  unsigned flags;
+};
+
+inline constexpr SplitCase kSplitCases[] = {
+    {"-1.5", kMinusOnePointFive, kMinusOne, kMinusHalf, 0},
+    {"-0.5", kMinusHalf, kMinusZero, kMinusHalf, 0},
+    {"-2^63", kMinusTwoTo63, kMinusTwoTo63, kMinusZero, 0},
+    {"-inf", kMinusInfinity, kMinusInfinity, kMinusZero, 0},
+    {"signalling NaN", kSignallingNaN, kSignallingNaNQuieted, kSignallingNaNQuieted, kI},
+};
+
+struct ScaleCase {
+  const char* what;
+  Ext80Parts a;
+  int n;
+  Ext80Parts result;
+  unsigned flags;
+};
+
+inline constexpr ScaleCase kScaleCases[] = {
+    {"1.5 min denormals: a tie, to even", kThree, -16446, {2, 0x0000}, 0},
+    {"half the least denormal: to even, zero", kOne, -16446, kPlusZero, 0},
+    {"min denormal up to 1", kMinDenormal, 16445, kOne, 0},
+    {"1 x 2^16384 overflows", kOne, 16384, kInfinity, kO},
+    {"-1 x 2^INT_MAX", kMinusOne, 2147483647, kMinusInfinity, kO},
+    {"max x 2^INT_MIN", kMax, -2147483647 - 1, kPlusZero, 0},
+    {"-0 stays -0", kMinusZero, 5, kMinusZero, 0},
 };
 
 }  // namespace soft_cases

@@ -82,63 +82,26 @@ TEST(SoftExt80, IntegerCases) {
 }
 
 TEST(SoftExt80, CompareIsQuietButForSignallingNaNs) {
-  struct Case {
-    Ext80Parts a, b;
-    soft::Order order;
-    unsigned flags;
-  } cases[] = {
-      {kOne, kTwo, soft::Order::Less, 0},
-      {kMinusOne, kMinusInfinity, soft::Order::Greater, 0},
-      {kMinDenormal, kMinusMinDenormal, soft::Order::Greater, 0},
-      {kMaxDenormal, kMinNormal, soft::Order::Less, 0},
-      {kPlusZero, kMinusZero, soft::Order::Equal, 0},
-      {kQuietNaN, kQuietNaN, soft::Order::Unordered, 0},
-      {kOne, kSignallingNaN, soft::Order::Unordered, kI},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kCompareCases) {
     soft::Comparison r = soft::Compare(c.a, c.b);
-    EXPECT_EQ(r.order, c.order) << Hex(c.a) << " against " << Hex(c.b);
-    EXPECT_EQ(r.flags, c.flags) << Hex(c.a) << " against " << Hex(c.b);
+    EXPECT_EQ(r.order, c.order) << c.what;
+    EXPECT_EQ(r.flags, c.flags) << c.what;
   }
 }
 
 TEST(SoftExt80, SplitKeepsTheSignInBothParts) {
-  struct Case {
-    Ext80Parts a, whole, fraction;
-    unsigned flags;
-  } cases[] = {
-      {kMinusOnePointFive, kMinusOne, kMinusHalf, 0},
-      {kMinusHalf, kMinusZero, kMinusHalf, 0},
-      {kMinusTwoTo63, kMinusTwoTo63, kMinusZero, 0},
-      {kMinusInfinity, kMinusInfinity, kMinusZero, 0},
-      {kSignallingNaN, kSignallingNaNQuieted, kSignallingNaNQuieted, kI},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kSplitCases) {
     soft::SplitResult r = soft::Split(c.a);
     EXPECT_TRUE(Same(r.whole, c.whole) && Same(r.fraction, c.fraction) && r.flags == c.flags)
-        << Hex(c.a) << ": " << Hex(r.whole) << " + " << Hex(r.fraction) << " flags " << r.flags;
+        << c.what << ": " << Hex(r.whole) << " + " << Hex(r.fraction) << " flags " << r.flags;
   }
 }
 
 TEST(SoftExt80, ScaleRoundsOnceAtTheEdges) {
-  struct Case {
-    Ext80Parts a;
-    int n;
-    Ext80Parts result;
-    unsigned flags;
-  } cases[] = {
-      {kThree, -16446, {2, 0x0000}, 0},  // 1.5 min denormals: a tie, to even
-      {kOne, -16446, kPlusZero, 0},      // half the least denormal: to even, zero
-      {kMinDenormal, 16445, kOne, 0},
-      {kOne, 16384, kInfinity, kO},
-      {kMinusOne, 2147483647, kMinusInfinity, kO},
-      {kMax, -2147483647 - 1, kPlusZero, 0},
-      {kMinusZero, 5, kMinusZero, 0},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kScaleCases) {
     soft::Result r = soft::ScaleByPowerOfTwo(c.a, c.n);
     EXPECT_TRUE(Same(r.value, c.result) && r.flags == c.flags)
-        << Hex(c.a) << " x 2^" << c.n << ": " << Hex(r.value) << " flags " << r.flags;
+        << c.what << ": " << Hex(r.value) << " flags " << r.flags;
   }
 }
 

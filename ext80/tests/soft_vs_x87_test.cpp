@@ -364,6 +364,23 @@ TEST(SoftCasesOnX87, IntegerCases) {
   }
 }
 
+TEST(SoftCasesOnX87, CompareSplitAndScaleCases) {
+  for (const auto& c : soft_cases::kCompareCases) {
+    HardComparison h = X87Compare(c.a, c.b);
+    EXPECT_TRUE(h.order == c.order && h.flags == c.flags) << c.what;
+  }
+  for (const auto& c : soft_cases::kSplitCases) {
+    HardSplit h = X87Split(c.a);
+    EXPECT_TRUE(Same(h.whole, c.whole) && Same(h.fraction, c.fraction) && h.flags == c.flags)
+        << c.what << ": modfl " << Hex(h.whole) << " + " << Hex(h.fraction) << " flags " << h.flags;
+  }
+  for (const auto& c : soft_cases::kScaleCases) {
+    Hard h = X87Scale(c.a, c.n);
+    EXPECT_TRUE(Same(h.value, c.result) && h.flags == c.flags)
+        << c.what << ": x87 " << Hex(h.value) << " flags " << h.flags;
+  }
+}
+
 }  // namespace
 
 #endif  // __x86_64__
