@@ -64,15 +64,10 @@ constexpr bool IsInfinite(Ext80 x) {
 }
 constexpr Ext80 CopySign(Ext80 magnitude, Ext80 sign) { return SignBit(magnitude) == SignBit(sign) ? magnitude : -magnitude; }
 
-// Toward zero, exactly. Done on the fields by either implementation: no
-// flag but for a signalling NaN, which the program never makes.
-inline Ext80 Truncate(Ext80 x) {
-  soft::Result r = soft::Truncate(x.Parts());
-  if (r.flags != 0) RaiseFaultFlags(r.flags);
-  return Ext80::FromParts(r.value);
-}
 // The whole part toward zero and the rest, with the sign of x: -3 gives -0
-// for a fraction, an infinity a zero.
+// for a fraction, an infinity a zero. Done on the fields by either
+// implementation: no flag but for a signalling NaN, which the program never
+// makes.
 struct WholeAndFraction {
   Ext80 whole, fraction;
 };

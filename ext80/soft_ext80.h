@@ -118,6 +118,8 @@ class SoftExt80 {
   friend constexpr SoftExt80 Abs(SoftExt80 a) { return FromParts(soft::Absolute(a.parts_)); }
   friend constexpr SoftExt80 Sqrt(SoftExt80 a) { return Of(soft::SquareRoot(a.parts_)); }
   friend constexpr SoftExt80 ScaleByPowerOfTwo(SoftExt80 a, int n) { return Of(soft::ScaleByPowerOfTwo(a.parts_, n)); }
+  // Toward zero, exactly.
+  friend constexpr SoftExt80 Truncate(SoftExt80 a) { return Of(soft::Truncate(a.parts_)); }
   friend constexpr int64_t TruncateToInt64(SoftExt80 a) {
     soft::IntResult r = soft::ToInt64Truncated(a.parts_);
     if (!std::is_constant_evaluated()) soft::raisedFlags |= r.flags;

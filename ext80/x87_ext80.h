@@ -66,6 +66,16 @@ class X87Ext80 {
     asm("fscale" : "+t"(value) : "u"(scale));
     return X87Ext80(value);
   }
+  // Toward zero, exactly: frndint under the rounding control set to chop for
+  // the one instruction.
+  friend X87Ext80 Truncate(X87Ext80 a) {
+    long double value = a.Native();
+    uint16_t control, chop;
+    asm volatile("fnstcw %0" : "=m"(control));
+    chop = static_cast<uint16_t>(control | 0x0C00);
+    asm volatile("fldcw %1\n\tfrndint\n\tfldcw %2" : "+t"(value) : "m"(chop), "m"(control));
+    return X87Ext80(value);
+  }
   // Toward zero, as fisttp: out of range or a NaN gives INT64_MIN and the
   // invalid flag.
   friend int64_t TruncateToInt64(X87Ext80 a) {
