@@ -20,7 +20,7 @@ TEST(Answers, SameAsTheMenuForTheSameTypedText) {
       {"log10", {"1000"}}, {"ln", {"2"}}, {"ln", {"  7  "}}, {"ln", {std::string(70, '1')}},
       {"ln", {std::string(126, '1')}}, {"log", {"2", "8"}}, {"log", {" 2", "8"}}, {"log", {"0.5", "1e300"}},
       {"factorial", {"5"}}, {"factorial", {"+005"}}, {"factorial", {"$ff"}}, {"factorial", {"1754"}},
-      {"factorial", {"0"}}, {"prime", {"7"}}, {"prime", {"8"}}, {"prime", {"7.5"}}, {"prime", {"  7"}},
+      {"factorial", {"0"}}, {"factorial", {std::string(40, '0') + "5"}}, {"prime", {"7"}}, {"prime", {"8"}}, {"prime", {"7.5"}}, {"prime", {"  7"}},
       {"prime", {"7.0"}}, {"prime", {"2147483647"}}, {"prime", {"1e3"}},
       // Run-time errors, with their places.
       {"ln", {"0"}}, {"ln", {"-1"}}, {"log10", {"0"}}, {"sine", {"1e39"}}, {"arcsine", {"2"}},
