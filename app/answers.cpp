@@ -201,9 +201,11 @@ void AppendCells(int from, int to) {
 }
 
 // The state a run may leave behind, made as the menu leaves it for the next
-// function: no line typed, no key half delivered, the cursor and colours of
-// the menu's key read.
+// function: no text error pending, no line typed, no key half delivered, the
+// cursor and colours of the menu's key read. (A run leaves a fault flag
+// raised only by ending, and the end clears them.)
 void ReadyForRun() {
+  PendingIoError = 0;
   KeyboardLine.read = KeyboardLine.end = 0;
   PendingScanCode = 0;
   SetBackColor(1);

@@ -4,6 +4,7 @@
 // comes in.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>

@@ -73,9 +73,15 @@ peak_kib() {
   fi
 }
 { printf 'sine '; head -c 10000000 /dev/zero | tr '\0' '7'; printf '\nsine 0.5\n'; } >"$work/long"
+expected=$'Error: sine: X is longer than 12 characters\n 4.79425538604203E-0001'
+[[ $("$numerava" --batch <"$work/long") == "$expected" ]] || { echo "the 10 MB line was not refused" >&2; exit 1; }
+long_kib=$(peak_kib "$work/long")
 mkfifo "$work/many"
 yes 'sine 0.5' | head -n 10000000 >"$work/many" &
+start=$(now)
 many_kib=$(peak_kib "$work/many")
+many_ms=$((($(now) - start) / 1000000))
 wait
-echo "peak memory: $(peak_kib "$work/sine") KiB for 10^6 lines, $(peak_kib "$work/long") KiB for a 10 MB line," \
+echo "10^7 lines from a pipe: $many_ms ms"
+echo "peak memory: $(peak_kib "$work/sine") KiB for 10^6 lines, $long_kib KiB for a 10 MB line," \
   "$many_kib KiB for 10^7 lines"

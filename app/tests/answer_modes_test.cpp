@@ -216,6 +216,23 @@ TEST_F(AnswerModes, AFullDiskIsAFailure) {
   EXPECT_EQ(batch.err, "numerava: cannot write to standard output\n");
 }
 
+TEST_F(AnswerModes, OnATerminalNothingIsDrawn) {
+  if (RunProcess({"sh", "-c", "command -v script"}).status != 0) GTEST_SKIP() << "script is not installed";
+  // Standard output a terminal (script's pseudo-terminal): the answers come
+  // as plain lines, and the terminal's settings are as before.
+  TempFile in("sine 1\nln 0\n");
+  std::string commands = "stty -g; " + NumeravaBinary() + " sine 0.5; " + NumeravaBinary() + " --batch <" +
+                         in.path.string() + "; stty -g";
+  ProcessResult run = RunProcess({"script", "-qec", commands, "/dev/null"});
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[1], " 4.79425538604203E-0001\r");
+  EXPECT_EQ(lines[2], " 8.41470984807897E-0001\r");
+  EXPECT_EQ(lines[3], "Runtime error 207 at 0005:0039.\r");
+  EXPECT_EQ(lines[4], lines[0]);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // The batch on pipes
 // ---------------------------------------------------------------------------

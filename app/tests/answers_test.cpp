@@ -20,7 +20,7 @@ TEST(Answers, SameAsTheMenuForTheSameTypedText) {
       {"log10", {"1000"}}, {"ln", {"2"}}, {"ln", {"  7  "}}, {"ln", {std::string(70, '1')}},
       {"ln", {std::string(126, '1')}}, {"log", {"2", "8"}}, {"log", {" 2", "8"}}, {"log", {"0.5", "1e300"}},
       {"factorial", {"5"}}, {"factorial", {"+005"}}, {"factorial", {"$ff"}}, {"factorial", {"1754"}},
-      {"factorial", {"0"}}, {"prime", {"7"}}, {"prime", {"8"}}, {"prime", {"7.5"}}, {"prime", {"  7"}},
+      {"factorial", {"0"}}, {"factorial", {std::string(40, '0') + "5"}}, {"prime", {"7"}}, {"prime", {"8"}}, {"prime", {"7.5"}}, {"prime", {"  7"}},
       {"prime", {"7.0"}}, {"prime", {"2147483647"}}, {"prime", {"1e3"}},
       // Run-time errors, with their places.
       {"ln", {"0"}}, {"ln", {"-1"}}, {"log10", {"0"}}, {"sine", {"1e39"}}, {"arcsine", {"2"}},
@@ -133,12 +133,16 @@ TEST(Answers, NothingIsLeftForTheNextPieceOfWork) {
       {{"ln", {"abc"}}}, {{"ln", {"0"}}}, {{"power", {"0", "-1"}}}, {{"factorial", {"1755"}}},
       {{"power", {"3 4", "2"}}}, {{"sine", {"1e39"}}}, {{"power", {"", "1"}}}, {{"prime", {"abc"}}},
   };
-  std::string first = Answer("power", {"2", "10"}).text;
-  for (const auto& work : before) {
-    Answer(work[0].first, work[0].second);
-    Result next = Answer("power", {"2", "10"});
-    EXPECT_EQ(next.outcome, Outcome::Answer) << work[0].first;
-    EXPECT_EQ(next.text, first) << work[0].first;
+  // A line read whole and numbers read as tokens, each after each.
+  const std::pair<std::string, std::vector<std::string>> next[] = {{"sine", {"0.5"}}, {"power", {"2", "10"}}};
+  for (const auto& [function, texts] : next) {
+    std::string first = Answer(function, texts).text;
+    for (const auto& work : before) {
+      Answer(work[0].first, work[0].second);
+      Result again = Answer(function, texts, false);
+      EXPECT_EQ(again.outcome, Outcome::Answer) << work[0].first << ", then " << function;
+      EXPECT_EQ(again.text, first) << work[0].first << ", then " << function;
+    }
   }
 }
 

@@ -18,8 +18,9 @@ struct Result {
   std::string text;
 };
 
-inline Result Answer(std::string_view function, const std::vector<std::string>& texts) {
-  AnswerSetUp();
+// `setUp`: afresh, as a process starts; else after whatever ran before.
+inline Result Answer(std::string_view function, const std::vector<std::string>& texts, bool setUp = true) {
+  if (setUp) AnswerSetUp();
   GivenWork work;
   work.function = {function.substr(0, kFieldKeep), function.size()};
   work.count = texts.size();
