@@ -36,6 +36,10 @@ struct Tally {
 // good to a few units of 2^-112.
 void Judge(Tally& tally, Ext80 argument, Ext80 result, Quad reference) {
   ++tally.samples;
+  if (reference == 0) {  // ln 1: exact
+    if (result != 0) ++tally.notCorrectlyRounded;
+    return;
+  }
   Quad magnitude = fabsq(reference);
   Quad ulp = ldexpq(1, ilogbq(magnitude) - 63);
   Ext80 nearest = static_cast<Ext80>(reference);
