@@ -16,9 +16,10 @@ using i128 = __int128;
 constexpr u128 kBit(int n) { return static_cast<u128>(1) << n; }
 
 // ---------------------------------------------------------------------------
-// The accurate layer: 256-bit fixed point with 254 fraction bits. It builds
-// every table at compile time and evaluates the rare arguments whose fast
-// result cannot be proven to round correctly.
+// The accurate layer: fixed point in N 64-bit words with 64N - 2 fraction
+// bits. It builds every table at compile time (three words) and evaluates
+// the rare arguments whose fast result cannot be proven to round correctly
+// (four words).
 
 template <int N>
 struct Wide {
@@ -286,13 +287,12 @@ constexpr int kSlowWords = 4;
 using TableWide = Wide<kTableWords>;
 using SlowWide = Wide<kSlowWords>;
 constexpr int kTableBits = kFraction<kTableWords>;
-constexpr int kWideBits = kFraction<kSlowWords>;
+constexpr int kSlowBits = kFraction<kSlowWords>;
 
 // ---------------------------------------------------------------------------
 // Tables and coefficients, all derived here from the series above.
 
-constexpr int kSineSteps = 256;  // table points i/256, i = 0..201 cover [0, pi/4]
-constexpr int kSineEntries = 202;
+constexpr int kSineEntries = 202;  // points i/256, i = 0..201, cover [0, pi/4]
 
 struct SineCosineEntry {
   u128 sine, cosine;  // 2^-127
@@ -517,7 +517,7 @@ inline SineCosine SineCosineByTable(u64 m, int e) {
   return below ? SineCosine{sCos - cSin, cCos + sSin} : SineCosine{sCos + cSin, cCos - sSin};
 }
 
-SlowWide WideArgument(u64 m, int e) { return ShiftLeft(WideFrom<kSlowWords>(m), kWideBits - 63 + e); }
+SlowWide WideArgument(u64 m, int e) { return ShiftLeft(WideFrom<kSlowWords>(m), kSlowBits - 63 + e); }
 
 }  // namespace
 
@@ -525,14 +525,14 @@ Ext80Parts AccurateSine(Ext80Parts a) {
   Unpacked u = Unpack(a);
   SlowWide s{}, c{};
   WideSineCosine(WideArgument(u.m, u.e), s, c);
-  return RoundWide(s, -kWideBits, false);
+  return RoundWide(s, -kSlowBits, false);
 }
 
 Ext80Parts AccurateCosine(Ext80Parts a) {
   Unpacked u = Unpack(a);
   SlowWide s{}, c{};
   WideSineCosine(WideArgument(u.m, u.e), s, c);
-  return RoundWide(c, -kWideBits, false);
+  return RoundWide(c, -kSlowBits, false);
 }
 
 Ext80Parts SineKernel(Ext80Parts a) {
@@ -585,7 +585,7 @@ Ext80Parts AccurateArcTangent(Ext80Parts x) {
   } else {
     a = static_cast<u128>(v.m) << 1;
   }
-  return RoundWide(WideArcTangent<kSlowWords>(a, b), -kWideBits, v.negative);
+  return RoundWide(WideArcTangent<kSlowWords>(a, b), -kSlowBits, v.negative);
 }
 
 Ext80Parts ArcTangentKernel(Ext80Parts x) {
@@ -678,8 +678,8 @@ LogSplit SplitForLog(Ext80Parts x) {
 Ext80Parts AccurateNaturalLog(Ext80Parts x) {
   auto [k, u] = SplitForLog(x);
   bool lnNegative = false;
-  SlowWide ln = WideLog(ShiftLeft(WideFrom<kSlowWords>(u), kWideBits - 64), lnNegative);
-  if (k == 0) return RoundWide(ln, -kWideBits, lnNegative);
+  SlowWide ln = WideLog(ShiftLeft(WideFrom<kSlowWords>(u), kSlowBits - 64), lnNegative);
+  if (k == 0) return RoundWide(ln, -kSlowBits, lnNegative);
   // |ln u| < ln 2 <= |k ln 2|: the sign is k's. At 2^-238 to leave room for k.
   SlowWide kLog2 = MulSmall(ShiftRight(kWideLn2<kSlowWords>, 16), static_cast<u64>(k < 0 ? -k : k));
   SlowWide lnShort = ShiftRight(ln, 16);
@@ -750,8 +750,8 @@ Exp2Split SplitForExp2(Ext80Parts y) {
 
 Ext80Parts AccurateExp2(Ext80Parts y) {
   auto [n, f] = SplitForExp2(y);
-  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kWideBits - 128);
-  return RoundWide(WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kWideBits, false);
+  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kSlowBits - 128);
+  return RoundWide(WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kSlowBits, false);
 }
 
 Ext80Parts Exp2Kernel(Ext80Parts y) {
