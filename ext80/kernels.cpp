@@ -382,7 +382,8 @@ constexpr u64 kQuarterPiSignificand = 0xC90FDAA22168C235;
 // The fast layer: 128-bit products and the rounding test.
 
 inline u128 MulHi(u128 a, u128 b) {
-  // floor(a b / 2^128) less at most 2: the low-by-low product is dropped.
+  // floor(a b / 2^128), or up to 3 below it: the low-by-low product and the
+  // carries out of the low halves are dropped.
   u64 ah = a >> 64, al = static_cast<u64>(a), bh = b >> 64, bl = static_cast<u64>(b);
   return static_cast<u128>(ah) * bh + ((static_cast<u128>(ah) * bl) >> 64) +
          ((static_cast<u128>(al) * bh) >> 64);
@@ -408,7 +409,7 @@ constexpr Ext80Parts Pack(u64 significand, int exponent, bool negative) {
 // no value within err sits on the other side of a midpoint; false otherwise.
 inline bool RoundFast(u128 v, int e0, u64 err, bool negative, Ext80Parts& out) {
   int lz = LeadingZeros(v);
-  if (lz > 40) return false;
+  if (lz > 40 || (err << lz) >> lz != err) return false;
   v <<= lz;
   err <<= lz;
   u64 hi = v >> 64, lo = static_cast<u64>(v);
@@ -491,8 +492,9 @@ struct SineCosine {
   u128 sine, cosine;
 };
 
+// For a = m x 2^(e-63), -64 <= e <= -1.
 inline SineCosine SineCosineByTable(u64 m, int e) {
-  u128 a = e >= -65 ? static_cast<u128>(m) << (65 + e) : e >= -128 ? static_cast<u128>(m >> (-65 - e)) : 0;
+  u128 a = static_cast<u128>(m) << (65 + e);  // 2^-128, exact
   unsigned i = static_cast<unsigned>((a + kBit(119)) >> 120);
   u128 point = static_cast<u128>(i) << 120;
   bool below = a < point;

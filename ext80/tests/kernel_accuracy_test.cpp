@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -48,7 +49,8 @@ void Judge(Tally& tally, Ext80 argument, Ext80 result, const Reference& referenc
     if (result != 0) ++tally.notCorrectlyRounded;
     return;
   }
-  Quad ulp = ldexpq(1, ilogbq(fabsq(value)) - 63);
+  // Below 2^-16382 the denormals' ulp is fixed at 2^-16445.
+  Quad ulp = ldexpq(1, std::max(ilogbq(fabsq(value)), -16382) - 63);
   Ext80 nearest = static_cast<Ext80>(value);
   // hi - nearest is exact: the two are within a few ulps of each other.
   Quad offset = (reference.hi - static_cast<Quad>(nearest) + reference.lo) / ulp;
