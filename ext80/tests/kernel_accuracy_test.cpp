@@ -154,12 +154,12 @@ std::vector<Case> Cases() {
            case 2:
              return sign * LogUniform(random, -16382, 16383);
            default:
-             return sign * (i % 1000 < 4 ? Denormal(random) : LogUniform(random, -10, 10));
+             return sign * (i % 1000 >= 996 ? Denormal(random) : LogUniform(random, -10, 10));
          }
        },
        {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-8L, 0x1.fffffffffffffffep-9L, 0x1p65L,
         0x1.fffffffffffffffep64L, 0x1p64L, 0x1.0000000000000002p0L, 0x1.fffffffffffffffep-1L, 256.0L, 2.0L,
-        0.5L, 3.0L, 1e18L, 1.5L},
+        0.5L, 3.0L, 1e18L, 1.5L, 0x1p-16445L, -0x1p-16382L, 0x1.fffffffffffffffep16383L},
        AccurateArcTangent, [](Ext80 x) { return fabsl(x) >= 0x1p-32L && fabsl(x) < 0x1p65L; }},
       {"natural log", NaturalLogKernel, LogReference,
        [](std::mt19937_64& random, long i) {
