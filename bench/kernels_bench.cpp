@@ -77,6 +77,14 @@ void BM_loglNearOne(benchmark::State& s) { Run(s, kNearOne, [](long double x) { 
 void BM_Exp2Kernel(benchmark::State& s) { Run(s, kPowersParts, Exp2Kernel); }
 void BM_exp2l(benchmark::State& s) { Run(s, kPowers, [](long double x) { return exp2l(x); }); }
 
+// The accurate paths alone, which the kernels take for about one argument in
+// 2^30 (and for ln x with x within a few thousand ulps of 1).
+void BM_AccurateSine(benchmark::State& s) { Run(s, kReducedAnglesParts, AccurateSine); }
+void BM_AccurateCosine(benchmark::State& s) { Run(s, kReducedAnglesParts, AccurateCosine); }
+void BM_AccurateArcTangent(benchmark::State& s) { Run(s, kSlopesParts, AccurateArcTangent); }
+void BM_AccurateNaturalLog(benchmark::State& s) { Run(s, kPositiveParts, AccurateNaturalLog); }
+void BM_AccurateExp2(benchmark::State& s) { Run(s, kPowersParts, AccurateExp2); }
+
 }  // namespace
 
 BENCHMARK(BM_SineKernel);
@@ -93,5 +101,10 @@ BENCHMARK(BM_NaturalLogKernelNearOne);
 BENCHMARK(BM_loglNearOne);
 BENCHMARK(BM_Exp2Kernel);
 BENCHMARK(BM_exp2l);
+BENCHMARK(BM_AccurateSine);
+BENCHMARK(BM_AccurateCosine);
+BENCHMARK(BM_AccurateArcTangent);
+BENCHMARK(BM_AccurateNaturalLog);
+BENCHMARK(BM_AccurateExp2);
 
 #endif

@@ -16,9 +16,10 @@ using i128 = __int128;
 constexpr u128 kBit(int n) { return static_cast<u128>(1) << n; }
 
 // ---------------------------------------------------------------------------
-// The accurate layer: 256-bit fixed point with 254 fraction bits. It builds
-// every table at compile time and evaluates the rare arguments whose fast
-// result cannot be proven to round correctly.
+// The accurate layer: fixed point in N 64-bit words with 64N - 2 fraction
+// bits. It builds every table at compile time (three words) and evaluates
+// the rare arguments whose fast result cannot be proven to round correctly
+// (four words).
 
 template <int N>
 struct Wide {
@@ -286,13 +287,12 @@ constexpr int kSlowWords = 4;
 using TableWide = Wide<kTableWords>;
 using SlowWide = Wide<kSlowWords>;
 constexpr int kTableBits = kFraction<kTableWords>;
-constexpr int kWideBits = kFraction<kSlowWords>;
+constexpr int kSlowBits = kFraction<kSlowWords>;
 
 // ---------------------------------------------------------------------------
 // Tables and coefficients, all derived here from the series above.
 
-constexpr int kSineSteps = 256;  // table points i/256, i = 0..201 cover [0, pi/4]
-constexpr int kSineEntries = 202;
+constexpr int kSineEntries = 202;  // points i/256, i = 0..201, cover [0, pi/4]
 
 struct SineCosineEntry {
   u128 sine, cosine;  // 2^-127
@@ -382,7 +382,8 @@ constexpr u64 kQuarterPiSignificand = 0xC90FDAA22168C235;
 // The fast layer: 128-bit products and the rounding test.
 
 inline u128 MulHi(u128 a, u128 b) {
-  // floor(a b / 2^128) less at most 2: the low-by-low product is dropped.
+  // floor(a b / 2^128), or up to 3 below it: the low-by-low product and the
+  // carries out of the low halves are dropped.
   u64 ah = a >> 64, al = static_cast<u64>(a), bh = b >> 64, bl = static_cast<u64>(b);
   return static_cast<u128>(ah) * bh + ((static_cast<u128>(ah) * bl) >> 64) +
          ((static_cast<u128>(al) * bh) >> 64);
@@ -408,7 +409,7 @@ constexpr Ext80Parts Pack(u64 significand, int exponent, bool negative) {
 // no value within err sits on the other side of a midpoint; false otherwise.
 inline bool RoundFast(u128 v, int e0, u64 err, bool negative, Ext80Parts& out) {
   int lz = LeadingZeros(v);
-  if (lz > 40) return false;
+  if (lz > 40 || (err << lz) >> lz != err) return false;
   v <<= lz;
   err <<= lz;
   u64 hi = v >> 64, lo = static_cast<u64>(v);
@@ -491,8 +492,9 @@ struct SineCosine {
   u128 sine, cosine;
 };
 
+// For a = m x 2^(e-63), -64 <= e <= -1.
 inline SineCosine SineCosineByTable(u64 m, int e) {
-  u128 a = e >= -65 ? static_cast<u128>(m) << (65 + e) : e >= -128 ? static_cast<u128>(m >> (-65 - e)) : 0;
+  u128 a = static_cast<u128>(m) << (65 + e);  // 2^-128, exact
   unsigned i = static_cast<unsigned>((a + kBit(119)) >> 120);
   u128 point = static_cast<u128>(i) << 120;
   bool below = a < point;
@@ -517,7 +519,7 @@ inline SineCosine SineCosineByTable(u64 m, int e) {
   return below ? SineCosine{sCos - cSin, cCos + sSin} : SineCosine{sCos + cSin, cCos - sSin};
 }
 
-SlowWide WideArgument(u64 m, int e) { return ShiftLeft(WideFrom<kSlowWords>(m), kWideBits - 63 + e); }
+SlowWide WideArgument(u64 m, int e) { return ShiftLeft(WideFrom<kSlowWords>(m), kSlowBits - 63 + e); }
 
 }  // namespace
 
@@ -525,14 +527,14 @@ Ext80Parts AccurateSine(Ext80Parts a) {
   Unpacked u = Unpack(a);
   SlowWide s{}, c{};
   WideSineCosine(WideArgument(u.m, u.e), s, c);
-  return RoundWide(s, -kWideBits, false);
+  return RoundWide(s, -kSlowBits, false);
 }
 
 Ext80Parts AccurateCosine(Ext80Parts a) {
   Unpacked u = Unpack(a);
   SlowWide s{}, c{};
   WideSineCosine(WideArgument(u.m, u.e), s, c);
-  return RoundWide(c, -kWideBits, false);
+  return RoundWide(c, -kSlowBits, false);
 }
 
 Ext80Parts SineKernel(Ext80Parts a) {
@@ -585,7 +587,7 @@ Ext80Parts AccurateArcTangent(Ext80Parts x) {
   } else {
     a = static_cast<u128>(v.m) << 1;
   }
-  return RoundWide(WideArcTangent<kSlowWords>(a, b), -kWideBits, v.negative);
+  return RoundWide(WideArcTangent<kSlowWords>(a, b), -kSlowBits, v.negative);
 }
 
 Ext80Parts ArcTangentKernel(Ext80Parts x) {
@@ -678,8 +680,8 @@ LogSplit SplitForLog(Ext80Parts x) {
 Ext80Parts AccurateNaturalLog(Ext80Parts x) {
   auto [k, u] = SplitForLog(x);
   bool lnNegative = false;
-  SlowWide ln = WideLog(ShiftLeft(WideFrom<kSlowWords>(u), kWideBits - 64), lnNegative);
-  if (k == 0) return RoundWide(ln, -kWideBits, lnNegative);
+  SlowWide ln = WideLog(ShiftLeft(WideFrom<kSlowWords>(u), kSlowBits - 64), lnNegative);
+  if (k == 0) return RoundWide(ln, -kSlowBits, lnNegative);
   // |ln u| < ln 2 <= |k ln 2|: the sign is k's. At 2^-238 to leave room for k.
   SlowWide kLog2 = MulSmall(ShiftRight(kWideLn2<kSlowWords>, 16), static_cast<u64>(k < 0 ? -k : k));
   SlowWide lnShort = ShiftRight(ln, 16);
@@ -750,8 +752,8 @@ Exp2Split SplitForExp2(Ext80Parts y) {
 
 Ext80Parts AccurateExp2(Ext80Parts y) {
   auto [n, f] = SplitForExp2(y);
-  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kWideBits - 128);
-  return RoundWide(WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kWideBits, false);
+  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kSlowBits - 128);
+  return RoundWide(WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kSlowBits, false);
 }
 
 Ext80Parts Exp2Kernel(Ext80Parts y) {

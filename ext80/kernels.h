@@ -20,6 +20,8 @@ Ext80Parts CosineKernel(Ext80Parts a);
 Ext80Parts ArcTangentKernel(Ext80Parts x);
 
 // ln x for x > 0, denormals included; ln 1 = +0 and ln(+infinity) = +infinity.
+// Outside that, as the arithmetic would: +-0 give -infinity, a negative x
+// the default NaN, a NaN itself quieted.
 Ext80Parts NaturalLogKernel(Ext80Parts x);
 
 // 2^y for finite y with |y| < 2048; exact for whole y, 2^0 = exactly 1.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <quadmath.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -32,21 +33,38 @@ struct Tally {
   long double worstArgument = 0;
 };
 
-// Judges one result against the reference value. A reference within 2^-44
-// of an ulp of a rounding midpoint cannot decide: the quad functions are
-// good to a few units of 2^-112.
-void Judge(Tally& tally, long double argument, long double result, Quad reference) {
+// The true value as an unevaluated sum hi + lo, within error.
+struct Reference {
+  Quad hi, lo, error;
+};
+
+// The quad functions are good to a few units of 2^-112.
+Reference Plain(Quad value) { return {value, 0, fabsq(value) * Quad(0x1p-108)}; }
+
+// Judges one result against the reference. A reference within its error of
+// a rounding midpoint cannot decide.
+void Judge(Tally& tally, long double argument, long double result, const Reference& reference) {
   ++tally.samples;
-  Quad magnitude = fabsq(reference);
-  Quad ulp = ldexpq(1, ilogbq(magnitude) - 63);
-  long double nearest = static_cast<long double>(reference);
-  double error = static_cast<double>(fabsq(static_cast<Quad>(result) - reference) / ulp);
+  Quad value = reference.hi + reference.lo;
+  if (value == 0) {  // ln 1: exact
+    if (result != 0) ++tally.notCorrectlyRounded;
+    return;
+  }
+  // Below 2^-16382 the denormals' ulp is fixed at 2^-16445.
+  Quad ulp = ldexpq(1, std::max(ilogbq(fabsq(value)), -16382) - 63);
+  long double nearest = static_cast<long double>(value);
+  // hi - nearest is exact: the two are within a few ulps of each other.
+  Quad offset = (reference.hi - static_cast<Quad>(nearest) + reference.lo) / ulp;
+  if (fabsq(offset) > Quad(0.5)) {  // value was rounded onto a midpoint's far side
+    nearest = nextafterl(nearest, offset > 0 ? HUGE_VALL : -HUGE_VALL);
+    offset = (reference.hi - static_cast<Quad>(nearest) + reference.lo) / ulp;
+  }
+  double error = static_cast<double>(fabsq(static_cast<Quad>(result) - reference.hi - reference.lo) / ulp);
   if (error > tally.worstUlps) {
     tally.worstUlps = error;
     tally.worstArgument = argument;
   }
-  double offset = static_cast<double>(fabsq(reference - static_cast<Quad>(nearest)) / ulp);
-  if (0.5 - offset < 0x1p-44) {
+  if ((Quad(0.5) - fabsq(offset)) * ulp <= reference.error) {
     ++tally.undecided;
   } else if (result != nearest) {
     ++tally.notCorrectlyRounded;
@@ -55,6 +73,20 @@ void Judge(Tally& tally, long double argument, long double result, Quad referenc
                   nearest);
     }
   }
+}
+
+// Near 1, ln x = (d - d^2/2) + d^3 (1/3 - d/4 + ...), d = x - 1: the first
+// part exact as a pair, so that the half-way cases near 1 are decided.
+Reference LogReference(long double x) {
+  Quad d = static_cast<Quad>(x) - 1;  // exact
+  if (!(fabsq(d) < Quad(0x1p-10)) || d == 0) return Plain(logq(static_cast<Quad>(x)));
+  Quad half = d * d / 2;  // exact: d has at most 54 bits
+  Quad hi = d - half;
+  Quad lo = (d - hi) - half;  // exact: |d| > |half|
+  Quad series = 0;
+  for (int n = 14; n >= 3; --n) series = 1 / static_cast<Quad>(n) - d * series;
+  Quad rest = d * d * d * series;
+  return {hi, lo + rest, fabsq(rest) * Quad(0x1p-104) + fabsq(lo + rest) * Quad(0x1p-112)};
 }
 
 long double Call(Ext80Parts (*kernel)(Ext80Parts), long double x) { return FromParts(kernel(PartsOf(x))); }
@@ -70,7 +102,9 @@ long double LogUniform(std::mt19937_64& random, int lowest, int highest) {
 }
 
 long double Denormal(std::mt19937_64& random) {
-  return ldexpl(static_cast<long double>(random() >> (random() % 64)), -16445);
+  uint64_t bits = random();
+  int shift = static_cast<int>(random() % 64);
+  return ldexpl(static_cast<long double>((bits >> shift) | 1), -16445);
 }
 
 constexpr long double kQuarterPi = 0xC90FDAA22168C235p-64L;
@@ -78,7 +112,7 @@ constexpr long double kQuarterPi = 0xC90FDAA22168C235p-64L;
 struct Case {
   const char* name;
   Ext80Parts (*kernel)(Ext80Parts);
-  Quad (*reference)(Quad);
+  Reference (*reference)(long double);
   std::function<long double(std::mt19937_64&, long)> pick;  // the i-th sample
   std::vector<long double> hard;
   Ext80Parts (*accurate)(Ext80Parts);
@@ -102,15 +136,15 @@ long double AngleSample(std::mt19937_64& random, long i) {
 
 std::vector<Case> Cases() {
   return {
-      {"sine", SineKernel, sinq, AngleSample,
+      {"sine", SineKernel, [](long double x) { return Plain(sinq(static_cast<Quad>(x))); }, AngleSample,
        {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-9L, 0x1.fffffffffffffffep-10L, 0x1p-10L, kQuarterPi,
         0.5L, 0x1p-8L, 0x1.00000000000002p-1L, 1.0L / 512 + 1.0L / 1024},
        AccurateSine, [](long double a) { return a >= 0x1p-32L; }},
-      {"cosine", CosineKernel, cosq, AngleSample,
+      {"cosine", CosineKernel, [](long double x) { return Plain(cosq(static_cast<Quad>(x))); }, AngleSample,
        {0x1p-32L, 0x1.6a09e667f3bcc908p-33L, 0x1p-64L, 0x1p-63L, 0x1.fffffffffffffffep-65L, kQuarterPi, 0.5L,
         0x1p-9L, 1.0L / 512 + 1.0L / 1024},
        AccurateCosine, [](long double a) { return a >= 0x1p-64L; }},
-      {"arctangent", ArcTangentKernel, atanq,
+      {"arctangent", ArcTangentKernel, [](long double x) { return Plain(atanq(static_cast<Quad>(x))); },
        [](std::mt19937_64& random, long i) {
          long double sign = (i & 1) ? -1.0L : 1.0L;
          switch ((i >> 1) % 4) {
@@ -121,14 +155,14 @@ std::vector<Case> Cases() {
            case 2:
              return sign * LogUniform(random, -16382, 16383);
            default:
-             return sign * (i % 1000 < 4 ? Denormal(random) : LogUniform(random, -10, 10));
+             return sign * (i % 1000 >= 996 ? Denormal(random) : LogUniform(random, -10, 10));
          }
        },
        {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-8L, 0x1.fffffffffffffffep-9L, 0x1p65L,
         0x1.fffffffffffffffep64L, 0x1p64L, 0x1.0000000000000002p0L, 0x1.fffffffffffffffep-1L, 256.0L, 2.0L,
-        0.5L, 3.0L, 1e18L, 1.5L},
+        0.5L, 3.0L, 1e18L, 1.5L, 0x1p-16445L, -0x1p-16382L, 0x1.fffffffffffffffep16383L},
        AccurateArcTangent, [](long double x) { return fabsl(x) >= 0x1p-32L && fabsl(x) < 0x1p65L; }},
-      {"natural log", NaturalLogKernel, logq,
+      {"natural log", NaturalLogKernel, LogReference,
        [](std::mt19937_64& random, long i) {
          switch (i % 4) {
            case 0:
@@ -146,8 +180,8 @@ std::vector<Case> Cases() {
        {0x1.0000000000000002p0L, 0x1.fffffffffffffffep-1L, 0x1p-16445L, 0x1.fffffffffffffffep16383L,
         0x1.0000000000000004p0L, 0x1.fffffffffffffffcp-1L, 2.0L, 0.5L, 10.0L, 0x1.8p0L, 0x1.7ffffffffffffffep0L,
         0x1.004p0L, 0x1.ffcp-1L, 0x1p-16382L},
-       AccurateNaturalLog, [](long double x) { return x != 1 && x <= 0x1.fffffffffffffffep16383L; }},
-      {"exp2", Exp2Kernel, exp2q,
+       AccurateNaturalLog, [](long double x) { return x > 0 && x != 1 && x <= 0x1.fffffffffffffffep16383L; }},
+      {"exp2", Exp2Kernel, [](long double x) { return Plain(exp2q(static_cast<Quad>(x))); },
        [](std::mt19937_64& random, long i) {
          switch (i % 4) {
            case 0:
@@ -178,7 +212,7 @@ TEST(KernelAccuracy, WithinAnUlpAndCorrectlyRoundedAgainstQuad) {
     std::mt19937_64 random(20261223);
     Tally tally, accurate;
     auto judge = [&](long double x, bool alsoAccurate) {
-      Quad reference = c.reference(static_cast<Quad>(x));
+      Reference reference = c.reference(x);
       Judge(tally, x, Call(c.kernel, x), reference);
       if (alsoAccurate && c.accurateTakes(x)) Judge(accurate, x, Call(c.accurate, x), reference);
     };

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "ext80/kernels.h"
@@ -116,6 +120,85 @@ TEST(Kernels, SameBitsEverywhere) {
   EXPECT_EQ(arcTangent, 17225301813569709660u);
   EXPECT_EQ(log, 2939377398250769668u);
   EXPECT_EQ(exp2, 14924481629114366715u);
+}
+
+// Arguments whose results lie so near a rounding midpoint that quad
+// precision cannot tell the side; bc -l, at 100 digits, can.
+struct HardCase {
+  const char* bcValue;  // of x, in bc -l
+  Ext80Parts (*kernel)(Ext80Parts);
+  Ext80Parts x;
+};
+
+const HardCase kHardCases[] = {
+    // ln(1 + k 2^-63) = k 2^-63 - k^2 2^-127 + k^3 2^-190/3: k^2 2^-127 is an
+    // odd number of half ulps for k = 2^q o, o odd in [2^q, 2^(q+1)); below
+    // 1, ln(1 - k 2^-64) likewise for o in [2^(q-1), 2^q).
+    {"l(x)", NaturalLogKernel, Parts(kOne + 6, 16383)},
+    {"l(x)", NaturalLogKernel, Parts(kOne + 20, 16383)},
+    {"l(x)", NaturalLogKernel, Parts(kOne + 28, 16383)},
+    {"l(x)", NaturalLogKernel, Parts(kOne + 72, 16383)},
+    {"l(x)", NaturalLogKernel, Parts(kOne + 120, 16383)},
+    {"l(x)", NaturalLogKernel, Parts(0 - 2ull, 16382)},
+    {"l(x)", NaturalLogKernel, Parts(0 - 12ull, 16382)},
+    {"l(x)", NaturalLogKernel, Parts(0 - 40ull, 16382)},
+    {"l(x)", NaturalLogKernel, Parts(0 - 56ull, 16382)},
+    {"l(x)", NaturalLogKernel, Parts(kOne + 1, 16383)},
+    // cos 2^-32 = 1 - 2^-65 + 2^-130/24: just above the midpoint below 1.
+    {"c(x)", CosineKernel, Parts(kOne, 16383 - 32)},
+    {"c(x)", CosineKernel, Parts(0xB504F333F9DE6484, 16383 - 32)},
+    {"s(x)", SineKernel, Parts(kOne, 16383 - 32)},
+    {"a(x)", ArcTangentKernel, Parts(kOne, 16383 - 32)},
+    {"a(x)", ArcTangentKernel, Parts(kOne, 16383 + 64)},
+    {"a(x)", ArcTangentKernel, Parts(0xFFFFFFFFFFFFFFFF, 16383 + 64)},
+    {"e(x*l(2))", Exp2Kernel, Parts(kOne, 16383 - 65)},
+    {"e(x*l(2))", Exp2Kernel, Parts(kOne, 16383 - 65, true)},
+    {"e(x*l(2))", Exp2Kernel, Parts(0xFFFFFFFFFFFFFFFF, 16383 - 64, true)},
+};
+
+// How far inside its rounding interval each result lies, in ulps (half an
+// ulp at most; negative when wrongly rounded), by bc.
+std::vector<double> Margins() {
+  char path[] = "/tmp/numerava_kernels_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return {};
+  std::string script =
+      "scale=100\n"
+      "define abs(x) { if (x < 0) return (-x); return (x); }\n"
+      "define p2(n) { if (n < 0) return (1 / 2^(-n)); return (2^n); }\n";
+  for (const HardCase& c : kHardCases) {
+    Ext80Parts r = c.kernel(c.x);
+    int xe = (c.x.signAndExponent & 0x7FFF) - 16383 - 63, re = (r.signAndExponent & 0x7FFF) - 16383 - 63;
+    script += "x = " + std::string((c.x.signAndExponent & 0x8000) ? "-" : "") + std::to_string(c.x.significand) +
+              " * p2(" + std::to_string(xe) + ")\n";
+    script += "t = abs(" + std::string(c.bcValue) + ") * p2(" + std::to_string(-re) + ")\n";
+    script += "d = t - " + std::to_string(r.significand) + "\nh = 0.5\n";
+    script += "if (t < 2^63) h = 0.25\nh - abs(d)\n";
+  }
+  script += "quit\n";
+  bool written = write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+  close(fd);
+  std::vector<double> margins;
+  if (written) {
+    std::string command = std::string("BC_LINE_LENGTH=0 bc -lq ") + path + " 2>/dev/null";
+    if (FILE* bc = popen(command.c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, bc) != nullptr) margins.push_back(std::strtod(line, nullptr));
+      pclose(bc);
+    }
+  }
+  unlink(path);
+  return margins;
+}
+
+TEST(Kernels, HardCasesRoundCorrectlyByBc) {
+  std::vector<double> margins = Margins();
+  constexpr size_t kCount = sizeof kHardCases / sizeof kHardCases[0];
+  if (margins.size() != kCount) GTEST_SKIP() << "bc -l is not at hand";
+  for (size_t i = 0; i < kCount; ++i) {
+    std::printf("hard case %2zu, %-9s margin %.3g ulp\n", i, kHardCases[i].bcValue, margins[i]);
+    EXPECT_GT(margins[i], 0) << "hard case " << i << ": " << kHardCases[i].bcValue;
+  }
 }
 
 }  // namespace
