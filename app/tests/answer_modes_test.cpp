@@ -221,8 +221,8 @@ TEST_F(AnswerModes, OnATerminalNothingIsDrawn) {
   // Standard output a terminal (script's pseudo-terminal): the answers come
   // as plain lines, and the terminal's settings are as before.
   TempFile in("sine 1\nln 0\n");
-  std::string commands = "stty -g; " + NumeravaBinary() + " sine 0.5; " + NumeravaBinary() + " --batch <" +
-                         in.path.string() + "; stty -g";
+  std::string program = ProgramCommandLine();
+  std::string commands = "stty -g; " + program + " sine 0.5; " + program + " --batch <" + in.path.string() + "; stty -g";
   ProcessResult run = RunProcess({"script", "-qec", commands, "/dev/null"});
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 5u) << run.out;

@@ -60,6 +60,13 @@ inline std::vector<std::string> ProgramCommand(const std::string& program = Nume
   return command;
 }
 
+// The command that starts the program, as words for a shell's command line.
+inline std::string ProgramCommandLine() {
+  std::string line;
+  for (const std::string& word : ProgramCommand()) line += (line.empty() ? "" : " ") + word;
+  return line;
+}
+
 // A folder where the shell finds `numerava` as the program: the binary's
 // own, or in a cross build one holding a script that starts it through the
 // emulator.
