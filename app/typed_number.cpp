@@ -1,16 +1,17 @@
 #include "app/typed_number.h"
 
-#include "numeric/text_to_number.h"
 #include "numtext/number_text.h"
 
 Ext80 TypedNumber(const ShortText& text, const Here& where) {
   ShortText number = text;
   while (number.length > 0 && number.chars[number.length - 1] == ' ') --number.length;
-  // TextToNumber gives 0 for text that is not a number; only the scan's error
-  // position tells a typed zero from a typing mistake.
-  if (ParseNumberText(number).position != 0) {
+  // The text-to-number function gives 0 for text that is not a number; only
+  // the scan's error position tells a typed zero from a typing mistake. It
+  // is the scan itself, so one scan gives both.
+  ParsedNumber parsed = ParseNumberText(number);
+  if (parsed.position != 0) {
     PendingIoError = kErrorBadNumber;
     CheckIo(where);
   }
-  return TextToNumber(number);
+  return parsed.value;
 }
