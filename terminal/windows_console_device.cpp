@@ -90,9 +90,12 @@ BOOL WINAPI OnControl(DWORD event) {
   }
 }
 
-// A crash: the console back, then whatever Windows would have done.
+// A crash: the console back, then whatever Windows would have done. The
+// divide fault is the run-time's (through the C run time's filter, next in
+// the chain): it ends the program the ordinary way, which gives the console
+// back after the message.
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
-  GiveConsoleBack();
+  if (info->ExceptionRecord->ExceptionCode != EXCEPTION_INT_DIVIDE_BY_ZERO) GiveConsoleBack();
   return PreviousCrashFilter ? PreviousCrashFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 

@@ -47,6 +47,8 @@ TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
       {{"-h"}, "numerava: unknown argument '-h'; try 'numerava --help'\n"},
       {{"--batc"}, "numerava: unknown argument '--batc'; try 'numerava --help'\n"},
       {{"--"}, "numerava: unknown argument '--'; try 'numerava --help'\n"},
+      // The same bytes back on every system (Windows hands over UTF-16).
+      {{"\xc3\xa9\xe2\x82\xac"}, "numerava: unknown function '\xc3\xa9\xe2\x82\xac'; try 'numerava --help'\n"},
       // An option followed by anything is refused too, the option not done.
       {{"--help", "extra"}, "numerava: unexpected argument 'extra'; try 'numerava --help'\n"},
       {{"--version", "--help"}, "numerava: unexpected argument '--help'; try 'numerava --help'\n"},

@@ -44,12 +44,16 @@ status() {
   done
   echo "none"
 }
+# Starts the program through the probe; or, given a pipe to put before it
+# ("printf ... |"), directly, since the probe hands on the console alone.
 start() {
   tmux kill-server 2>/dev/null
   rm -f "$dir/status"
-  tmux new-session -d -x 80 -y 25 "stty -g > $dir/before; WINEDEBUG=-all $emulator $probe $dir/settings $program;
+  local run="$emulator $probe $dir/settings $program"
+  [ $# -gt 0 ] && run="$1 $emulator $program"
+  tmux new-session -d -x 80 -y 25 "stty -g > $dir/before; export WINEDEBUG=-all; $run;
     code=\$?; stty -g > $dir/after; echo \$code > $dir/status; exec sleep 600"
-  shows "Numerava:" || fail "no main menu"
+  [ $# -gt 0 ] || shows "Numerava:" || fail "no main menu"
 }
 modes_as_found() {
   cmp -s "$dir/before" "$dir/after" || fail "terminal modes not given back"
@@ -104,6 +108,13 @@ tmux send-keys b c 0 Enter
 [ "$(status)" = 207 ] || fail "ln 0: exit code $(status)"
 screen | grep -q "Answer=Runtime error 207 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$" || fail "no message after the label"
 modes_as_found
+
+echo "keys from a pipe, the screen on the console"
+start "printf 'aa0.5\\r' |"
+[ "$(status)" = 255 ] || fail "end of piped keys: exit code $(status)"
+screen | grep -qF "Sine(0.5)= 4.79425538604203E-0001" || fail "no answer from piped keys"
+screen | grep -qF "Press any key when ready^C" || fail "no ^C after the piped keys"
+cmp -s "$dir/before" "$dir/after" || fail "terminal modes not given back"
 
 [ $failures = 0 ] && echo "all passed"
 exit $((failures > 0))
