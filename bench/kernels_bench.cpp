@@ -24,7 +24,6 @@ Ext80Parts PartsOfLong(Long x) {
   return parts;
 }
 
-
 constexpr size_t kArguments = 1024;  // a power of two, cycled through
 
 template <typename Pick>
