@@ -5,38 +5,51 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
 #include "ext80/kernels.h"
-#include "ext80/x87_ext80.h"
 
 namespace {
+
+// The x87 extended value, which the C library takes, and its fields, copied
+// out byte for byte.
+using Long = long double;
+static_assert(std::numeric_limits<Long>::digits == 64);
+
+Ext80Parts PartsOfLong(Long x) {
+  Ext80Parts parts{};
+  std::memcpy(&parts.significand, &x, 8);
+  std::memcpy(&parts.signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  return parts;
+}
 
 constexpr size_t kArguments = 1024;  // a power of two, cycled through
 
 template <typename Pick>
-std::vector<long double> Arguments(Pick pick) {
+std::vector<Long> Arguments(Pick pick) {
   std::mt19937_64 random(11);
-  std::vector<long double> values(kArguments);
-  for (long double& v : values) v = pick(random);
+  std::vector<Long> values(kArguments);
+  for (Long& v : values) v = pick(random);
   return values;
 }
 
-std::vector<long double> Uniform(long double lo, long double hi) {
-  return Arguments([=](std::mt19937_64& random) { return std::uniform_real_distribution<long double>(lo, hi)(random); });
+std::vector<Long> Uniform(Long lo, Long hi) {
+  return Arguments([=](std::mt19937_64& random) { return std::uniform_real_distribution<Long>(lo, hi)(random); });
 }
 
 // x = 2^u, u uniform: every binade between alike.
-std::vector<long double> LogUniform(int lo, int hi) {
+std::vector<Long> LogUniform(int lo, int hi) {
   return Arguments([=](std::mt19937_64& random) {
-    return exp2l(std::uniform_real_distribution<long double>(lo, hi)(random));
+    return exp2l(std::uniform_real_distribution<Long>(lo, hi)(random));
   });
 }
 
-std::vector<Ext80Parts> AsParts(const std::vector<long double>& values) {
+std::vector<Ext80Parts> AsParts(const std::vector<Long>& values) {
   std::vector<Ext80Parts> parts;
-  for (long double v : values) parts.push_back(PartsOf(v));
+  for (Long v : values) parts.push_back(PartsOfLong(v));
   return parts;
 }
 
@@ -48,12 +61,12 @@ void Run(benchmark::State& state, const std::vector<Argument>& arguments, Functi
   }
 }
 
-const std::vector<long double> kReducedAngles = Uniform(0, 0xC90FDAA22168C235p-64L);
-const std::vector<long double> kSlopes = Uniform(-4, 4);
-const std::vector<long double> kWideSlopes = LogUniform(-30, 70);
-const std::vector<long double> kPositive = LogUniform(-40, 40);
-const std::vector<long double> kNearOne = Uniform(0.999L, 1.001L);
-const std::vector<long double> kPowers = Uniform(-2047, 2047);
+const std::vector<Long> kReducedAngles = Uniform(0, 0xC90FDAA22168C235p-64L);
+const std::vector<Long> kSlopes = Uniform(-4, 4);
+const std::vector<Long> kWideSlopes = LogUniform(-30, 70);
+const std::vector<Long> kPositive = LogUniform(-40, 40);
+const std::vector<Long> kNearOne = Uniform(0.999L, 1.001L);
+const std::vector<Long> kPowers = Uniform(-2047, 2047);
 
 const std::vector<Ext80Parts> kReducedAnglesParts = AsParts(kReducedAngles);
 const std::vector<Ext80Parts> kSlopesParts = AsParts(kSlopes);
@@ -63,19 +76,19 @@ const std::vector<Ext80Parts> kNearOneParts = AsParts(kNearOne);
 const std::vector<Ext80Parts> kPowersParts = AsParts(kPowers);
 
 void BM_SineKernel(benchmark::State& s) { Run(s, kReducedAnglesParts, SineKernel); }
-void BM_sinl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](long double x) { return sinl(x); }); }
+void BM_sinl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](Long x) { return sinl(x); }); }
 void BM_CosineKernel(benchmark::State& s) { Run(s, kReducedAnglesParts, CosineKernel); }
-void BM_cosl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](long double x) { return cosl(x); }); }
+void BM_cosl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](Long x) { return cosl(x); }); }
 void BM_ArcTangentKernel(benchmark::State& s) { Run(s, kSlopesParts, ArcTangentKernel); }
-void BM_atanl(benchmark::State& s) { Run(s, kSlopes, [](long double x) { return atanl(x); }); }
+void BM_atanl(benchmark::State& s) { Run(s, kSlopes, [](Long x) { return atanl(x); }); }
 void BM_ArcTangentKernelWide(benchmark::State& s) { Run(s, kWideSlopesParts, ArcTangentKernel); }
-void BM_atanlWide(benchmark::State& s) { Run(s, kWideSlopes, [](long double x) { return atanl(x); }); }
+void BM_atanlWide(benchmark::State& s) { Run(s, kWideSlopes, [](Long x) { return atanl(x); }); }
 void BM_NaturalLogKernel(benchmark::State& s) { Run(s, kPositiveParts, NaturalLogKernel); }
-void BM_logl(benchmark::State& s) { Run(s, kPositive, [](long double x) { return logl(x); }); }
+void BM_logl(benchmark::State& s) { Run(s, kPositive, [](Long x) { return logl(x); }); }
 void BM_NaturalLogKernelNearOne(benchmark::State& s) { Run(s, kNearOneParts, NaturalLogKernel); }
-void BM_loglNearOne(benchmark::State& s) { Run(s, kNearOne, [](long double x) { return logl(x); }); }
+void BM_loglNearOne(benchmark::State& s) { Run(s, kNearOne, [](Long x) { return logl(x); }); }
 void BM_Exp2Kernel(benchmark::State& s) { Run(s, kPowersParts, Exp2Kernel); }
-void BM_exp2l(benchmark::State& s) { Run(s, kPowers, [](long double x) { return exp2l(x); }); }
+void BM_exp2l(benchmark::State& s) { Run(s, kPowers, [](Long x) { return exp2l(x); }); }
 
 // The accurate paths alone, which the kernels take for about one argument in
 // 2^30 (and for ln x with x within a few thousand ulps of 1).

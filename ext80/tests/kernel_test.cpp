@@ -2,6 +2,7 @@
 // fixed set of arguments: the same on every machine.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,7 +99,9 @@ uint64_t Fold(uint64_t hash, Ext80Parts r) {
   return (hash ^ r.signAndExponent) * 0x100000001B3u;
 }
 
-TEST(Kernels, SameBitsEverywhere) {
+// Integer arithmetic only: not even the inexact flag goes up.
+TEST(Kernels, SameBitsEverywhereAndNoFlag) {
+  std::feclearexcept(FE_ALL_EXCEPT);
   uint64_t state = 12, sine = 0, cosine = 0, arcTangent = 0, log = 0, exp2 = 0;
   for (int i = 0; i < 20000; ++i) {
     uint64_t bits = Next(state) | kOne;
@@ -113,6 +116,7 @@ TEST(Kernels, SameBitsEverywhere) {
     int small = 16383 - 70 + static_cast<int>(Next(state) % 81);  // |y| below 2^11
     exp2 = Fold(exp2, Exp2Kernel(Parts(bits, small, (i & 2) != 0)));
   }
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
   // Recorded on x86-64, where the accuracy test finds these kernels
   // correctly rounded.
   EXPECT_EQ(sine, 17380003324780154376u);
