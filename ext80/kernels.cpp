@@ -291,7 +291,7 @@ constexpr int kWideBits = kFraction<kSlowWords>;
 // ---------------------------------------------------------------------------
 // Tables and coefficients, all derived here from the series above.
 
-constexpr int kSineSteps = 256;  // table points i/256, i = 0..201 cover [0, pi/4]
+constexpr int kSineStepBits = 8;  // table points i/256, i = 0..201 cover [0, pi/4]
 constexpr int kSineEntries = 202;
 
 struct SineCosineEntry {
@@ -302,7 +302,7 @@ constexpr auto kSineCosineTable = [] {
   std::array<SineCosineEntry, kSineEntries> table{};
   for (int i = 0; i < kSineEntries; ++i) {
     TableWide s{}, c{};
-    WideSineCosine(ShiftLeft(WideFrom<kTableWords>(i), kTableBits - 8), s, c);
+    WideSineCosine(ShiftLeft(WideFrom<kTableWords>(i), kTableBits - kSineStepBits), s, c);
     table[i] = {Narrow(s, kTableBits - 127), Narrow(c, kTableBits - 127)};
   }
   return table;
