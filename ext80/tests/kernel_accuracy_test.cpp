@@ -38,7 +38,9 @@ struct Tally {
 void Judge(Tally& tally, long double argument, long double result, Quad reference) {
   ++tally.samples;
   Quad magnitude = fabsq(reference);
-  Quad ulp = ldexpq(1, ilogbq(magnitude) - 63);
+  // Below the normals, and at zero (where ilogbq gives INT_MIN), the ulp is
+  // the smallest denormal's.
+  Quad ulp = ldexpq(1, (magnitude < ldexpq(1, -16382) ? -16382 : ilogbq(magnitude)) - 63);
   long double nearest = static_cast<long double>(reference);
   double error = static_cast<double>(fabsq(static_cast<Quad>(result) - reference) / ulp);
   if (error > tally.worstUlps) {
