@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <windows.h>
 #else
-#include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 #endif
 
@@ -69,9 +69,14 @@ bool InputReady() {
 // The way a filter takes a reader that goes away: SIGPIPE as it comes.
 void AsAFilter() { std::signal(SIGPIPE, SIG_DFL); }
 
+// select, not poll: macOS's poll takes a terminal for an invalid descriptor
+// and says it is ready, and typed lines would wait for their answers.
 bool InputReady() {
-  pollfd in{STDIN_FILENO, POLLIN, 0};
-  return poll(&in, 1, 0) > 0;
+  fd_set in;
+  FD_ZERO(&in);
+  FD_SET(STDIN_FILENO, &in);
+  timeval now{};
+  return select(STDIN_FILENO + 1, &in, nullptr, nullptr, &now) > 0;
 }
 #endif
 

@@ -23,14 +23,13 @@ mawk -v n=$lines 'BEGIN { srand(20261223); for (i = 0; i < n; i++) printf "%.6f\
 sed 's/^/sine /' "$work/x" >"$work/sine"
 head -n $bc_lines "$work/x" | sed 's/^/s(/; s/$/)/' >"$work/bc"
 
-now() { date +%s%N; }
-# Milliseconds of one run of "$@".
+# Milliseconds of one run of "$@", by the shell's own clock (date +%N is
+# GNU's alone). Its output and errors go where they went.
 time_ms() {
-  local start end
-  start=$(now)
-  "$@"
-  end=$(now)
-  echo $(((end - start) / 1000000))
+  local TIMEFORMAT=%3R seconds
+  { seconds=$( { time "$@" >&3 2>&4; } 2>&1 ); } 3>&1 4>&2
+  seconds=${seconds//[.,]/}
+  echo $((10#$seconds))
 }
 run_numerava() { "$numerava" --batch <"$work/sine" >"$work/numerava.out"; }
 run_mawk() { mawk '{ printf "% .14E\n", sin($1) }' "$work/x" >"$work/mawk.out"; }
@@ -63,11 +62,16 @@ printf '%-28s %8s ms %10s lines/s\n' "mawk, 10^6" "$mawk_ms" "$mawk_rate"
 printf '%-28s %8s ms %10s lines/s\n' "bc -l, 10^5" "$bc_ms" "$bc_rate"
 echo "numerava / mawk: $(ratio "$numerava_rate" "$mawk_rate"), numerava / bc -l: $(ratio "$numerava_rate" "$bc_rate")"
 
-# Peak resident memory in KiB of numerava --batch on standard input $1.
+# Peak resident memory in KiB of numerava --batch on standard input $1: GNU
+# time's %M, or the BSD time's -l report (in bytes on macOS).
 peak_kib() {
-  if [[ -x /usr/bin/time ]]; then
+  if /usr/bin/time -f '%M' true >/dev/null 2>&1; then
     /usr/bin/time -f '%M' -o "$work/rss" "$numerava" --batch <"$1" >/dev/null || true
     tail -n 1 "$work/rss"
+  elif /usr/bin/time -l true >/dev/null 2>&1; then
+    { /usr/bin/time -l "$numerava" --batch <"$1" >/dev/null || true; } 2>"$work/rss"
+    awk -v unit="$([[ $(uname -s) == Darwin ]] && echo 1024 || echo 1)" \
+      '/maximum resident set size/ { printf "%d\n", $1 / unit }' "$work/rss"
   else
     echo "?"
   fi

@@ -2,15 +2,32 @@
 // benchmarks compare with: the same 80-bit format on x86-64.
 #pragma once
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "ext80/ext80.h"
 
-inline long double Native(Ext80 x) {
-  static_assert(sizeof(long double) >= 10);
+// A template, so that the copy of the x87 fields is never compiled where the
+// long double is IEEE quad (arm64 Linux) or a double (arm64 macOS): there the
+// value is built from its fields, rounded to the narrower double.
+template <typename LongDouble>
+LongDouble NativeOf(Ext80 x) {
   Ext80Parts parts = x.Parts();
-  long double value = 0;
-  std::memcpy(&value, &parts.significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
-  return value;
+  if constexpr (std::numeric_limits<LongDouble>::digits == 64) {
+    LongDouble value = 0;
+    std::memcpy(&value, &parts.significand, 8);
+    std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
+    return value;
+  } else {
+    int biased = parts.signAndExponent & 0x7FFF;
+    LongDouble magnitude =
+        biased == 0x7FFF
+            ? (parts.significand << 1 ? std::numeric_limits<LongDouble>::quiet_NaN()
+                                      : std::numeric_limits<LongDouble>::infinity())
+            : std::ldexp(static_cast<LongDouble>(parts.significand), (biased == 0 ? 1 : biased) - 16383 - 63);
+    return parts.signAndExponent & 0x8000 ? -magnitude : magnitude;
+  }
 }
+
+inline long double Native(Ext80 x) { return NativeOf<long double>(x); }

@@ -10,9 +10,10 @@
 # pairwise ratios of wall times. The aim: at most 0.5 of bc's time, 2 MiB peak.
 #
 # Wall times come from a timer around spawn and wait (/usr/bin/time has only
-# hundredths of a second). Peak memory comes from /usr/bin/time -f %M: a child
-# forked by a small process, because a child's peak counts the memory of the
-# process it was spawned from, which for the timer would be the interpreter.
+# hundredths of a second). Peak memory comes from /usr/bin/time (GNU's -f %M,
+# or the BSD one's -l): a child forked by a small process, because a child's
+# peak counts the memory of the process it was spawned from, which for the
+# timer would be the interpreter.
 set -euo pipefail
 
 numerava=${1:-build/numerava}
@@ -28,10 +29,10 @@ trap 'rm -rf "$work"' EXIT
 printf 'aa0.5\r q' >"$work/keys"
 printf 's(0.5)\n' >"$work/s"
 
-python3 - "$(realpath "$numerava")" "$(command -v bc)" "$runs" "$work" <<'EOF'
+python3 - "$numerava" "$(command -v bc)" "$runs" "$work" <<'EOF'
 import os, statistics, subprocess, sys, time
 
-numerava, bc, runs, work = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+numerava, bc, runs, work = os.path.realpath(sys.argv[1]), sys.argv[2], int(sys.argv[3]), sys.argv[4]
 commands = {
     "numerava": ([numerava], f"{work}/keys"),
     "bc -l": ([bc, "-l"], f"{work}/s"),
@@ -52,14 +53,22 @@ def wall_ms(argv, stdin_path):
     os.close(null)
     return elapsed, os.waitstatus_to_exitcode(status)
 
+gnu_time = subprocess.run(["/usr/bin/time", "-f", "%M", "true"], capture_output=True).returncode == 0
+
 def peak_kib(argv, stdin_path):
     """One run under /usr/bin/time: the largest resident size in KiB."""
     report = f"{work}/peak"
     with open(stdin_path, "rb") as stdin:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, *argv], stdin=stdin,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    with open(report) as f:
-        return int(f.read().split()[-1])
+        if gnu_time:
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report, *argv], stdin=stdin,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            with open(report) as f:
+                return int(f.read().split()[-1])
+        # The BSD time's report on standard error: bytes on macOS, KiB elsewhere.
+        run = subprocess.run(["/usr/bin/time", "-l", *argv], stdin=stdin, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, text=True)
+        line = next(l for l in run.stderr.splitlines() if "maximum resident set size" in l)
+        return int(line.split()[0]) // (1024 if sys.platform == "darwin" else 1)
 
 walls = {name: [] for name in commands}
 peaks = {name: [] for name in commands}

@@ -29,9 +29,12 @@ constexpr bool Kept(Comparison c, Order a, Order b = Order::Unordered) {
 }
 
 // A long double's value, rounded to nearest even where it has more bits: the
-// x87 format itself, IEEE quad, or a double.
-constexpr Ext80Parts FromLongDouble(long double d) {
-  if constexpr (std::numeric_limits<long double>::digits == 64) {
+// x87 format itself, IEEE quad, or a double (arm64 macOS). A template, so
+// that the branches for the other formats, whose bit casts have the wrong
+// size, are never compiled.
+template <typename LongDouble>
+constexpr Ext80Parts FromLongDoubleOf(LongDouble d) {
+  if constexpr (std::numeric_limits<LongDouble>::digits == 64) {
     struct Bytes {
       uint64_t significand;
       uint16_t signAndExponent;
@@ -39,7 +42,7 @@ constexpr Ext80Parts FromLongDouble(long double d) {
     };
     Bytes b = std::bit_cast<Bytes>(d);
     return {b.significand, b.signAndExponent};
-  } else if constexpr (std::numeric_limits<long double>::digits == 113) {
+  } else if constexpr (std::numeric_limits<LongDouble>::digits == 113) {
     // The same sign and exponent fields as Ext80, with 112 fraction bits
     // below a hidden one: keep 63 of them, round on the other 49.
     auto bits = std::bit_cast<unsigned __int128>(d);
@@ -66,6 +69,8 @@ constexpr Ext80Parts FromLongDouble(long double d) {
     return FromDouble(static_cast<double>(d)).value;
   }
 }
+
+constexpr Ext80Parts FromLongDouble(long double d) { return FromLongDoubleOf(d); }
 
 }  // namespace soft
 

@@ -1,14 +1,16 @@
 #include "terminal/terminal_device.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,7 +25,7 @@ namespace {
 constexpr int kEscWaitMs = 35;
 // During a computation the screen is shown at most this often, and only once
 // the computation has run this long.
-constexpr long kProgressIntervalNs = 40'000'000;
+constexpr int64_t kProgressIntervalNs = 40'000'000;
 
 // ---------------------------------------------------------------------------
 // The terminal's modes, shared with the signal handlers
@@ -45,6 +47,15 @@ struct TerminalModes {
 };
 TerminalModes Modes;
 
+// The waits use select, not poll: macOS's poll calls a terminal or /dev/null
+// an invalid descriptor at once, and the program would spin.
+void WaitWritable(int fd) {
+  fd_set writable;
+  FD_ZERO(&writable);
+  FD_SET(fd, &writable);
+  select(fd + 1, nullptr, &writable, nullptr, nullptr);
+}
+
 void WriteAll(const char* bytes, size_t size) {
   while (size > 0) {
     ssize_t n = write(STDOUT_FILENO, bytes, size);
@@ -52,8 +63,7 @@ void WriteAll(const char* bytes, size_t size) {
       bytes += n;
       size -= static_cast<size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      poll(&out, 1, -1);
+      WaitWritable(STDOUT_FILENO);
     } else if (!(n < 0 && errno == EINTR)) {
       return;  // nobody to show it to
     }
@@ -176,10 +186,33 @@ void GiveHooksBack() {
   for (size_t i = 0; i < std::size(kHooks); ++i) sigaction(kHooks[i].signal, &SavedHooks[i], nullptr);
 }
 
-long NowNs() {
+int64_t NowNs() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1'000'000'000L + now.tv_nsec;
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+constexpr int kInputReady = 1, kWakeReady = 2;
+
+// Waits until standard input or the wake pipe can be read, or `timeoutMs`
+// has passed (-1: no limit). Returns which can (kInputReady, kWakeReady), 0
+// when the time ran out, -1 on a signal.
+int WaitReadable(int timeoutMs) {
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(STDIN_FILENO, &readable);
+  if (Modes.wakeRead >= 0) FD_SET(Modes.wakeRead, &readable);
+  timeval limit{timeoutMs / 1000, timeoutMs % 1000 * 1000};
+  int n = select(std::max(STDIN_FILENO, Modes.wakeRead) + 1, &readable, nullptr, nullptr,
+                 timeoutMs < 0 ? nullptr : &limit);
+  if (n <= 0) return n;
+  return (FD_ISSET(STDIN_FILENO, &readable) ? kInputReady : 0) |
+         (Modes.wakeRead >= 0 && FD_ISSET(Modes.wakeRead, &readable) ? kWakeReady : 0);
+}
+
+bool InputWaiting() {
+  int ready = WaitReadable(0);
+  return ready > 0 && (ready & kInputReady);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,9 +221,16 @@ long NowNs() {
 
 // A non-blocking pipe closed on exec; pipe and fcntl, since pipe2 is missing
 // from macOS. The program starts no other thread, so nothing can exec between
-// the two steps.
+// the two steps. None when select could not wait on it (a parent that left
+// a thousand descriptors open): a signal then still ends the wait, with EINTR,
+// unless it comes just before.
 bool OpenWakePipe(int (&ends)[2]) {
   if (pipe(ends) != 0) return false;
+  if (std::max(ends[0], ends[1]) >= FD_SETSIZE) {
+    close(ends[0]);
+    close(ends[1]);
+    return false;
+  }
   for (int fd : ends) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
@@ -257,7 +297,7 @@ class Terminal final : public ConsoleDevice {
   }
 
   void AfterWrite() override {
-    long now = NowNs();
+    int64_t now = NowNs();
     if (now - busySinceNs_ >= kProgressIntervalNs && now - lastUpdateNs_ >= kProgressIntervalNs) Update();
   }
 
@@ -329,31 +369,27 @@ class Terminal final : public ConsoleDevice {
       bool partial = !input_.empty();
       // About to wait: the user sees the screen first, unless a key is
       // already on its way.
-      if (!shown && !partial) {
-        pollfd in{STDIN_FILENO, POLLIN, 0};
-        if (poll(&in, 1, 0) > 0) {
-          ReadInput();
-          continue;
-        }
+      if (!shown && !partial && InputWaiting()) {
+        ReadInput();
+        continue;
       }
       if (!shown || Modes.resized || Modes.redraw) {
         Update();
         shown = true;
       }
-      int timeout = partial && decoder_.timed ? kEscWaitMs : -1;
-      pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {Modes.wakeRead, POLLIN, 0}};
-      int ready = poll(fds, Modes.wakeRead >= 0 ? 2 : 1, timeout);
+      int ready = WaitReadable(partial && decoder_.timed ? kEscWaitMs : -1);
       if (ready == 0) {
         escWaited = true;
         continue;
       }
       if (ready < 0) continue;  // a signal: its flag is seen above
-      if (fds[1].revents & POLLIN) {
+      if (ready & kWakeReady) {
         char drain[64];
         while (read(Modes.wakeRead, drain, sizeof drain) > 0) {
         }
       }
-      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+      // Readable also at the end of the input or on a hang-up, where the read tells.
+      if (ready & kInputReady) ReadInput();
     }
   }
 
@@ -372,8 +408,8 @@ class Terminal final : public ConsoleDevice {
   bool inputEnded_ = false;
   TerminalShadow shadow_;
   ColorMode mode_ = ColorMode::Palette;
-  long busySinceNs_ = 0;  // when the program last stopped waiting for a key
-  long lastUpdateNs_ = 0;
+  int64_t busySinceNs_ = 0;  // when the program last stopped waiting for a key
+  int64_t lastUpdateNs_ = 0;
 };
 
 }  // namespace

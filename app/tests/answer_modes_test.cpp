@@ -207,6 +207,7 @@ TEST_F(AnswerModes, BatchBadInput) {
 extern "C" char** environ;
 
 TEST_F(AnswerModes, AFullDiskIsAFailure) {
+  if (!HaveFullDevice()) GTEST_SKIP() << "no /dev/full";
   ProcessResult one = Numerava({"sine", "1"}, "/dev/full");
   EXPECT_EQ(one.status, 1);
   EXPECT_EQ(one.err, "numerava: cannot write to standard output\n");

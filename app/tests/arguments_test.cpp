@@ -76,6 +76,7 @@ TEST(Arguments, NoArgumentsStartsTheCalculator) {
 // Windows has no device that refuses every write.
 #ifndef _WIN32
 TEST(Arguments, AFailedWriteIsNotASuccess) {
+  if (!HaveFullDevice()) GTEST_SKIP() << "no /dev/full";
   ProcessResult run = Numerava({"--version"}, "/dev/full");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "numerava: cannot write to standard output\n");

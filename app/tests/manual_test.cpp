@@ -42,7 +42,10 @@ TEST(Manual, TitleCarriesTheProjectVersion) {
 }
 
 TEST(Manual, RendersWithoutWarnings) {
-  if (RunProcess({"sh", "-c", "command -v man"}).status != 0) GTEST_SKIP() << "man is not installed";
+  // -l and --warnings are man-db's; the BSDs' and macOS's man have neither.
+  if (RunProcess({"sh", "-c", "man --version 2>/dev/null | grep -q '^man '"}).status != 0) {
+    GTEST_SKIP() << "no man-db man";
+  }
   // man runs tbl for the page's tables (its first line asks for it) and
   // passes --warnings on to groff; every warning goes to standard error.
   ProcessResult run = RunProcess({"man", "--warnings", "-l", ManualSource().string()}, nullptr,

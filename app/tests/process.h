@@ -95,6 +95,15 @@ inline std::string FileText(const std::filesystem::path& path) {
   return text.str();
 }
 
+// /dev/full, which refuses every write; Linux and FreeBSD have it, macOS not.
+inline bool HaveFullDevice() {
+#ifdef _WIN32
+  return false;
+#else
+  return access("/dev/full", W_OK) == 0;
+#endif
+}
+
 // The manual in the source tree.
 inline std::filesystem::path ManualSource() {
   return std::filesystem::path(NUMERAVA_SOURCE_DIR) / "doc" / "numerava.1";

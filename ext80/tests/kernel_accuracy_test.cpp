@@ -1,5 +1,5 @@
 // The kernels against quad precision (113 bits) over their whole domains.
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
@@ -250,4 +250,4 @@ TEST(KernelAccuracy, WithinAnUlpAndCorrectlyRoundedAgainstQuad) {
 
 }  // namespace
 
-#endif  // __x86_64__
+#endif  // quad precision

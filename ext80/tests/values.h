@@ -25,7 +25,7 @@ inline Ext80 NextTowardZero(Ext80 x) {
   return Ext80::FromParts({p.significand - 1, p.signAndExponent});
 }
 
-#if defined(__x86_64__) && defined(QUADMATH_H)
+#if defined(NUMERAVA_QUAD_PRECISION) && defined(QUADMATH_H)
 // The exact value in quad precision, which holds every Ext80 (include
 // <quadmath.h> first).
 inline __float128 ToQuad(Ext80 x) {

@@ -14,7 +14,7 @@ namespace {
 using namespace hard_operands;
 
 TEST(X87Ext80, TruncateIsTheSoftwareTruncation) {
-  Rng rng(63);
+  Rng rng{63};
   for (int i = 0; i < 1'000'000; ++i) {
     Ext80Parts a = i % 2 ? IntegerOperand(rng) : RandomOperand(rng);
     bool signalling = (a.signAndExponent & 0x7FFF) == 0x7FFF && (a.significand << 1) != 0 &&

@@ -5,7 +5,7 @@
 // NUMERAVA_ACCURACY_SAMPLES sets the sample size per function.
 #include <gtest/gtest.h>
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
 #include <quadmath.h>
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // faults of the factorial, and prime verdicts checked against plain trial
 // division on either side of where the method changes.
 #include <gtest/gtest.h>
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
 #include <quadmath.h>
 #endif
 
@@ -53,7 +53,7 @@ TEST(FactorialOf, ExactUpTo25) {
   });
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
 // Against a 113-bit product: each Ext80 step rounds by at most half a unit of
 // 2^-63, so n steps stay within n x 2^-64.
 TEST(FactorialOf, RoundedProductsStayCloseToTheTrueOnes) {

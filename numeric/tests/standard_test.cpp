@@ -2,7 +2,7 @@
 // faults (reported at the place of the call), the reduction of sine and
 // cosine, and the integer and fractional parts.
 #include <gtest/gtest.h>
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
 #include <quadmath.h>
 #endif
 
@@ -75,7 +75,7 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
     EXPECT_EQ(Sine(-x), -Sine(x)) << static_cast<double>(x);
     EXPECT_EQ(Cosine(-x), Cosine(x)) << static_cast<double>(x);
   }
-#if defined(__x86_64__)
+#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
   // Against a reduction in 113 bits. The true pi would differ: at 2^62 the
   // held pi/4 is 5.9e18 times about 1.25e-20 too large, 0.07 in the angle.
   __float128 q = ToQuad(kQuarterPi);

@@ -41,6 +41,7 @@ TEST(TextToNumber, MinusZeroIsTheScannedValue) {
 
 TEST(TextToNumber, NoFaultAndTheCallersTextUnchanged) {
   ShortText text = ShortText::From("1e4998");
+  std::feclearexcept(FE_ALL_EXCEPT);
   EXPECT_EQ(TextToNumber(text), 0);
   EXPECT_EQ(text.View(), "1e4998");
   EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);

@@ -168,8 +168,9 @@ TEST(WriteWholeNumber, ShortestText) {
       {10, "10"},        {1000000000, "1000000000"},
       {2147483647, "2147483647"},           {-2147483648, "-2147483648"},
   };
-  for (auto [value, text] : cases) {
-    Written written = WriteOnScreen([&] { WriteWholeNumber(value, 0); });
+  for (const auto& [value, text] : cases) {
+    // A lambda may capture a structured binding only from clang 16 on.
+    Written written = WriteOnScreen([n = value] { WriteWholeNumber(n, 0); });
     EXPECT_EQ(written.line, text) << value;
     EXPECT_EQ(written.column, 1 + static_cast<int>(std::strlen(text))) << value;
   }

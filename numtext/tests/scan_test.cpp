@@ -74,6 +74,9 @@ TEST(ParseNumberText, SignedZeroAndTheEdgesOfTheRange) {
 
 TEST(ParseNumberText, LeavesNoFlagRaised) {
   for (const char* text : {"1e4998", "1.2e4932", "1e-4998", "1e-4940", "0.1"}) {
+    // Cleared first: what ran before may have left a flag (the test
+    // framework does, the inexact one, when built with libc++).
+    std::feclearexcept(FE_ALL_EXCEPT);
     Parse(text);
     // The five IEEE flags: MinGW's FE_ALL_EXCEPT adds the x87's denormal
     // operand flag, which is no fault.

@@ -79,7 +79,7 @@ class Session {
                                    << input << "env -u COLORTERM sh -c 'echo $$ > " << d << "/pid; exec \"$@\"' sh "
                                    << Command(binary) << "\n"
                                    << "status=$?\n"
-                                   << "while [ $status -eq 148 ]; do\n"
+                                   << "while [ $status -eq " << 128 + SIGTSTP << " ]; do\n"
                                    << "  while [ ! -e " << d << "/resume ]; do sleep 0.02; done\n"
                                    << "  fg >/dev/null; status=$?\n"
                                    << "done\n"
@@ -254,10 +254,11 @@ TEST(TerminalE2e, EndingSignalsGiveTheTerminalBack) {
   }
 }
 
+// ps rather than /proc, which only Linux has.
 bool Stopped(int pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T';
+  std::string state = Shell("ps -o stat= -p " + std::to_string(pid));
+  size_t first = state.find_first_not_of(' ');
+  return first != std::string::npos && state[first] == 'T';
 }
 
 // Stopped from outside: the terminal is the shell's while stopped; on going on,
