@@ -218,7 +218,10 @@ TEST_F(AnswerModes, AFullDiskIsAFailure) {
 }
 
 TEST_F(AnswerModes, OnATerminalNothingIsDrawn) {
-  if (RunProcess({"sh", "-c", "command -v script"}).status != 0) GTEST_SKIP() << "script is not installed";
+  // util-linux's script, whose -c takes the command (the BSDs' takes it last).
+  if (RunProcess({"sh", "-c", "script -V 2>&1 | grep -q util-linux"}).status != 0) {
+    GTEST_SKIP() << "no util-linux script";
+  }
   // Standard output a terminal (script's pseudo-terminal): the answers come
   // as plain lines, and the terminal's settings are as before.
   TempFile in("sine 1\nln 0\n");
