@@ -11,20 +11,15 @@
 #include <vector>
 
 #include "ext80/kernels.h"
+#include "ext80/x87_ext80.h"
 
 namespace {
 
-// The x87 extended value, which the C library takes, and its fields, copied
-// out byte for byte.
+// The x87 extended value, which the C library takes; PartsOf and FromParts
+// give its fields and back.
 using Long = long double;
 static_assert(std::numeric_limits<Long>::digits == 64);
 
-Ext80Parts PartsOfLong(Long x) {
-  Ext80Parts parts{};
-  std::memcpy(&parts.significand, &x, 8);
-  std::memcpy(&parts.signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return parts;
-}
 
 constexpr size_t kArguments = 1024;  // a power of two, cycled through
 
@@ -49,7 +44,7 @@ std::vector<Long> LogUniform(int lo, int hi) {
 
 std::vector<Ext80Parts> AsParts(const std::vector<Long>& values) {
   std::vector<Ext80Parts> parts;
-  for (Long v : values) parts.push_back(PartsOfLong(v));
+  for (Long v : values) parts.push_back(PartsOf(v));
   return parts;
 }
 

@@ -15,27 +15,16 @@
 #include <vector>
 
 #include "ext80/kernels.h"
+#include "ext80/x87_ext80.h"
 
 namespace {
 
-// The x87 extended value, which the C library and quad precision take, and
-// its fields, copied out and in byte for byte.
+// The x87 extended value, which the C library and quad precision take;
+// PartsOf and FromParts give its fields and back.
 using Long = long double;
 static_assert(std::numeric_limits<Long>::digits == 64);
 
-Ext80Parts PartsOfLong(Long x) {
-  Ext80Parts parts{};
-  std::memcpy(&parts.significand, &x, 8);
-  std::memcpy(&parts.signAndExponent, reinterpret_cast<const char*>(&x) + 8, 2);
-  return parts;
-}
 
-Long LongOfParts(Ext80Parts parts) {
-  Long x = 0;
-  std::memcpy(&x, &parts.significand, 8);
-  std::memcpy(reinterpret_cast<char*>(&x) + 8, &parts.signAndExponent, 2);
-  return x;
-}
 
 using Quad = __float128;
 
@@ -109,7 +98,7 @@ Reference LogReference(Long x) {
   return {hi, lo + rest, fabsq(rest) * Quad(0x1p-104) + fabsq(lo + rest) * Quad(0x1p-112)};
 }
 
-Long Call(Ext80Parts (*kernel)(Ext80Parts), Long x) { return LongOfParts(kernel(PartsOfLong(x))); }
+Long Call(Ext80Parts (*kernel)(Ext80Parts), Long x) { return FromParts(kernel(PartsOf(x))); }
 
 // A random 64-bit significand with its leading bit, times 2^(e-63).
 Long WithExponent(std::mt19937_64& random, int e) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <bit>
-#include <cstring>
 
 #include "ext80/ext80.h"
 
@@ -47,15 +46,7 @@ inline __float128 ToQuad(Ext80 x) {
 
 // q rounded to the nearest Ext80 (through the x87 format, which has the
 // same fields on x86-64).
-inline Ext80 FromQuad(__float128 q) {
-  long double rounded = static_cast<long double>(q);
-  struct {
-    uint64_t significand;
-    uint16_t signAndExponent;
-  } fields;
-  std::memcpy(&fields, &rounded, 10);
-  return Ext80::FromParts({fields.significand, fields.signAndExponent});
-}
+inline Ext80 FromQuad(__float128 q) { return Ext80::FromParts(PartsOf(static_cast<long double>(q))); }
 #endif
 
 // The next Ext80 away from zero from a finite x.
