@@ -48,9 +48,9 @@ const Operands& Normal() {
   return operands;
 }
 
-template <typename Op>
-void Binary(benchmark::State& state, Op op) {
-  const Operands& o = Normal();
+// One operation over a set of operands, soft or x87, cycling through them.
+template <typename Set, typename Op>
+void Binary(benchmark::State& state, const Set& o, Op op) {
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(op(o.a[i], o.b[i]));
@@ -58,15 +58,20 @@ void Binary(benchmark::State& state, Op op) {
   }
 }
 
-template <typename Op>
-void Unary(benchmark::State& state, Op op) {
-  const Operands& o = Normal();
+template <typename Set, typename Op>
+void Unary(benchmark::State& state, const Set& o, Op op) {
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(op(o.a[i]));
     i = (i + 1) & (kCount - 1);
   }
 }
+
+template <typename Op>
+void Binary(benchmark::State& state, Op op) { Binary(state, Normal(), op); }
+
+template <typename Op>
+void Unary(benchmark::State& state, Op op) { Unary(state, Normal(), op); }
 
 void SoftAdd(benchmark::State& s) { Binary(s, soft::Add); }
 void SoftSubtract(benchmark::State& s) { Binary(s, soft::Subtract); }
@@ -125,24 +130,10 @@ const X87Operands& X87Normal() {
 }
 
 template <typename Op>
-void X87Binary(benchmark::State& state, Op op) {
-  const X87Operands& o = X87Normal();
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(op(o.a[i], o.b[i]));
-    i = (i + 1) & (kCount - 1);
-  }
-}
+void X87Binary(benchmark::State& state, Op op) { Binary(state, X87Normal(), op); }
 
 template <typename Op>
-void X87Unary(benchmark::State& state, Op op) {
-  const X87Operands& o = X87Normal();
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(op(o.a[i]));
-    i = (i + 1) & (kCount - 1);
-  }
-}
+void X87Unary(benchmark::State& state, Op op) { Unary(state, X87Normal(), op); }
 
 void X87Add(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a + b; }); }
 void X87Subtract(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a - b; }); }
