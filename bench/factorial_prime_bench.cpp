@@ -16,9 +16,9 @@ void IsPrimeOf(benchmark::State& state, Ext80 x) {
 }
 
 // The largest prime below 2^64: every witness runs its full course.
-BENCHMARK_CAPTURE(IsPrimeOf, LargestPrimeBelow2To64, 18446744073709551557.0L);
+BENCHMARK_CAPTURE(IsPrimeOf, LargestPrimeBelow2To64, 18446744073709551557u);
 // The largest prime below 2^63.
-BENCHMARK_CAPTURE(IsPrimeOf, LargestPrimeBelow2To63, 9223372036854775783.0L);
+BENCHMARK_CAPTURE(IsPrimeOf, LargestPrimeBelow2To63, 9223372036854775783u);
 // 2^31 - 1, a prime near 2^31.
 BENCHMARK_CAPTURE(IsPrimeOf, PrimeNear2To31, 2147483647.0L);
 // The largest prime tested by trial division: 32,766 divisions.

@@ -1,7 +1,8 @@
 // The transcendental kernels, ns per call, each beside the C library's long
 // double function on the same arguments.
 // The arguments are the x87 format of x86-64, as the C library takes them.
-#if defined(__x86_64__)
+#include "ext80/parts.h"  // NUMERAVA_X87_LONG_DOUBLE
+#if NUMERAVA_X87_LONG_DOUBLE
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -110,7 +110,7 @@ BENCHMARK(SoftSplit);
 BENCHMARK(SoftScale);
 BENCHMARK(SoftFromInt64);
 
-#if defined(__x86_64__)
+#if NUMERAVA_X87_LONG_DOUBLE
 // The same operations on the x87, as long double code compiles them, on the
 // same operands.
 struct X87Operands {

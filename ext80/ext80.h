@@ -1,13 +1,14 @@
 // Ext80: the 80-bit extended value every answer is computed in, and its
 // sticky fault flags.
 //
-// One interface, two implementations: the x87's own arithmetic (x86-64,
-// unless configured with NUMERAVA_SOFT_EXT80), and the software one in
-// integers (every other processor). Both compute the same bits and raise the
-// same flags: IEEE 754 extended precision as the x87 computes it under 64-bit
-// precision control, round to nearest even, gradual underflow, and the
-// invalid-operation, division-by-zero and overflow flags, sticky until
-// cleared. Comparisons are quiet: unordered with a NaN.
+// One interface, two implementations: the x87's own arithmetic (x86-64 where
+// long double is the x87's format, unless configured with
+// NUMERAVA_SOFT_EXT80), and the software one in integers (everywhere else).
+// Both compute the same bits and raise the same flags: IEEE 754 extended
+// precision as the x87 computes it under 64-bit precision control, round to
+// nearest even, gradual underflow, and the invalid-operation, division-by-zero
+// and overflow flags, sticky until cleared. Comparisons are quiet: unordered
+// with a NaN.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,7 @@
 #include "ext80/soft_ext80.h"
 #include "ext80/x87_ext80.h"
 
-#if defined(__x86_64__) && !defined(NUMERAVA_SOFT_EXT80)
+#if NUMERAVA_X87_LONG_DOUBLE && !defined(NUMERAVA_SOFT_EXT80)
 #define NUMERAVA_X87_EXT80 1
 using Ext80 = X87Ext80;
 
@@ -103,7 +104,7 @@ struct Ext80Limits {
 };
 template <>
 struct std::numeric_limits<SoftExt80> : Ext80Limits<SoftExt80> {};
-#if defined(__x86_64__)
+#if NUMERAVA_X87_LONG_DOUBLE
 template <>
 struct std::numeric_limits<X87Ext80> : Ext80Limits<X87Ext80> {};
 #endif

@@ -3,7 +3,18 @@
 #pragma once
 
 #include <bit>
+#include <cfloat>
 #include <cstdint>
+
+// Whether the compiler's long double is the x87's 80-bit format, which the
+// x87 implementation is built on: x86-64, unless long double is a double
+// there (MSVC, or -mlong-double-64, which CI builds to stand for such
+// machines). Everywhere else only the software implementation is built.
+#if defined(__x86_64__) && LDBL_MANT_DIG == 64
+#define NUMERAVA_X87_LONG_DOUBLE 1
+#else
+#define NUMERAVA_X87_LONG_DOUBLE 0
+#endif
 
 // The 64-bit significand with its explicit leading bit, then the sign bit
 // (bit 15) and the 15-bit exponent with bias 16383.

@@ -1,6 +1,7 @@
 // Ext80 in software: the same arithmetic as the x87's, bit for bit and flag
 // for flag, done in 64- and 128-bit integers, for processors without an x87
-// (and, on x86-64, judged against it by the tests).
+// (and, where long double is the x87's format, judged against it by the
+// tests).
 #pragma once
 
 #include <concepts>

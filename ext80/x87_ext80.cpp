@@ -1,6 +1,6 @@
 #include "ext80/x87_ext80.h"
 
-#if defined(__x86_64__)
+#if NUMERAVA_X87_LONG_DOUBLE
 
 #include <fenv.h>
 #include <xmmintrin.h>

@@ -3,14 +3,14 @@
 // are the x87 status word's (and MXCSR's, for any SSE step).
 #pragma once
 
-#if defined(__x86_64__)
+#include "ext80/parts.h"
+
+#if NUMERAVA_X87_LONG_DOUBLE
 
 #include <bit>
 #include <concepts>
 #include <cstdint>
 #include <limits>
-
-#include "ext80/parts.h"
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the x87 Ext80 is the compiler's long double: 64-bit significand");

@@ -1,5 +1,6 @@
 // The kernels against quad precision (113 bits) over their whole domains.
-#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
+#include "ext80/parts.h"  // NUMERAVA_X87_LONG_DOUBLE
+#if NUMERAVA_X87_LONG_DOUBLE && defined(NUMERAVA_QUAD_PRECISION)
 
 #include <gtest/gtest.h>
 #include <quadmath.h>

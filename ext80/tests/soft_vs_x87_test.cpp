@@ -1,7 +1,8 @@
 // The software Ext80 arithmetic judged by the x87: every operation, bit for
 // bit and flag for flag, on operands biased to the hard cases. 10^6 operand
 // sets per operation; NUMERAVA_EQUIVALENCE_PAIRS asks for more (or fewer).
-#if defined(__x86_64__)
+#include "ext80/parts.h"  // NUMERAVA_X87_LONG_DOUBLE
+#if NUMERAVA_X87_LONG_DOUBLE
 
 #include <gtest/gtest.h>
 
@@ -383,4 +384,4 @@ TEST(SoftCasesOnX87, CompareSplitAndScaleCases) {
 
 }  // namespace
 
-#endif  // __x86_64__
+#endif  // NUMERAVA_X87_LONG_DOUBLE

@@ -24,9 +24,9 @@ inline Ext80 NextTowardZero(Ext80 x) {
   return Ext80::FromParts({p.significand - 1, p.signAndExponent});
 }
 
-#if defined(NUMERAVA_QUAD_PRECISION) && defined(QUADMATH_H)
+#if NUMERAVA_X87_LONG_DOUBLE && defined(NUMERAVA_QUAD_PRECISION) && defined(QUADMATH_H)
 // The exact value in quad precision, which holds every Ext80 (include
-// <quadmath.h> first).
+// <quadmath.h> first), and back through the x87 format.
 inline __float128 ToQuad(Ext80 x) {
   Ext80Parts p = x.Parts();
   int biased = p.signAndExponent & 0x7FFF;

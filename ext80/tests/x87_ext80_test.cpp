@@ -2,7 +2,8 @@
 // one, on the operands the integer sweeps use.
 #include <gtest/gtest.h>
 
-#if defined(__x86_64__)
+#include "ext80/parts.h"  // NUMERAVA_X87_LONG_DOUBLE
+#if NUMERAVA_X87_LONG_DOUBLE
 
 #include <cstdio>
 

@@ -5,7 +5,8 @@
 // NUMERAVA_ACCURACY_SAMPLES sets the sample size per function.
 #include <gtest/gtest.h>
 
-#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
+#include "ext80/parts.h"  // NUMERAVA_X87_LONG_DOUBLE
+#if NUMERAVA_X87_LONG_DOUBLE && defined(NUMERAVA_QUAD_PRECISION)
 #include <quadmath.h>
 
 #include <cmath>

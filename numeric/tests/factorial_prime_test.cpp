@@ -2,7 +2,8 @@
 // faults of the factorial, and prime verdicts checked against plain trial
 // division on either side of where the method changes.
 #include <gtest/gtest.h>
-#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
+#include "ext80/parts.h"  // NUMERAVA_X87_LONG_DOUBLE
+#if NUMERAVA_X87_LONG_DOUBLE && defined(NUMERAVA_QUAD_PRECISION)
 #include <quadmath.h>
 #endif
 
@@ -15,6 +16,7 @@
 
 #include "console/runtime.h"
 #include "console/scripted_device.h"
+#include "ext80/tests/literal.h"
 #include "ext80/tests/values.h"
 #include "numeric/factorial_prime.h"
 #include "numeric/tests/fault_check.h"
@@ -47,13 +49,13 @@ TEST(FactorialOf, ExactUpTo25) {
         {2, 2},
         {5, 120},
         {20, 2432902008176640000.0L},
-        {25, 15511210043330985984000000.0L},
+        {25, 15511210043330985984000000.0_ext80},
     };
     for (const auto& c : cases) EXPECT_EQ(FactorialOf(c.n), c.product) << c.n;
   });
 }
 
-#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
+#if NUMERAVA_X87_LONG_DOUBLE && defined(NUMERAVA_QUAD_PRECISION)
 // Against a 113-bit product: each Ext80 step rounds by at most half a unit of
 // 2^-63, so n steps stay within n x 2^-64.
 TEST(FactorialOf, RoundedProductsStayCloseToTheTrueOnes) {
@@ -64,7 +66,7 @@ TEST(FactorialOf, RoundedProductsStayCloseToTheTrueOnes) {
       __float128 error = fabsq(ToQuad(FactorialOf(n)) / exact - 1);
       EXPECT_LE(static_cast<double>(error), n * 0x1p-64) << n;
     }
-    EXPECT_NEAR(static_cast<double>(FactorialOf(1754) / 1.97926189010501e4930L), 1.0, 1e-14);
+    EXPECT_NEAR(static_cast<double>(FactorialOf(1754) / 1.97926189010501e4930_ext80), 1.0, 1e-14);
   });
 }
 #endif
@@ -125,16 +127,16 @@ TEST(IsPrime, Verdicts) {
         {2147483647, true}, {4294967291.0L, true}, {4294967297.0L, false},
         // Strong pseudoprimes to the first 4, 5, 6, 7 and 9 prime bases.
         {3215031751.0L, false}, {2152302898747.0L, false}, {3474749660383.0L, false},
-        {341550071728321.0L, false}, {3825123056546413051.0L, false},
+        {341550071728321.0L, false}, {3825123056546413051.0_ext80, false},
         // Near 2^61, 2^63 and 2^64.
-        {2305843009213693951.0L, true},        // 2^61 - 1
-        {4611686014132420609.0L, false},       // (2^31 - 1)^2
-        {9223372036854775783.0L, true},        // 2^63 - 25, the largest prime below 2^63
-        {9223372036854775807.0L, false},       // 2^63 - 1 = 7^2 x 73 x ...
-        {18446744030759878681.0L, false},      // (2^32 - 5)^2
-        {18446743979220271189.0L, false},      // (2^32 - 5)(2^32 - 17)
-        {18446744073709551557.0L, true},       // 2^64 - 59, the largest prime below 2^64
-        {18446744073709551615.0L, false},      // 2^64 - 1
+        {2305843009213693951.0_ext80, true},        // 2^61 - 1
+        {4611686014132420609.0_ext80, false},       // (2^31 - 1)^2
+        {9223372036854775783.0_ext80, true},        // 2^63 - 25, the largest prime below 2^63
+        {9223372036854775807.0_ext80, false},       // 2^63 - 1 = 7^2 x 73 x ...
+        {18446744030759878681.0_ext80, false},      // (2^32 - 5)^2
+        {18446743979220271189.0_ext80, false},      // (2^32 - 5)(2^32 - 17)
+        {18446744073709551557.0_ext80, true},       // 2^64 - 59, the largest prime below 2^64
+        {18446744073709551615.0_ext80, false},      // 2^64 - 1
         // At and above 2^64 every value is even.
         {0x1p64L, false}, {0x1p64L + 0x1p12L, false}, {std::numeric_limits<Ext80>::max(), false},
         {std::numeric_limits<Ext80>::infinity(), false},

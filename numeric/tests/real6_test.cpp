@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <random>
 
+#include "ext80/tests/literal.h"
 #include "numeric/real6.h"
 #include "numeric/tests/fault_check.h"
 
@@ -39,24 +40,24 @@ TEST(Real6, TheByteTable) {
       {0.5L, "80 00 00 00 00 00"},
       {10.0L, "84 00 00 00 00 20"},
       {100.0L, "87 00 00 00 00 48"},
-      {0.1L, "7D CD CC CC CC 4C"},
+      {0.1_ext80, "7D CD CC CC CC 4C"},
       {0, "00 00 00 00 00 00"},
-      {1.5707963267948966192L, "81 21 A2 DA 0F 49"},
-      {-1.5707963267948966192L, "81 21 A2 DA 0F C9"},
+      {1.5707963267948966192_ext80, "81 21 A2 DA 0F 49"},
+      {-1.5707963267948966192_ext80, "81 21 A2 DA 0F C9"},
   };
   for (const auto& c : cases) {
     Real6 r = Ext80ToReal6(c.value);
     EXPECT_EQ(Hex(r), c.bytes) << static_cast<double>(c.value);
     EXPECT_EQ(Real6ToExt80(r), ValueOf(r)) << c.bytes;
   }
-  EXPECT_EQ(Ext80ToReal6(1.5707963267948966192L), HalfPi6);
-  EXPECT_EQ(Ext80ToReal6(-1.5707963267948966192L), MinusHalfPi6);
+  EXPECT_EQ(Ext80ToReal6(1.5707963267948966192_ext80), HalfPi6);
+  EXPECT_EQ(Ext80ToReal6(-1.5707963267948966192_ext80), MinusHalfPi6);
 }
 
 TEST(Real6, HeldValuesAreExact) {
   // 0.1 as held: 0.100000000000022737...
   EXPECT_EQ(Real6ToExt80(Real6{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}}), 0xCCCCCCCCCDp-43L);
-  EXPECT_NEAR(static_cast<double>(Real6ToExt80(Ext80ToReal6(0.1L)) - 0.1L), 2.2737e-14, 1e-18);
+  EXPECT_NEAR(static_cast<double>(Real6ToExt80(Ext80ToReal6(0.1_ext80)) - 0.1_ext80), 2.2737e-14, 1e-18);
   EXPECT_EQ(Real6ToExt80(HalfPi6), 0xC90FDAA221p-39L);
   EXPECT_EQ(Real6ToExt80({{0x01, 0, 0, 0, 0, 0}}), 0x1p-128L);
   EXPECT_EQ(Real6ToExt80({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}), 0x1p127L - 0x1p87L);
@@ -80,18 +81,18 @@ TEST(Real6, RoundsTiesAwayFromZeroAndCarries) {
       {"1 + 2^-40, a tie", 1 + 0x1p-40L, "81 01 00 00 00 00"},
       {"-(1 + 2^-40)", -(1 + 0x1p-40L), "81 01 00 00 00 80"},
       {"1 + 3 x 2^-40, a tie above an odd last bit", 1 + 0x3p-40L, "81 02 00 00 00 00"},
-      {"just below the tie", 1 + 0x1p-40L - 0x1p-63L, "81 00 00 00 00 00"},
-      {"bit 23 clear, bits below set", 1 + 0x1p-41L + 0x1p-63L, "81 00 00 00 00 00"},
+      {"just below the tie", 1 + 0x1p-40_ext80 - 0x1p-63_ext80, "81 00 00 00 00 00"},
+      {"bit 23 clear, bits below set", 1 + 0x1p-41_ext80 + 0x1p-63_ext80, "81 00 00 00 00 00"},
       {"2 - 2^-40 carries into the exponent", 2 - 0x1p-40L, "82 00 00 00 00 00"},
       {"-(2 - 2^-40)", -(2 - 0x1p-40L), "82 00 00 00 00 80"},
       {"2^-128", 0x1p-128L, "01 00 00 00 00 00"},
-      {"just below 2^-128 would round up, but is zero", 0x1p-128L - 0x1p-192L, "00 00 00 00 00 00"},
-      {"1.99 x 2^-129", 1.99L * 0x1p-129L, "00 00 00 00 00 00"},
-      {"-1e-40", -1e-40L, "00 00 00 00 00 00"},
+      {"just below 2^-128 would round up, but is zero", 0x1p-128_ext80 - 0x1p-192_ext80, "00 00 00 00 00 00"},
+      {"1.99 x 2^-129", 1.99_ext80 * 0x1p-129L, "00 00 00 00 00 00"},
+      {"-1e-40", -1e-40_ext80, "00 00 00 00 00 00"},
       {"-0", -0.0L, "00 00 00 00 00 00"},
-      {"a denormal", 0x1p-16400L, "00 00 00 00 00 00"},
-      {"2^127 - 2^86 - 2^70, the largest", 0x1p127L - 0x1p86L - 0x1p70L, "FF FF FF FF FF 7F"},
-      {"its negative", -(0x1p127L - 0x1p86L - 0x1p70L), "FF FF FF FF FF FF"},
+      {"a denormal", 0x1p-16400_ext80, "00 00 00 00 00 00"},
+      {"2^127 - 2^86 - 2^70, the largest", 0x1p127_ext80 - 0x1p86_ext80 - 0x1p70_ext80, "FF FF FF FF FF 7F"},
+      {"its negative", -(0x1p127_ext80 - 0x1p86_ext80 - 0x1p70_ext80), "FF FF FF FF FF FF"},
   };
   for (const auto& c : cases) EXPECT_EQ(Hex(Ext80ToReal6(c.value)), c.bytes) << c.what;
 }
@@ -104,8 +105,8 @@ TEST(Real6, OverflowEndsWith205AtTheCallersPlace) {
       {"2^127 - 2^86, rounding carries out", 0x1p127L - 0x1p86L},
       {"-(2^127 - 2^86)", -(0x1p127L - 0x1p86L)},
       {"2^127", 0x1p127L},
-      {"1e39", 1e39L},
-      {"the largest Ext80", 0x1.fffffffffffffffep16383L},
+      {"1e39", 1e39_ext80},
+      {"the largest Ext80", 0x1.fffffffffffffffep16383_ext80},
       {"infinity", HUGE_VALL},
   };
   for (const auto& c : cases) {

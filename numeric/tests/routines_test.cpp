@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "ext80/tests/literal.h"
 #include "numeric/real6.h"
 #include "numeric/routines.h"
 #include "numeric/tests/fault_check.h"
@@ -22,7 +23,7 @@ TEST(Routines, RealResultsByTheirBytes) {
   } cases[] = {
       {"arcsin 1", ArcSineOf(R6(1)), HalfPi6},
       {"arcsin -1", ArcSineOf(R6(-1)), MinusHalfPi6},
-      {"arcsin 1.0000000000001 is held as 1", ArcSineOf(R6(1.0000000000001L)), HalfPi6},
+      {"arcsin 1.0000000000001 is held as 1", ArcSineOf(R6(1.0000000000001_ext80)), HalfPi6},
       {"arcsin 0.5 is pi/6", ArcSineOf(R6(0.5L)), {{0x80, 0x6C, 0xC1, 0x91, 0x0A, 0x06}}},
       {"arcsin -0.5", ArcSineOf(R6(-0.5L)), {{0x80, 0x6C, 0xC1, 0x91, 0x0A, 0x86}}},
       {"arcsin 0", ArcSineOf(R6(0)), {}},
@@ -35,11 +36,11 @@ TEST(Routines, RealResultsByTheirBytes) {
       {"tan -0 is a plain zero", TangentOf({{0, 0, 0, 0, 0, 0x80}}), {}},
       {"log10 1000 is exactly 3", Log10Of(1000), R6(3)},
       {"log10 1", Log10Of(1), {}},
-      {"log10 0.001", Log10Of(0.001L), R6(-3)},
+      {"log10 0.001", Log10Of(0.001_ext80), R6(-3)},
       {"log2 8 is exactly 3", LogBaseOf(2, 8), R6(3)},
       {"log3 1", LogBaseOf(3, 1), {}},
       {"log0.5 1", LogBaseOf(0.5L, 1), {}},
-      {"log10 1e100", LogBaseOf(10, 1e100L), R6(100)},
+      {"log10 1e100", LogBaseOf(10, 1e100_ext80), R6(100)},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
 }
@@ -50,8 +51,8 @@ TEST(Routines, ArcCosineLiesFromZeroToPi) {
   for (Ext80 v = 1.0L / 64; v < 1; v += 1.0L / 64) {
     Ext80 upper = Real6ToExt80(ArcCosineOf(R6(-v)));
     Ext80 lower = Real6ToExt80(ArcCosineOf(R6(v)));
-    EXPECT_GT(upper, 1.5707963L) << static_cast<double>(v);
-    EXPECT_LT(upper, 3.1415927L) << static_cast<double>(v);
+    EXPECT_GT(upper, 1.5707963_ext80) << static_cast<double>(v);
+    EXPECT_LT(upper, 3.1415927_ext80) << static_cast<double>(v);
     EXPECT_NEAR(static_cast<double>(upper + lower), M_PI, 4e-12) << static_cast<double>(v);
     EXPECT_NEAR(static_cast<double>(lower), std::acos(static_cast<double>(v)), 2e-12);
   }
@@ -73,9 +74,9 @@ TEST(Routines, TangentNearHalfPiIsLargeButFinite) {
 
 TEST(Routines, PowerOf) {
   Ext80 p = PowerOf(10, 616);
-  EXPECT_NEAR(static_cast<double>(p / 1e616L), 1, 1e-15);
-  EXPECT_NEAR(static_cast<double>(PowerOf(0.1L, 616) * 1e616L), 1, 1e-15);
-  EXPECT_EQ(PowerOf(1, 1e4000L), 1);  // ln 1 = +0, so t = 0 and e^0 = 1
+  EXPECT_NEAR(static_cast<double>(p / 1e616_ext80), 1, 1e-15);
+  EXPECT_NEAR(static_cast<double>(PowerOf(0.1_ext80, 616) * 1e616_ext80), 1, 1e-15);
+  EXPECT_EQ(PowerOf(1, 1e4000_ext80), 1);  // ln 1 = +0, so t = 0 and e^0 = 1
   EXPECT_EQ(PowerOf(1, -5), 1);
   EXPECT_EQ(PowerOf(7, 0), 1);
   EXPECT_NEAR(static_cast<double>(PowerOf(2, 10)), 1024, 1e-15);
@@ -94,7 +95,7 @@ TEST(Routines, EachFaultWithItsNumberAndStep) {
       {"tan 2^63", [] { TangentOf(R6(0x1p63L)); }, 207, "Cosine("},
       {"tan 1e19", [] { TangentOf(R6(1e19L)); }, 207, "Cosine("},
       {"tan -1e19", [] { TangentOf(R6(-1e19L)); }, 207, "Cosine("},
-      {"arcsin 1.000000000001", [] { ArcSineOf(R6(1.000000000001L)); }, 207, "SquareRoot(w)"},
+      {"arcsin 1.000000000001", [] { ArcSineOf(R6(1.000000000001_ext80)); }, 207, "SquareRoot(w)"},
       {"arcsin -1.5", [] { ArcSineOf(R6(-1.5L)); }, 207, "SquareRoot(w)"},
       {"arccos 1 + 2^-39", [] { ArcCosineOf(R6(1 + 0x1p-39L)); }, 207, "SquareRoot("},
       {"arccos -2", [] { ArcCosineOf(R6(-2)); }, 207, "SquareRoot("},
@@ -102,12 +103,12 @@ TEST(Routines, EachFaultWithItsNumberAndStep) {
       {"power, base 0, exponent 0", [] { PowerOf(0, 0); }, 207, "NaturalLog(base)"},
       {"power, base -2", [] { PowerOf(-2, 2); }, 207, "NaturalLog(base)"},
       {"power 10^617", [] { PowerOf(10, 617); }, 207, "Exponential(t)"},
-      {"power 0.1^617", [] { PowerOf(0.1L, 617); }, 207, "Exponential(t)"},
+      {"power 0.1^617", [] { PowerOf(0.1_ext80, 617); }, 207, "Exponential(t)"},
       {"power 10^-617", [] { PowerOf(10, -617); }, 207, "Exponential(t)"},
-      {"power 10^1e4931, abs(t) below 4.1e4931", [] { PowerOf(10, 1e4931L); }, 207, "Exponential(t)"},
-      {"power 10^2e4931, abs(t) above 4.1e4931", [] { PowerOf(10, 2e4931L); }, 205, "Exponential(t)"},
-      {"power 10^1e4932, the product overflows", [] { PowerOf(10, 1e4932L); }, 205, "exponent * l"},
-      {"power 0.1^1e4932", [] { PowerOf(0.1L, 1e4932L); }, 205, "exponent * l"},
+      {"power 10^1e4931, abs(t) below 4.1e4931", [] { PowerOf(10, 1e4931_ext80); }, 207, "Exponential(t)"},
+      {"power 10^2e4931, abs(t) above 4.1e4931", [] { PowerOf(10, 2e4931_ext80); }, 205, "Exponential(t)"},
+      {"power 10^1e4932, the product overflows", [] { PowerOf(10, 1e4932_ext80); }, 205, "exponent * l"},
+      {"power 0.1^1e4932", [] { PowerOf(0.1_ext80, 1e4932_ext80); }, 205, "exponent * l"},
       {"log10 0", [] { Log10Of(0); }, 207, "NaturalLog(x)"},
       {"log10 -5", [] { Log10Of(-5); }, 207, "NaturalLog(x)"},
       {"log base 0", [] { LogBaseOf(0, 5); }, 207, "NaturalLog(base)"},
@@ -133,12 +134,12 @@ TEST(Routines, EachFaultWithItsNumberAndStep) {
 TEST(Routines, LeaveNoFlagBehind) {
   Ended end = RunToEnd([] {
     TangentOf(HalfPi6);
-    ArcSineOf(R6(0.999999L));
-    ArcCosineOf(R6(-0.999999L));
+    ArcSineOf(R6(0.999999_ext80));
+    ArcCosineOf(R6(-0.999999_ext80));
     PowerOf(10, -616);
-    PowerOf(3.5L, 1e-4000L);
-    Log10Of(1e-4950L);  // a denormal
-    LogBaseOf(1e4900L, 1e-4900L);
+    PowerOf(3.5L, 1e-4000_ext80);
+    Log10Of(1e-4950_ext80);  // a denormal
+    LogBaseOf(1e4900_ext80, 1e-4900_ext80);
     CheckFpu();
   });
   EXPECT_EQ(end.code, -1) << end.output;

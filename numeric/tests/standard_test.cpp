@@ -2,7 +2,8 @@
 // faults (reported at the place of the call), the reduction of sine and
 // cosine, and the integer and fractional parts.
 #include <gtest/gtest.h>
-#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
+#include "ext80/parts.h"  // NUMERAVA_X87_LONG_DOUBLE
+#if NUMERAVA_X87_LONG_DOUBLE && defined(NUMERAVA_QUAD_PRECISION)
 #include <quadmath.h>
 #endif
 
@@ -10,8 +11,9 @@
 #include <functional>
 #include <limits>
 
-#include "numeric/standard.h"
+#include "ext80/tests/literal.h"
 #include "ext80/tests/values.h"
+#include "numeric/standard.h"
 #include "numeric/tests/fault_check.h"
 
 namespace {
@@ -29,7 +31,7 @@ TEST(StandardFunctions, ExactValues) {
   } cases[] = {
       {"sqrt(-0) is -0", SquareRoot(-0.0L), -0.0L},
       {"sqrt(0)", SquareRoot(0.0L), 0.0L},
-      {"sqrt(2^-16444)", SquareRoot(0x1p-16444L), 0x1p-8222L},
+      {"sqrt(2^-16444)", SquareRoot(0x1p-16444_ext80), 0x1p-8222_ext80},
       {"sqrt(9)", SquareRoot(9), 3},
       {"sqrt(inf)", SquareRoot(kInfinity), kInfinity},
       {"sin(0)", Sine(0.0L), 0.0L},
@@ -71,11 +73,12 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
     EXPECT_TRUE(SameBits(c.got, c.expected)) << c.what << ": " << static_cast<double>(c.got);
   }
   // Sine is odd, cosine even, in every octant.
-  for (Ext80 x : {0.3L, 1.1L, 2.0L, 3.0L, 3.5L, 4.4L, 5.2L, 6.0L, 1e6L, 0x1.fffffffffffffffep62L}) {
+  for (Ext80 x : {0.3_ext80, 1.1_ext80, 2.0_ext80, 3.0_ext80, 3.5_ext80, 4.4_ext80, 5.2_ext80, 6.0_ext80, 1e6_ext80,
+                  0x1.fffffffffffffffep62_ext80}) {
     EXPECT_EQ(Sine(-x), -Sine(x)) << static_cast<double>(x);
     EXPECT_EQ(Cosine(-x), Cosine(x)) << static_cast<double>(x);
   }
-#if defined(__x86_64__) && defined(NUMERAVA_QUAD_PRECISION)
+#if NUMERAVA_X87_LONG_DOUBLE && defined(NUMERAVA_QUAD_PRECISION)
   // Against a reduction in 113 bits. The true pi would differ: at 2^62 the
   // held pi/4 is 5.9e18 times about 1.25e-20 too large, 0.07 in the angle.
   __float128 q = ToQuad(kQuarterPi);
@@ -91,14 +94,14 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
 
 TEST(StandardFunctions, LimitsThatStillGiveAValue) {
   Ended end = RunToEnd([] {
-    Opaque(Sine(0x1.fffffffffffffffep62L));  // just below 2^63
-    Opaque(Cosine(-0x1.fffffffffffffffep62L));
+    Opaque(Sine(0x1.fffffffffffffffep62_ext80));  // just below 2^63
+    Opaque(Cosine(-0x1.fffffffffffffffep62_ext80));
     Opaque(ArcTangent(kLargest));
     Opaque(NaturalLog(std::numeric_limits<Ext80>::denorm_min()));
     Opaque(NaturalLog(kLargest));
     Opaque(Exponential(-1419.5L));
     Opaque(SquareRoot(kLargest));
-    Opaque(Exponential(1e-4940L));
+    Opaque(Exponential(1e-4940_ext80));
     CheckFpu();  // no flag left behind by any of them
   });
   EXPECT_EQ(end.code, -1) << end.output;
@@ -113,10 +116,10 @@ TEST(StandardFunctions, ExponentialStopsAtTwoToThe2048) {
   Ext80 first = NextAwayFromZero(last);
   EXPECT_NEAR(static_cast<double>(first), 1419.5654, 1e-4);
   Ext80 top = Exponential(last);
-  EXPECT_GT(top, 3.23e616L);
-  EXPECT_LT(top, 3.24e616L);
-  EXPECT_GT(Exponential(-last), 3.08e-617L);
-  EXPECT_LT(Exponential(-last), 3.10e-617L);
+  EXPECT_GT(top, 3.23e616_ext80);
+  EXPECT_LT(top, 3.24e616_ext80);
+  EXPECT_GT(Exponential(-last), 3.08e-617_ext80);
+  EXPECT_LT(Exponential(-last), 3.10e-617_ext80);
   for (Ext80 beyond : {first, -first}) {
     int line = 0;
     Ended end = RunToEnd([&] { line = __LINE__; Exponential(beyond); });
@@ -131,7 +134,7 @@ TEST(StandardFunctions, FaultsAreReportedWhereTheFunctionIsCalled) {
     int number;
   } cases[] = {
       {"sqrt(-1)", [](const Here& h) { return SquareRoot(-1, h); }, 207},
-      {"sqrt(-denormal)", [](const Here& h) { return SquareRoot(-0x1p-16440L, h); }, 207},
+      {"sqrt(-denormal)", [](const Here& h) { return SquareRoot(-0x1p-16440_ext80, h); }, 207},
       {"sqrt(-inf)", [](const Here& h) { return SquareRoot(-kInfinity, h); }, 207},
       {"sin(2^63)", [](const Here& h) { return Sine(0x1p63L, h); }, 207},
       {"sin(-2^63)", [](const Here& h) { return Sine(-0x1p63L, h); }, 207},
@@ -142,13 +145,13 @@ TEST(StandardFunctions, FaultsAreReportedWhereTheFunctionIsCalled) {
       {"ln -0", [](const Here& h) { return NaturalLog(-0.0L, h); }, 207},
       {"ln -1", [](const Here& h) { return NaturalLog(-1, h); }, 207},
       {"ln -inf", [](const Here& h) { return NaturalLog(-kInfinity, h); }, 207},
-      {"e^1419.5655", [](const Here& h) { return Exponential(1419.5655L, h); }, 207},
-      {"e^-1419.5655", [](const Here& h) { return Exponential(-1419.5655L, h); }, 207},
-      {"e^4.0e4931, abs(y) below 2^16383", [](const Here& h) { return Exponential(4.0e4931L, h); }, 207},
-      {"e^-4.0e4931", [](const Here& h) { return Exponential(-4.0e4931L, h); }, 207},
-      {"e^4.2e4931, 2 x abs(y) overflows", [](const Here& h) { return Exponential(4.2e4931L, h); }, 205},
-      {"e^-4.2e4931", [](const Here& h) { return Exponential(-4.2e4931L, h); }, 205},
-      {"e^1e4932, the product overflows", [](const Here& h) { return Exponential(1e4932L, h); }, 205},
+      {"e^1419.5655", [](const Here& h) { return Exponential(1419.5655_ext80, h); }, 207},
+      {"e^-1419.5655", [](const Here& h) { return Exponential(-1419.5655_ext80, h); }, 207},
+      {"e^4.0e4931, abs(y) below 2^16383", [](const Here& h) { return Exponential(4.0e4931_ext80, h); }, 207},
+      {"e^-4.0e4931", [](const Here& h) { return Exponential(-4.0e4931_ext80, h); }, 207},
+      {"e^4.2e4931, 2 x abs(y) overflows", [](const Here& h) { return Exponential(4.2e4931_ext80, h); }, 205},
+      {"e^-4.2e4931", [](const Here& h) { return Exponential(-4.2e4931_ext80, h); }, 205},
+      {"e^1e4932, the product overflows", [](const Here& h) { return Exponential(1e4932_ext80, h); }, 205},
       {"e^-largest", [](const Here& h) { return Exponential(-kLargest, h); }, 205},
       {"e^inf", [](const Here& h) { return Exponential(kInfinity, h); }, 205},
   };
@@ -186,11 +189,11 @@ TEST(IntegerAndFractionalPart, TruncateTowardZeroAndKeepTheSign) {
       {0.5L, 0, 0.5L},
       {-0.5L, -0.0L, -0.5L},
       {-0.0L, -0.0L, -0.0L},
-      {0x1p63L + 2, 0x1p63L + 2, 0},
+      {0x1p63_ext80 + 2, 0x1p63_ext80 + 2, 0},
       {0x1.8p62L, 0x1.8p62L, 0},
-      {0x1p62L + 0.5L, 0x1p62L, 0.5L},
-      {1e4000L, 1e4000L, 0},
-      {0x1p-16440L, 0, 0x1p-16440L},
+      {0x1p62_ext80 + 0.5_ext80, 0x1p62_ext80, 0.5_ext80},
+      {1e4000_ext80, 1e4000_ext80, 0},
+      {0x1p-16440_ext80, 0, 0x1p-16440_ext80},
       {kInfinity, kInfinity, 0},
       {-kInfinity, -kInfinity, -0.0L},
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/scripted_device.h"
+#include "ext80/tests/literal.h"
 #include "ext80/tests/values.h"
 #include "numtext/number_text.h"
 #include "numtext/tests/ext80_hex.h"
@@ -48,7 +49,7 @@ struct ScientificCase {
 };
 
 TEST(WriteScientific, Width23Table) {
-  const Ext80 nearestToOneThird = 1.0L / 3;
+  constexpr Ext80 nearestToOneThird = Ext80(1) / 3;
   const ScientificCase cases[] = {
       {"1", 1, " 1.00000000000000E+0000"},
       {"0.5", 0.5L, " 5.00000000000000E-0001"},
@@ -56,20 +57,20 @@ TEST(WriteScientific, Width23Table) {
       {"1e100 scanned", ParseNumberText(ShortText::From("1e100")).value, " 1.00000000000000E+0100"},
       {"1/3", nearestToOneThird, " 3.33333333333333E-0001"},
       {"-1/3", -nearestToOneThird, "-3.33333333333333E-0001"},
-      {"2/3", 2.0L / 3, " 6.66666666666667E-0001"},
+      {"2/3", Ext80(2) / 3, " 6.66666666666667E-0001"},
       {"+0", 0.0L, " 0.00000000000000E+0000"},
       {"-0", -0.0L, "-0.00000000000000E+0000"},
       {"1024", 1024, " 1.02400000000000E+0003"},
       {"10^18", 1e18L, " 1.00000000000000E+0018"},
-      {"9.999999999999995: the carry runs through every digit", 9.999999999999995L,
+      {"9.999999999999995: the carry runs through every digit", 9.999999999999995_ext80,
        " 1.00000000000000E+0001"},
       // floor(1.000000000000005 x 2^63) x 2^-63: 18 digits give ...500, then half up.
-      {"largest below 1.000000000000005", 0x800000000000B424p-63L, " 1.00000000000001E+0000"},
-      {"10^-5", 1e-5L, " 1.00000000000000E-0005"},
+      {"largest below 1.000000000000005", 0x800000000000B424p-63_ext80, " 1.00000000000001E+0000"},
+      {"10^-5", 1e-5_ext80, " 1.00000000000000E-0005"},
       {"largest finite", std::numeric_limits<Ext80>::max(), " 1.18973149535723E+4932"},
       {"smallest normal", std::numeric_limits<Ext80>::min(), " 3.36210314311209E-4932"},
-      {"denormal 2^-16400", 0x1p-16400L, " 0.00000000000000E+0000"},
-      {"negative denormal", -0x1p-16400L, "-0.00000000000000E+0000"},
+      {"denormal 2^-16400", 0x1p-16400_ext80, " 0.00000000000000E+0000"},
+      {"negative denormal", -0x1p-16400_ext80, "-0.00000000000000E+0000"},
       {"2^-681: estimate one too high", 0x1p-681L, " 9.96719495109757E-0206"},
       {"+infinity", std::numeric_limits<Ext80>::infinity(), "                    INF"},
       {"-infinity", -std::numeric_limits<Ext80>::infinity(), "                   -INF"},
@@ -84,7 +85,7 @@ TEST(WriteScientific, Width23Table) {
 }
 
 TEST(WriteScientific, OtherWidths) {
-  const Ext80 third = 1.0L / 3;
+  constexpr Ext80 third = Ext80(1) / 3;
   for (int16_t width : {-30, 0, 2, 9, 10}) {
     EXPECT_EQ(Scientific(third, width), " 3.3E-0001") << width;  // longer than the field: whole
   }
@@ -93,11 +94,11 @@ TEST(WriteScientific, OtherWidths) {
   EXPECT_EQ(Scientific(third, 27), "  3.33333333333333333E-0001");
   EXPECT_EQ(Scientific(third, 60), std::string(34, ' ') + " 3.33333333333333333E-0001");
   // At 18 digits nothing is rounded a second time.
-  EXPECT_EQ(Scientific(0x800000000000B424p-63L, 26), " 1.00000000000000500E+0000");
+  EXPECT_EQ(Scientific(0x800000000000B424p-63_ext80, 26), " 1.00000000000000500E+0000");
   EXPECT_EQ(Scientific(-std::numeric_limits<Ext80>::infinity(), 2), "-INF");
   // The carry of the second rounding at two digits.
-  EXPECT_EQ(Scientific(0.096L, 10), " 9.6E-0002");
-  EXPECT_EQ(Scientific(0.0996L, 10), " 1.0E-0001");
+  EXPECT_EQ(Scientific(0.096_ext80, 10), " 9.6E-0002");
+  EXPECT_EQ(Scientific(0.0996_ext80, 10), " 1.0E-0001");
 }
 
 TEST(FormatScientific, RoundsTwiceAsTheStepsSay) {
@@ -239,14 +240,14 @@ TEST(ScaleByPowerOfTen, StepsAndRoundings) {
   // a division for negative k, never a multiplication by a reciprocal.
   Ext80 exact = 1;
   for (int k = 0; k <= 27; ++k, exact *= 10) {
-    for (Ext80 v : {1.0L, 3.0L, 7.0L, 0.1L, 123456789.0L}) {
+    for (Ext80 v : {1.0_ext80, 3.0_ext80, 7.0_ext80, 0.1_ext80, 123456789.0_ext80}) {
       ASSERT_EQ(ScaleByPowerOfTen(v, k), v * exact) << k;
       ASSERT_EQ(ScaleByPowerOfTen(v, -k), v / exact) << k;
     }
   }
   // Beyond 4096 one step of 10^4096 first, then the rest.
-  EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e-4000L, 8192), 15).View(), " 1.00000000000000E+4192");
-  EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e4000L, -8192), 15).View(), " 1.00000000000000E-4192");
+  EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e-4000_ext80, 8192), 15).View(), " 1.00000000000000E+4192");
+  EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e4000_ext80, -8192), 15).View(), " 1.00000000000000E-4192");
   EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4096), Ext80::FromParts(kTenPowers[9]));
   EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4097), Ext80::FromParts(kTenPowers[9]) * 10);
   EXPECT_EQ(ScaleByPowerOfTen(1.0L, -4097), 1 / Ext80::FromParts(kTenPowers[9]) / 10);

@@ -9,7 +9,7 @@
 #include "numtext/power_of_ten.h"
 #include "numtext/tests/ext80_hex.h"
 
-#if defined(__x86_64__)
+#if NUMERAVA_X87_LONG_DOUBLE
 
 namespace {
 
