@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/cycle.h"
 #include "ext80/kernels.h"
 #include "ext80/x87_ext80.h"
 
@@ -22,7 +23,6 @@ using Long = long double;
 static_assert(std::numeric_limits<Long>::digits == 64);
 
 
-constexpr size_t kArguments = 1024;  // a power of two, cycled through
 
 template <typename Pick>
 std::vector<Long> Arguments(Pick pick) {
@@ -47,14 +47,6 @@ std::vector<Ext80Parts> AsParts(const std::vector<Long>& values) {
   std::vector<Ext80Parts> parts;
   for (Long v : values) parts.push_back(PartsOf(v));
   return parts;
-}
-
-template <typename Argument, typename Function>
-void Run(benchmark::State& state, const std::vector<Argument>& arguments, Function function) {
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(function(arguments[i++ & (kArguments - 1)]));
-  }
 }
 
 const std::vector<Long> kReducedAngles = Uniform(0, 0xC90FDAA22168C235p-64L);

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/cycle.h"
 #include "bench/native.h"
 #include "numeric/real6.h"
 #include "numeric/routines.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr size_t kArguments = 1024;  // a power of two, cycled through
 
 std::vector<Ext80> Uniform(double lo, double hi) {
   std::mt19937_64 random(7);
@@ -27,14 +27,6 @@ std::vector<Real6> AsReal6(const std::vector<Ext80>& values) {
   std::vector<Real6> reals;
   for (Ext80 v : values) reals.push_back(Ext80ToReal6(v));
   return reals;
-}
-
-template <typename Argument, typename Function>
-void Run(benchmark::State& state, const std::vector<Argument>& arguments, Function function) {
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(function(arguments[i++ & (kArguments - 1)]));
-  }
 }
 
 const std::vector<Ext80> kSmallAngles = Uniform(-10, 10);

@@ -8,12 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/cycle.h"
 #include "ext80/ext80.h"
 #include "ext80/soft_ext80.h"
 
 namespace {
-
-constexpr size_t kCount = 1024;  // a power of two: the ring index is masked
 
 struct Operands {
   std::vector<Ext80Parts> a, b;
@@ -38,7 +37,7 @@ const Operands& Normal() {
       uint16_t field = static_cast<uint16_t>(0x3FFF - 40 + choice % 81);
       return Ext80Parts{significand, static_cast<uint16_t>(field | ((choice >> 32) & 1) << 15)};
     };
-    for (size_t i = 0; i < kCount; ++i) {
+    for (size_t i = 0; i < kArguments; ++i) {
       o.a.push_back(draw());
       o.b.push_back(draw());
       o.whole.push_back(static_cast<int64_t>(next()) >> (next() % 64));
@@ -48,30 +47,11 @@ const Operands& Normal() {
   return operands;
 }
 
-// One operation over a set of operands, soft or x87, cycling through them.
-template <typename Set, typename Op>
-void Binary(benchmark::State& state, const Set& o, Op op) {
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(op(o.a[i], o.b[i]));
-    i = (i + 1) & (kCount - 1);
-  }
-}
-
-template <typename Set, typename Op>
-void Unary(benchmark::State& state, const Set& o, Op op) {
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(op(o.a[i]));
-    i = (i + 1) & (kCount - 1);
-  }
-}
+template <typename Op>
+void Binary(benchmark::State& state, Op op) { RunPairs(state, Normal().a, Normal().b, op); }
 
 template <typename Op>
-void Binary(benchmark::State& state, Op op) { Binary(state, Normal(), op); }
-
-template <typename Op>
-void Unary(benchmark::State& state, Op op) { Unary(state, Normal(), op); }
+void Unary(benchmark::State& state, Op op) { Run(state, Normal().a, op); }
 
 void SoftAdd(benchmark::State& s) { Binary(s, soft::Add); }
 void SoftSubtract(benchmark::State& s) { Binary(s, soft::Subtract); }
@@ -87,14 +67,7 @@ void SoftToInt64Rounded(benchmark::State& s) { Unary(s, soft::ToInt64Rounded); }
 void SoftToInt64Truncated(benchmark::State& s) { Unary(s, soft::ToInt64Truncated); }
 void SoftSplit(benchmark::State& s) { Unary(s, soft::Split); }
 void SoftScale(benchmark::State& s) { Unary(s, [](Ext80Parts a) { return soft::ScaleByPowerOfTwo(a, 37); }); }
-void SoftFromInt64(benchmark::State& state) {
-  const Operands& o = Normal();
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(soft::FromInt64(o.whole[i]));
-    i = (i + 1) & (kCount - 1);
-  }
-}
+void SoftFromInt64(benchmark::State& s) { Run(s, Normal().whole, soft::FromInt64); }
 
 BENCHMARK(SoftAdd);
 BENCHMARK(SoftSubtract);
@@ -120,7 +93,7 @@ struct X87Operands {
 const X87Operands& X87Normal() {
   static const X87Operands operands = [] {
     X87Operands o;
-    for (size_t i = 0; i < kCount; ++i) {
+    for (size_t i = 0; i < kArguments; ++i) {
       o.a.push_back(FromParts(Normal().a[i]));
       o.b.push_back(FromParts(Normal().b[i]));
     }
@@ -130,10 +103,10 @@ const X87Operands& X87Normal() {
 }
 
 template <typename Op>
-void X87Binary(benchmark::State& state, Op op) { Binary(state, X87Normal(), op); }
+void X87Binary(benchmark::State& state, Op op) { RunPairs(state, X87Normal().a, X87Normal().b, op); }
 
 template <typename Op>
-void X87Unary(benchmark::State& state, Op op) { Unary(state, X87Normal(), op); }
+void X87Unary(benchmark::State& state, Op op) { Run(state, X87Normal().a, op); }
 
 void X87Add(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a + b; }); }
 void X87Subtract(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a - b; }); }
@@ -168,13 +141,8 @@ void X87Split(benchmark::State& s) {
   });
 }
 void X87Scale(benchmark::State& s) { X87Unary(s, [](long double a) { return std::ldexp(a, 37); }); }
-void X87FromInt64(benchmark::State& state) {
-  const Operands& o = Normal();
-  size_t i = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(static_cast<long double>(o.whole[i]));
-    i = (i + 1) & (kCount - 1);
-  }
+void X87FromInt64(benchmark::State& s) {
+  Run(s, Normal().whole, [](int64_t n) { return static_cast<long double>(n); });
 }
 
 BENCHMARK(X87Add);
