@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cmath>
-#include <cstring>
+#include <bit>
 #include <limits>
 
 #include "ext80/ext80.h"
@@ -15,10 +15,7 @@ template <typename LongDouble>
 LongDouble NativeOf(Ext80 x) {
   Ext80Parts parts = x.Parts();
   if constexpr (std::numeric_limits<LongDouble>::digits == 64) {
-    LongDouble value = 0;
-    std::memcpy(&value, &parts.significand, 8);
-    std::memcpy(reinterpret_cast<char*>(&value) + 8, &parts.signAndExponent, 2);
-    return value;
+    return std::bit_cast<LongDouble>(X87Bytes{parts.significand, parts.signAndExponent, {}});
   } else {
     int biased = parts.signAndExponent & 0x7FFF;
     LongDouble magnitude =

@@ -24,6 +24,15 @@ struct Ext80Parts {
   friend constexpr bool operator==(Ext80Parts, Ext80Parts) = default;
 };
 
+// The x87 format as it lies in memory, 16 bytes as a long double: for the bit
+// casts between the fields and the compiler's long double where that is the
+// x87's.
+struct X87Bytes {
+  uint64_t significand;
+  uint16_t signAndExponent;
+  uint16_t padding[3];
+};
+
 // significand x 2^exponent for a normal result, exactly: the constants of the
 // program written as hexadecimal literals are, without their suffix,
 // PartsOfScaled(0xC90FDAA22168C235, -64).

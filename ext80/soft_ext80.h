@@ -28,6 +28,10 @@ constexpr bool Kept(Comparison c, Order a, Order b = Order::Unordered) {
   if (!std::is_constant_evaluated()) raisedFlags |= c.flags;
   return c.order == a || c.order == b;
 }
+constexpr int64_t Kept(IntResult r) {
+  if (!std::is_constant_evaluated()) raisedFlags |= r.flags;
+  return r.value;
+}
 
 // A long double's value, rounded to nearest even where it has more bits: the
 // x87 format itself, IEEE quad, or a double (arm64 macOS). A template, so
@@ -36,12 +40,7 @@ constexpr bool Kept(Comparison c, Order a, Order b = Order::Unordered) {
 template <typename LongDouble>
 constexpr Ext80Parts FromLongDoubleOf(LongDouble d) {
   if constexpr (std::numeric_limits<LongDouble>::digits == 64) {
-    struct Bytes {
-      uint64_t significand;
-      uint16_t signAndExponent;
-      uint16_t padding[3];
-    };
-    Bytes b = std::bit_cast<Bytes>(d);
+    X87Bytes b = std::bit_cast<X87Bytes>(d);
     return {b.significand, b.signAndExponent};
   } else if constexpr (std::numeric_limits<LongDouble>::digits == 113) {
     // The same sign and exponent fields as Ext80, with 112 fraction bits
@@ -126,11 +125,7 @@ class SoftExt80 {
   friend constexpr SoftExt80 ScaleByPowerOfTwo(SoftExt80 a, int n) { return Of(soft::ScaleByPowerOfTwo(a.parts_, n)); }
   // Toward zero, exactly.
   friend constexpr SoftExt80 Truncate(SoftExt80 a) { return Of(soft::Truncate(a.parts_)); }
-  friend constexpr int64_t TruncateToInt64(SoftExt80 a) {
-    soft::IntResult r = soft::ToInt64Truncated(a.parts_);
-    if (!std::is_constant_evaluated()) soft::raisedFlags |= r.flags;
-    return r.value;
-  }
+  friend constexpr int64_t TruncateToInt64(SoftExt80 a) { return soft::Kept(soft::ToInt64Truncated(a.parts_)); }
 
  private:
   static constexpr SoftExt80 Of(soft::Result r) { return FromParts(soft::Kept(r)); }

@@ -24,11 +24,11 @@ class X87Ext80 {
   constexpr X87Ext80(long double d) : value_(d) {}
 
   static constexpr X87Ext80 FromParts(Ext80Parts parts) {
-    return X87Ext80(std::bit_cast<long double>(Bytes{parts.significand, parts.signAndExponent, {}}));
+    return X87Ext80(std::bit_cast<long double>(X87Bytes{parts.significand, parts.signAndExponent, {}}));
   }
 
   constexpr Ext80Parts Parts() const {
-    Bytes bytes = std::bit_cast<Bytes>(value_);
+    X87Bytes bytes = std::bit_cast<X87Bytes>(value_);
     return {bytes.significand, bytes.signAndExponent};
   }
   constexpr long double Native() const { return value_; }
@@ -85,11 +85,6 @@ class X87Ext80 {
   }
 
  private:
-  struct Bytes {
-    uint64_t significand;
-    uint16_t signAndExponent;
-    uint16_t padding[3];
-  };
   long double value_ = 0;
 };
 
