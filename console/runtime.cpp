@@ -116,9 +116,9 @@ void RunTimeStartUp() {
 void CheckFpu(const Here& where) {
   unsigned raised = RaisedFaultFlags();
   if (raised == 0) return;
-  uint8_t number = (raised & kFlagInvalid)     ? kErrorInvalidOperation
+  uint8_t number = (raised & kFlagInvalid)          ? kErrorInvalidOperation
                    : (raised & kFlagDivisionByZero) ? kErrorDivisionByZero
-                                             : kErrorOverflow;
+                                                    : kErrorOverflow;
   EndWithError(number, PlaceOf(where));
 }
 

@@ -43,6 +43,11 @@ constexpr Ext80Parts PartsOfScaled(uint64_t significand, int exponent, bool nega
   return {significand << shift, static_cast<uint16_t>(biased | (negative ? 0x8000 : 0))};
 }
 
+// A whole value from 1 up to below 2^64 as its integer, exactly.
+constexpr uint64_t WholeBelow2To64(Ext80Parts whole) {
+  return whole.significand >> (16383 + 63 - (whole.signAndExponent & 0x7FFF));
+}
+
 // The fault flags, at the bits where the x87 status word keeps them.
 enum : unsigned {
   kFlagInvalid = 0x01,

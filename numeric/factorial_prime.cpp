@@ -34,12 +34,6 @@ constexpr Ext80 kTrialLimit = 1073676289;
 // From here every Ext80 has a unit in the last place of 2 or more: it is even.
 constexpr Ext80 kEvenFrom = Ext80Of(1, 64);
 
-// A whole x from 1 up to below 2^64, exactly.
-uint64_t WholeBelow2To64(Ext80 x) {
-  Ext80Parts parts = x.Parts();
-  return parts.significand >> (16383 + 63 - (parts.signAndExponent & 0x7FFF));
-}
-
 // Trial division of a whole x below 32767 x 32767 (so no divisor above 32766
 // is needed): x / d in Ext80 comes out whole exactly when d divides x, so the
 // remainder in integers decides as the rounded quotient would.
@@ -103,9 +97,9 @@ bool IsPrime(Ext80 x) {
   // one): no quotient x / d comes out whole.
   if (x != Truncate(x)) return true;
   // Step 4: a whole number below 2^64 converts exactly.
-  uint64_t n = WholeBelow2To64(x);
+  uint64_t n = WholeBelow2To64(x.Parts());
   // Step 5: small numbers by trial division up to the integer part of the
   // square root, as typed numbers always were; the rest by Miller-Rabin.
-  if (x < kTrialLimit) return PrimeByTrialDivision(n, WholeBelow2To64(Truncate(Sqrt(x))));
+  if (x < kTrialLimit) return PrimeByTrialDivision(n, WholeBelow2To64(Truncate(Sqrt(x)).Parts()));
   return PrimeByMillerRabin(n);
 }

@@ -19,10 +19,7 @@ void WriteNineDigits(uint32_t n, char* out) {
 }
 
 // y rounded to a whole number, nearest, ties to even; 1 <= y < 2^64.
-uint64_t WholeNearest(QuietExt80 y) {
-  Ext80Parts whole = soft::RoundToIntegral(y.parts).value;
-  return whole.significand >> (16383 + 63 - (whole.signAndExponent & 0x7FFF));
-}
+uint64_t WholeNearest(QuietExt80 y) { return WholeBelow2To64(soft::RoundToIntegral(y.parts).value); }
 
 void SetText(NumberText& text, std::string_view special) {
   std::memcpy(text.chars.data(), special.data(), special.size());
