@@ -71,23 +71,13 @@ void GiveConsoleBack() {
 // does on Unix; a closed window ends the program the same way. Runs on a
 // thread of its own, so it only sets the flag and wakes the key wait.
 BOOL WINAPI OnControl(DWORD event) {
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      BreakPending = 1;
-      SetEvent(WakeEvent);
-      CancelSynchronousIo(MainThread);
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-      BreakPending = 1;
-      SetEvent(WakeEvent);
-      CancelSynchronousIo(MainThread);
-      // Returning lets Windows end the process: first the program's own end.
-      Sleep(kCloseGraceMs);
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  BreakPending = 1;
+  SetEvent(WakeEvent);
+  CancelSynchronousIo(MainThread);
+  // Returning from a close lets Windows end the process: first the program's own end.
+  if (event == CTRL_CLOSE_EVENT) Sleep(kCloseGraceMs);
+  return TRUE;
 }
 
 // A crash: the console back, then whatever Windows would have done. The
