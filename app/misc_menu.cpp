@@ -29,11 +29,11 @@ void AnswerLabel() {
 void Exponentiation() {
   WriteText("Base:");
   Ext80 base = ReadNumber();
-  CheckIo();
+  CheckIo(Place::PowerBaseRead);
   MoveCursor(12, 17);
   WriteText("Exponent:");
   Ext80 exponent = ReadNumber();
-  CheckIo();
+  CheckIo(Place::PowerExponentRead);
   AnswerLabel();
   WriteScientific(PowerOf(base, exponent), 23);
 }
@@ -44,7 +44,7 @@ void Base10Logarithm() {
   WriteText("10");
   MoveCursor(22, 16);
   Ext80 x = ReadNumber();
-  CheckIo();
+  CheckIo(Place::Log10Read);
   AnswerLabel();
   WriteScientific(Real6ToExt80(Log10Of(x)), 23);
 }
@@ -52,9 +52,9 @@ void Base10Logarithm() {
 void NaturalLogarithm() {
   WriteText("Natural log of:");
   Ext80 x = ReadNumber();
-  CheckIo();
+  CheckIo(Place::LnRead);
   AnswerLabel();
-  WriteScientific(NaturalLog(x), 23);
+  WriteScientific(NaturalLog(x, Place::LnLog), 23);
 }
 
 void AnyBaseLogarithm() {
@@ -72,8 +72,8 @@ void AnyBaseLogarithm() {
   // Steps 6 and 7: x first; the base is worked out only after it.
   MoveCursor(static_cast<uint8_t>(19 + n), 17);
   Ext80 x = ReadNumber();
-  CheckIo();
-  Ext80 base = TypedNumber(ArgumentText);
+  CheckIo(Place::LogNumberRead);
+  Ext80 base = TypedNumber(ArgumentText, Place::LogBaseText);
   AnswerLabel();
   WriteScientific(Real6ToExt80(LogBaseOf(base, x)), 23);
 }
@@ -81,7 +81,7 @@ void AnyBaseLogarithm() {
 void Factorial() {
   WriteText("Number:");
   int32_t n = ReadWholeNumber();
-  CheckIo();
+  CheckIo(Place::FactorialRead);
   MoveCursor(23, 19);
   WriteWholeNumber(n, 0);
   WriteText("!=");
@@ -91,7 +91,7 @@ void Factorial() {
 void PrimeTest() {
   WriteText("Enter Integer to Test:");
   PrimeText = ReadLine(255);
-  Ext80 x = TypedNumber(PrimeText);
+  Ext80 x = TypedNumber(PrimeText, Place::PrimeText);
   MoveCursor(23, 19);
   if (FractionalPart(x) != 0) {
     WriteText("No decimals!");

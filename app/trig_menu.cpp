@@ -21,8 +21,8 @@ struct TrigFunction {
 // Sine, cosine and arctangent are the Ext80 functions of the widened
 // argument; the other three are Real6 results, widened for writing.
 const TrigFunction kTrigFunctions[] = {
-    {"Sine(", [](Real6 x) { return Sine(Real6ToExt80(x)); }},
-    {"Cosine(", [](Real6 x) { return Cosine(Real6ToExt80(x)); }},
+    {"Sine(", [](Real6 x) { return Sine(Real6ToExt80(x), Place::SineOfArgument); }},
+    {"Cosine(", [](Real6 x) { return Cosine(Real6ToExt80(x), Place::CosineOfArgument); }},
     {"Tangent(", [](Real6 x) { return Real6ToExt80(TangentOf(x)); }},
     {"Arcsine(", [](Real6 x) { return Real6ToExt80(ArcSineOf(x)); }},
     {"Arccosine(", [](Real6 x) { return Real6ToExt80(ArcCosineOf(x)); }},
@@ -41,7 +41,7 @@ void RunFunction(const TrigFunction& function) {
   WriteText(function.prompt);
   ArgumentText = ReadLine(12);
   // Step 3: the argument, always held as a Real6.
-  TrigArgument = Ext80ToReal6(TypedNumber(ArgumentText));
+  TrigArgument = Ext80ToReal6(TypedNumber(ArgumentText, Place::TrigArgument), Place::TrigArgument);
   // Steps 4 and 5: back on line 16 right after the kept text.
   int p = static_cast<int>(function.prompt.size()), n = ArgumentText.length;
   MoveCursor(static_cast<uint8_t>(12 + p + n), 16);

@@ -69,7 +69,7 @@ ShortText Typed(const std::string& text) { return ShortText::From(text); }
 Ext80 Read(const std::string& text) { return ParseNumberText(Typed(text)).value; }
 
 Real6 TrigArgument(std::mt19937_64& random, int maxExponent) {
-  return Ext80ToReal6(TextToNumber(Typed(TypedText(random, maxExponent))));
+  return Ext80ToReal6(TextToNumber(Typed(TypedText(random, maxExponent))), Place::TrigArgument);
 }
 
 // The twelve functions, each drawing its arguments and giving its answer.
@@ -79,11 +79,11 @@ struct Named {
   Function answer;
 };
 const Named kFunctions[] = {
-    {"sine", [](std::mt19937_64& r) { return Sine(Real6ToExt80(TrigArgument(r, 20))); }},
-    {"cosine", [](std::mt19937_64& r) { return Cosine(Real6ToExt80(TrigArgument(r, 20))); }},
+    {"sine", [](std::mt19937_64& r) { return Sine(Real6ToExt80(TrigArgument(r, 20)), Place::SineOfArgument); }},
+    {"cosine", [](std::mt19937_64& r) { return Cosine(Real6ToExt80(TrigArgument(r, 20)), Place::CosineOfArgument); }},
     {"tangent", [](std::mt19937_64& r) { return Real6ToExt80(TangentOf(TrigArgument(r, 20))); }},
-    {"arcsine", [](std::mt19937_64& r) { return Real6ToExt80(ArcSineOf(Ext80ToReal6(Read(UnitText(r))))); }},
-    {"arccosine", [](std::mt19937_64& r) { return Real6ToExt80(ArcCosineOf(Ext80ToReal6(Read(UnitText(r))))); }},
+    {"arcsine", [](std::mt19937_64& r) { return Real6ToExt80(ArcSineOf(Ext80ToReal6(Read(UnitText(r)), Place::TrigArgument))); }},
+    {"arccosine", [](std::mt19937_64& r) { return Real6ToExt80(ArcCosineOf(Ext80ToReal6(Read(UnitText(r)), Place::TrigArgument))); }},
     {"arctangent", [](std::mt19937_64& r) { return ArcTangent(Real6ToExt80(TrigArgument(r, 30))); }},
     {"power",
      [](std::mt19937_64& r) {
@@ -92,7 +92,7 @@ const Named kFunctions[] = {
        return PowerOf(Read(base), Read(TypedText(r, 1, 4)));
      }},
     {"log10", [](std::mt19937_64& r) { return Real6ToExt80(Log10Of(Read(TypedText(r, 300)))); }},
-    {"ln", [](std::mt19937_64& r) { return NaturalLog(Read(TypedText(r, 4000))); }},
+    {"ln", [](std::mt19937_64& r) { return NaturalLog(Read(TypedText(r, 4000)), Place::LnLog); }},
     {"log",
      [](std::mt19937_64& r) {
        Ext80 base = TextToNumber(Typed(TypedText(r, 10)));

@@ -12,12 +12,12 @@ Ext80 FactorialOf(int32_t n) {
   // Step 2: a negative n has no factorial.
   if (n < 0) {
     RaiseInvalidOperation();
-    CheckFpu();
+    CheckFpu(Place::FactorialNegative);
   }
   // Step 3: one factor at a time, each product rounded and checked. The
   // product overflows when 1755 is multiplied in, so the counter never comes
   // near the top of its range.
-  for (int32_t i = 2; i <= n; ++i) r = Checked(r * i);
+  for (int32_t i = 2; i <= n; ++i) r = Checked(r * i, Place::FactorialProduct);
   // Step 4.
   return r;
 }

@@ -22,7 +22,7 @@ Ext80 Real6ToExt80(Real6 value) {
                     static_cast<uint16_t>(sign | (b[0] + kBiasGap))});
 }
 
-Real6 Ext80ToReal6(Ext80 value, const Here& where) {
+Real6 Ext80ToReal6(Ext80 value, Place where) {
   Ext80Parts parts = value.Parts();
   int e = parts.signAndExponent & 0x7FFF;
   // Step 1: zero, negative zero, denormals and everything below 2^-128 give

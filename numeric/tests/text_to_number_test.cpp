@@ -13,6 +13,9 @@
 
 namespace {
 
+// Any of the program's places, for calls that are not expected to fault.
+constexpr Place kTestPlace = Place::LnLog;
+
 Ext80 Number(std::string_view text) { return TextToNumber(ShortText::From(text)); }
 
 TEST(TextToNumber, OneCompleteNumberOrPlusZero) {
@@ -57,7 +60,7 @@ TEST(TextToNumber, Real6ThroughTheAnswerFormComesBackTheSame) {
     for (int b = 0; b < 6; ++b) value.bytes[b] = static_cast<uint8_t>(bits >> (8 * b));
     if (value.bytes[0] == 0) value = Real6{};  // the one zero
     std::string text(FormatScientific(Real6ToExt80(value), 15).View());
-    ASSERT_EQ(Ext80ToReal6(Number(text)), value) << text;
+    ASSERT_EQ(Ext80ToReal6(Number(text), kTestPlace), value) << text;
   }
 }
 
