@@ -88,18 +88,18 @@ Ext80 NaturalLog(Ext80 x, Place where) {
 }
 
 Ext80 Exponential(Ext80 t, Place where) {
-  // Step 1: y := t x log2 e, rounded; a product beyond the range is an
+  // y := t x log2 e, rounded; a product beyond the range is an
   // overflow of its own.
   Ext80 y = t * kLog2E;
   Ext80 ay = Abs(y);
-  // Step 2: beyond 2^16383 already 2y is out of range: overflow; otherwise
+  // Beyond 2^16383 already 2y is out of range: overflow; otherwise
   // from 2048 on, invalid operation.
   if (ay >= Ext80Of(1, 16383)) {
     Fault(RaiseOverflow, where);
   } else if (ay >= 2048) {
     Fault(RaiseInvalidOperation, where);
   }
-  // Step 3: 2^y.
+  // 2^y.
   return Evaluated(Exp2Kernel, y);
 }
 

@@ -42,12 +42,19 @@ TEST(TextToNumber, MinusZeroIsTheScannedValue) {
   EXPECT_TRUE(SignBit(zero));
 }
 
-TEST(TextToNumber, NoFaultAndTheCallersTextUnchanged) {
-  ShortText text = ShortText::From("1e4998");
-  std::feclearexcept(FE_ALL_EXCEPT);
-  EXPECT_EQ(TextToNumber(text), 0);
-  EXPECT_EQ(text.View(), "1e4998");
-  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+// A text beyond the range is no number: 0, with no fault flag raised, in the
+// software Ext80's flags and the hardware's alike.
+TEST(TextToNumber, BeyondTheRangeIsZeroWithoutAFault) {
+  for (const char* text : {"1e4998", "-1e4933", "1e-4998", "12e4990"}) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFaultFlags();
+    EXPECT_EQ(TextToNumber(ShortText::From(text)), 0) << text;
+    EXPECT_EQ(RaisedFaultFlags(), 0u) << text;
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0) << text;
+  }
+  // The whole of a long text is read: 255 characters, the last a digit.
+  std::string longest = "1" + std::string(253, '0') + "7";
+  EXPECT_NEAR(static_cast<double>(TextToNumber(ShortText::From(longest))), 1.0000000000000007e254, 1e239);
 }
 
 // The road of every trigonometric argument and answer: a Real6 written in
