@@ -172,7 +172,8 @@ Answered Run(const Function& function, const std::array<ShortText, 2>& lines) {
   Text.clear();
   switch (answer.verdict) {
     case Verdict::Value: {
-      std::string_view field = FormatScientific(answer.value, DigitsForWidth(23)).View();
+      NumberText text = FormatScientific(answer.value, DigitsForWidth(23));
+      std::string_view field = text.View();
       if (field.size() < 23) Text.assign(23 - field.size(), ' ');
       Text += field.substr(field.size() > 23 ? field.size() - 23 : 0);
       break;
