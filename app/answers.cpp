@@ -126,7 +126,7 @@ void ReadPromptNumber(const Function& function, int prompt, const ShortText& lin
   int start = i;
   while (i < n && c[i] > ' ') ++i;
   int length = i - start;
-  bool whole = function.prompts[prompt].place == Place::FactorialRead;
+  bool whole = function.prompts[prompt].reading == Reading::WholeNumber;
   bool number;
   if (whole) {
     WholeScan scan = ScanWhole(c + start, std::min(length, 32));
@@ -156,7 +156,7 @@ Answered Run(const Function& function, Typed& typed) {
   Answer answer;
   try {
     for (int i = 0; i < function.count; ++i) {
-      if (function.prompts[i].reading == Reading::Number) ReadPromptNumber(function, i, typed.texts[i], typed);
+      if (function.prompts[i].reading != Reading::Text) ReadPromptNumber(function, i, typed.texts[i], typed);
     }
     answer = function.body(function, typed, Unseen);
   } catch (const LineEnded&) {
@@ -222,7 +222,7 @@ Answered AnswerOf(const GivenWork& work) {
     int typed = TypeText(given.kept, line.chars.data(), limit);
     if (typed > limit) return tooLong();
     line.length = static_cast<uint8_t>(typed);
-    if (argument.reading == Reading::Number) {
+    if (argument.reading != Reading::Text) {
       bool blank = true;
       for (int k = 0; k < typed; ++k) blank = blank && line.chars[k] == ' ';
       // The menu would pass the line over and wait for another.
