@@ -92,8 +92,11 @@ class AnswerDevice final : public ConsoleDevice {
   int exitCode = 0;
   std::string message;
 
-  uint8_t Start() override { return 0x07; }
-  KeyEvent WaitKey(KeyWait) override {
+  uint8_t Start() override {
+    next = 0;
+    return 0x07;
+  }
+  KeyEvent WaitKey(KeyWait, const ScreenView&) override {
     // Every text was checked to be one line the prompt takes, so a prompt
     // never waits for more; if one did, the run ends rather than hangs.
     if (next == count) {
@@ -104,12 +107,13 @@ class AnswerDevice final : public ConsoleDevice {
   }
   void DiscardKeys() override {}
   void Bell() override {}
-  void AfterWrite() override {}
-  [[noreturn]] void End(int code, std::string_view text) override {
-    exitCode = code;
-    message.assign(text);
+  void AfterWrite(const ScreenView&) override {}
+  [[noreturn]] void End(const ProgramEnd& end, const ScreenView&) override {
+    exitCode = end.exitCode;
+    message.assign(end.message);
     throw LineEnded{};
   }
+  void GiveBack() override {}
 };
 
 AnswerDevice Device;
@@ -182,7 +186,7 @@ void AppendCells(int from, int to) {
   size_t length = 0;
   std::string glyph;
   while (from < to) {
-    const auto& row = Screen[from / ScreenColumns];
+    const auto& row = Console.Screen[from / ScreenColumns];
     int column = from % ScreenColumns;
     int stop = std::min(ScreenColumns, column + (to - from));
     from += stop - column;
@@ -200,42 +204,33 @@ void AppendCells(int from, int to) {
   Text.assign(text.data(), length);
 }
 
-// The state a run may leave behind, made as the menu leaves it for the next
-// function: no text error pending, no line typed, no key half delivered, the
-// cursor and colours of the menu's key read. (A run leaves a fault flag
-// raised only by ending, and the end clears them.)
+// Every run starts as the program does, on a fresh run time and console,
+// and finds them as the menu leaves them for a function: the cursor and
+// colours of the menu's key read. (A run that ends the program gives the
+// hooks back and leaves the floating-point unit as the failure found it;
+// the next start takes both again.)
 void ReadyForRun() {
-  PendingIoError = 0;
-  KeyboardLine.read = KeyboardLine.end = 0;
-  PendingScanCode = 0;
+  RunTimeStartUp();
+  FloatingPointSetUp();
+  ConsoleSetUp(Device);
   SetBackColor(1);
   SetTextColor(15);
   MoveCursor(12, 16);
 }
 
-// After a run that ended the program: the end gave the hooks back and left
-// the floating-point unit as the failure found it.
-void AfterEnd() {
-  RunTimeStartUp();
-  FloatingPointSetUp();
-  FlushOutput(false);
-  ActiveDevice = &Device;
-}
-
 Answered Run(const Function& function) {
   ReadyForRun();
-  Device.next = 0;
   try {
     function.run(function.entry);
   } catch (const LineEnded&) {
-    AfterEnd();
+    RunTimeStartUp();  // the run's end is over; the process goes on
     if (Device.exitCode < 0) return Refuse(Outcome::Refused, function.name, "a prompt waits for another line");
     std::string_view message = Device.message;
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
     Text.assign(message);
     return {Outcome::RunTimeError, Device.exitCode, Text};
   }
-  int end = CellIndex(CursorColumn, CursorLine);
+  int end = CellIndex(Console.CursorColumn, Console.CursorLine);
   int start = function.shown == Shown::Field ? end - 23 : CellIndex(23, 19);
   AppendCells(start, end);
   return {Outcome::Answer, 0, Text};
@@ -248,11 +243,7 @@ std::string CountReason(const Function& function, size_t given) {
 
 }  // namespace
 
-void AnswerSetUp() {
-  RunTimeStartUp();
-  FloatingPointSetUp();
-  ConsoleSetUp(Device);
-}
+void AnswerSetUp() { ReadyForRun(); }
 
 Answered AnswerOf(const GivenWork& work) {
   const GivenText& name = work.function;

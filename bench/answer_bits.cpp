@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/runtime.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 #include "numeric/factorial_prime.h"
 #include "numeric/real6.h"
 #include "numeric/routines.h"
@@ -115,8 +115,8 @@ Record Answer(Function function, std::mt19937_64& random) {
   });
   if (end.code >= 0) {
     record.error = static_cast<uint16_t>(end.code);
-    record.segment = ErrorLocation.segment;
-    record.offset = ErrorLocation.offset;
+    record.segment = RunTime.ErrorLocation.segment;
+    record.offset = RunTime.ErrorLocation.offset;
   }
   return record;
 }

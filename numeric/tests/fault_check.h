@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/runtime.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 
 // The message of a fault at `line` of the calling test file.
 inline std::string ErrorAt(uint8_t number, int line, const Here& file = Here::current()) {
