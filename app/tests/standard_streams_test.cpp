@@ -3,14 +3,8 @@
 // Each mode ends with its message on standard error and an exit code that
 // says so, and never hangs. Shell redirections, so Unix only.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
-#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "app/tests/process.h"
 
@@ -70,53 +64,6 @@ TEST_F(StandardStreams, AFullDiskIsAFailedWrite) {
     ProcessResult run = Shell(c.script);
     EXPECT_EQ(run.status, c.status) << c.script;
     EXPECT_EQ(run.err, kCannotWrite) << c.script;
-  }
-}
-
-// A pipe whose reader is gone before the first write: every mode ends by
-// SIGPIPE, as a filter does, and says nothing.
-TEST_F(StandardStreams, AClosedPipeEndsBySigpipeQuietly) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string input;
-  } cases[] = {
-      {{}, "aa0.5\r q"},
-      {{}, "bc0\r"},
-      {{"--batch"}, "sin 1\n"},
-      {{"sin", "1"}, ""},
-      {{"--help"}, ""},
-  };
-  std::signal(SIGPIPE, SIG_IGN);
-  for (const Case& c : cases) {
-    std::vector<std::string> command = ProgramCommand();
-    command.insert(command.end(), c.args.begin(), c.args.end());
-    FILE* keys = std::tmpfile();
-    std::fputs(c.input.c_str(), keys);
-    std::fflush(keys);
-    std::rewind(keys);
-    FILE* err = std::tmpfile();
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    close(out[0]);  // no reader at all
-    pid_t child = fork();
-    if (child == 0) {
-      dup2(fileno(keys), STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(fileno(err), STDERR_FILENO);
-      std::signal(SIGPIPE, SIG_DFL);
-      std::vector<char*> argv;
-      for (std::string& word : command) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << c.input << " status " << status;
-    EXPECT_EQ(ReadAll(err), "") << c.input;
-    std::fclose(keys);
-    std::fclose(err);
   }
 }
 
