@@ -65,7 +65,8 @@ extern RunTimeState RunTime;
 void RunTimeStartUp();
 
 // The end sequence: buffered text onto the screen, hooks given back, the
-// message (EndWithError only), then the exit code. Neither returns.
+// device's last screen with the message (EndWithError only), the device
+// given back, then the exit code. Neither returns.
 [[noreturn]] void EndProgram(uint8_t code);
 [[noreturn]] void EndWithError(uint8_t number, ErrorPlace place);
 // The same, with the place of the caller: EndWithError(kErrorOverflow, where).

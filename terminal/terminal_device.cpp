@@ -136,8 +136,6 @@ void OnResize(int) {
 // The hooks taken over, and given back at the end
 // ---------------------------------------------------------------------------
 
-// A closed pipe is seen as a failed write, which gives the terminal back
-// before it ends the program by SIGPIPE.
 struct Hook {
   int signal;
   void (*handler)(int);
@@ -147,7 +145,10 @@ const Hook kHooks[] = {
     {SIGINT, OnInterrupt, SA_RESTART},  {SIGTERM, OnFatal, 0},   {SIGHUP, OnFatal, 0},
     {SIGSEGV, OnFatal, 0},              {SIGABRT, OnFatal, 0},   {SIGBUS, OnFatal, 0},
     {SIGTSTP, OnSuspend, SA_RESTART},   {SIGCONT, OnContinue, SA_RESTART},
-    {SIGWINCH, OnResize, SA_RESTART},  {SIGPIPE, SIG_IGN, 0},
+    {SIGWINCH, OnResize, SA_RESTART},
+    // A closed pipe is then a failed write, whose end gives the terminal back
+    // before SIGPIPE ends the program.
+    {SIGPIPE, SIG_IGN, 0},
 };
 struct sigaction SavedHooks[std::size(kHooks)];
 bool HooksTaken = false;
