@@ -28,18 +28,19 @@ class AnswerDevice final : public ConsoleDevice {
   std::string message;
 
   uint8_t Start() override { return 0x07; }
-  KeyEvent WaitKey(KeyWait) override {
+  KeyEvent WaitKey(KeyWait, const ScreenView&) override {
     exitCode = -1;
     throw LineEnded{};
   }
   void DiscardKeys() override {}
   void Bell() override {}
-  void AfterWrite() override {}
-  [[noreturn]] void End(int code, std::string_view text) override {
-    exitCode = code;
-    message.assign(text);
+  void AfterWrite(const ScreenView&) override {}
+  [[noreturn]] void End(const ProgramEnd& end, const ScreenView&) override {
+    exitCode = end.exitCode;
+    message.assign(end.message);
     throw LineEnded{};
   }
+  void GiveBack() override {}
 };
 
 AnswerDevice Device;
@@ -141,11 +142,12 @@ void ReadPromptNumber(const Function& function, int prompt, const ShortText& lin
 }
 
 // After a run that ended the program: the end gave the hooks back and left
-// the floating-point unit as the failure found it.
+// the floating-point unit as the failure found it; the run time starts
+// afresh, as for a new process. (The answers use no more of the console than
+// its end.)
 void AfterEnd() {
   RunTimeStartUp();
   FloatingPointSetUp();
-  ActiveDevice = &Device;
 }
 
 void Unseen(Stage, const Function&, const Typed&) {}

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 #include "ext80/tests/literal.h"
 #include "ext80/tests/values.h"
 #include "numtext/number_text.h"
@@ -30,8 +30,8 @@ Written WriteOnScreen(const std::function<void()>& write) {
   RunOnDevice(device, [&] {
     ClearScreen();
     write();
-    result.line = GridLine(Screen, 1);
-    result.column = CursorColumn;
+    result.line = GridLine(Console.Screen, 1);
+    result.column = Console.CursorColumn;
   });
   return result;
 }
