@@ -207,11 +207,10 @@ void AppendCells(int from, int to) {
 // Every run starts as the program does, on a fresh run time and console,
 // and finds them as the menu leaves them for a function: the cursor and
 // colours of the menu's key read. (A run that ends the program gives the
-// hooks back and leaves the floating-point unit as the failure found it;
-// the next start takes both again.)
+// hooks back, which the fresh start takes again, and leaves no fault flag
+// raised; the floating-point unit's settings are the process's, set once.)
 void ReadyForRun() {
   RunTimeStartUp();
-  FloatingPointSetUp();
   ConsoleSetUp(Device);
   SetBackColor(1);
   SetTextColor(15);
@@ -243,7 +242,10 @@ std::string CountReason(const Function& function, size_t given) {
 
 }  // namespace
 
-void AnswerSetUp() { ReadyForRun(); }
+void AnswerSetUp() {
+  FloatingPointSetUp();
+  ReadyForRun();
+}
 
 Answered AnswerOf(const GivenWork& work) {
   const GivenText& name = work.function;
