@@ -141,13 +141,12 @@ void ReadPromptNumber(const Function& function, int prompt, const ShortText& lin
   if (!number) EndWithError(kErrorBadNumber, function.prompts[prompt].place);
 }
 
-// After a run that ended the program: the end gave the hooks back and left
-// the floating-point unit as the failure found it; the run time starts
-// afresh, as for a new process. (The answers use no more of the console than
-// its end.)
+// After a run that ended the program: the end gave the hooks back, which
+// a fresh run time takes again, and left no fault flag raised; the
+// floating-point unit's settings are the process's, set once. (The answers
+// use no more of the console than its end.)
 void AfterEnd() {
   RunTimeStartUp();
-  FloatingPointSetUp();
 }
 
 void Unseen(Stage, const Function&, const Typed&) {}
@@ -197,8 +196,8 @@ std::string CountReason(const Function& function, size_t given) {
 }  // namespace
 
 void AnswerSetUp() {
-  RunTimeStartUp();
   FloatingPointSetUp();
+  RunTimeStartUp();
   ConsoleSetUp(Device);
 }
 

@@ -28,13 +28,16 @@ ShortText ShortText::From(std::string_view text) {
 // ---------------------------------------------------------------------------
 
 void ConsoleSetUp(ConsoleDevice& device) {
-  Console = ConsoleState{};
+  static const ConsoleState kFresh{};
+  Console = kFresh;
   Console.device = &device;
   // The screen is not cleared nor the cursor moved: the grid starts as the
   // device's blank screen in the attribute found there.
   Console.StartupAttribute = device.Start() & 0x7F;
   Console.ScreenAttribute = Console.StartupAttribute;
-  for (auto& row : Console.Screen) row.fill(Cell{' ', Console.StartupAttribute});
+  if (Console.StartupAttribute != Cell{}.attribute) {
+    for (auto& row : Console.Screen) row.fill(Cell{' ', Console.StartupAttribute});
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #endif
 
+#include <csignal>
 #include <cstdlib>
 
 #include "console/console.h"
@@ -78,10 +78,10 @@ Written Send(Stream to, std::string_view bytes) {
 
 // Set once output is lost: what the ending writes itself (the terminal's
 // reset) is then let be.
-volatile bool OutputLost = false;
+volatile std::sig_atomic_t OutputLost = 0;
 
 [[noreturn]] void EndForLostOutput(Written how) {
-  OutputLost = true;
+  OutputLost = 1;
   int code = RunTime.endsOnError ? RunTime.ExitCode : 1;
   if (Console.device != nullptr) Console.device->GiveBack();
   if (how == Written::ClosedPipe) EndByClosedPipe(code);

@@ -163,6 +163,35 @@ TEST(ConsoleBreak, DuringAComputationActsAtTheNextWrite) {
   EXPECT_EQ(Line(1), "onetwo^C");
 }
 
+// Whatever a run leaves behind (a line to recall, half a key, a colour, a
+// cursor, text on the grid), the next set-up starts from none of it.
+TEST(ConsoleSetUp, StartsFresh) {
+  ConsoleRun first(Script({Keys("123\r"), {ScanKey(0x41)}}));
+  first.device.startupAttribute = 0x1E;
+  first.Run([] {
+    ReadLine(255);
+    GetKey();  // 0; the scan code waits
+    SetBackColor(4);
+    MoveCursor(30, 12);
+    WriteText("left over");
+    EndProgram(0);
+  });
+  ASSERT_EQ(first.exitCode, 0);
+
+  ConsoleRun second(Script({Keys("\x06\r"), Keys("x")}));
+  second.Run([] {
+    EXPECT_EQ(Console.ScreenAttribute, 0x07);
+    EXPECT_EQ(Console.CursorColumn, 1);
+    EXPECT_EQ(Console.CursorLine, 1);
+    for (const auto& row : Console.Screen)
+      for (const Cell& cell : row) ASSERT_EQ(cell, (Cell{' ', 0x07}));
+    EXPECT_EQ(ReadLine(255).View(), "");  // Ctrl+F finds no line to recall
+    EXPECT_EQ(GetKey(), 'x');             // no scan code left over
+    EndProgram(0);
+  });
+  EXPECT_EQ(second.exitCode, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Line editor
 // ---------------------------------------------------------------------------
