@@ -116,7 +116,11 @@ void CheckScaledToWhole() {
     int estimate = static_cast<int16_t>(((field - kExponentBias) * 19728) >> 16);
     int k = 17 - estimate + static_cast<int>(random() % 2);
     if (k < -4096 || k > 4096) continue;
-    uint64_t expected = reference::IntegerOf(reference::Whole(reference::Scaled(reference::Of<Real>(x), k)));
+    Real scaled = reference::Whole(reference::Scaled(reference::Of<Real>(x), k));
+    // One more than the estimate makes 2^64 or more where the estimate was
+    // right, which the formatter never scales by.
+    if ((reference::PartsOf(scaled).signAndExponent & kExponentField) >= kExponentBias + 64) continue;
+    uint64_t expected = reference::IntegerOf(scaled);
     ASSERT_EQ(ScaledToWhole(x, k), expected) << Hex(x) << " x 10^" << k;
   }
 }
