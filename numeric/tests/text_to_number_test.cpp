@@ -44,7 +44,9 @@ TEST(TextToNumber, NoFaultAndTheCallersTextUnchanged) {
   std::feclearexcept(FE_ALL_EXCEPT);
   EXPECT_EQ(TextToNumber(text), 0);
   EXPECT_EQ(text.View(), "1e4998");
+#ifdef FE_INVALID  // not where the C library keeps no such flags (WebAssembly)
   EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+#endif
 }
 
 // The road of every trigonometric argument and answer: a Real6 written in
