@@ -115,6 +115,7 @@ const handle = {
   exitCode: null,
   message: null,
   bells: 0,
+  lastKey: null,       // the last key given to the program: {code, scan}, or "break"
   firstScreenMs: null,
   screenText: () => view.text,
   batch: (text) => batch(text),
@@ -123,6 +124,7 @@ window.numerava = handle;
 
 function giveKey(key) {
   handle.state = 'busy';
+  handle.lastKey = key === kBreakKey ? 'break' : { code: key & 0xff, scan: key >> 8 };
   if (session.waiting) {
     const resolve = session.waiting;
     session.waiting = null;
