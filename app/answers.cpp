@@ -5,102 +5,32 @@
 #include <cstdint>
 #include <string>
 
-#include "app/menus.h"
+#include "app/functions.h"
 #include "console/console.h"
 #include "console/runtime.h"
+#include "numtext/number_text.h"
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------
-// The functions and their prompts
-// ---------------------------------------------------------------------------
-
-// How a prompt reads what is typed at it.
-enum class Prompt : uint8_t {
-  Line12,  // ReadLine keeping 12 characters (trigonometric argument, log base)
-  Line,    // ReadLine within the line editor's 126 (prime test)
-  Number,  // ReadNumber or ReadWholeNumber: a blank line is passed over
-};
-
-struct Argument {
-  std::string_view name;  // as the usage text shows it
-  Prompt prompt;
-};
-
-// Where the answer stands once the function is done: the 23-character field
-// just before the cursor, or the prime test's line from column 23 of line
-// 19 up to the cursor.
-enum class Shown : uint8_t { Field, Verdict };
-
-struct Function {
-  std::string_view name, shortName;
-  void (*run)(int entry);
-  int entry;
-  int count;
-  std::array<Argument, 2> arguments;
-  Shown shown = Shown::Field;
-};
-
-constexpr Argument kX{"X", Prompt::Line12};
-constexpr Argument kNumber{"X", Prompt::Number};
-
-const Function kFunctions[] = {
-    {"sine", "sin", RunTrigFunction, 0, 1, {kX}},
-    {"cosine", "cos", RunTrigFunction, 1, 1, {kX}},
-    {"tangent", "tan", RunTrigFunction, 2, 1, {kX}},
-    {"arcsine", "asin", RunTrigFunction, 3, 1, {kX}},
-    {"arccosine", "acos", RunTrigFunction, 4, 1, {kX}},
-    {"arctangent", "atan", RunTrigFunction, 5, 1, {kX}},
-    {"power", "pow", RunMiscFunction, 0, 2, {{{"BASE", Prompt::Number}, {"EXPONENT", Prompt::Number}}}},
-    {"log10", "", RunMiscFunction, 1, 1, {kNumber}},
-    {"ln", "", RunMiscFunction, 2, 1, {kNumber}},
-    {"log", "", RunMiscFunction, 3, 2, {{{"BASE", Prompt::Line12}, kNumber}}},
-    {"factorial", "fact", RunMiscFunction, 4, 1, {{{"N", Prompt::Number}}}},
-    {"prime", "", RunMiscFunction, 5, 1, {{{"N", Prompt::Line}}}, Shown::Verdict},
-};
-
-constexpr int kLineEditorLimit = 126;
-
-const Function* FindFunction(std::string_view name) {
-  constexpr size_t kLongest = 10;  // "arctangent"
-  if (name.empty() || name.size() > kLongest) return nullptr;
-  char lower[kLongest];
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  std::string_view given(lower, name.size());
-  for (const Function& f : kFunctions) {
-    if (given == f.name || given == f.shortName) return &f;
-  }
-  return nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// The device: the typed texts as keys, the end of the program unwound
+// The device: the end of the program unwound
 // ---------------------------------------------------------------------------
 
 struct LineEnded {};
 
+// The answers need no screen and no keys: the device only catches the end of
+// the program that a run-time error makes, and unwinds to the answer.
 class AnswerDevice final : public ConsoleDevice {
  public:
-  // Each text as the keys that type it, then Enter.
-  std::array<KeyEvent, 2 * (kLineEditorLimit + 1)> keys;
-  size_t count = 0, next = 0;
   int exitCode = 0;
   std::string message;
 
   uint8_t Start() override { return 0x07; }
   KeyEvent WaitKey(KeyWait) override {
-    // Every text was checked to be one line the prompt takes, so a prompt
-    // never waits for more; if one did, the run ends rather than hangs.
-    if (next == count) {
-      exitCode = -1;
-      throw LineEnded{};
-    }
-    return keys[next++];
+    exitCode = -1;
+    throw LineEnded{};
   }
   void DiscardKeys() override {}
   void Bell() override {}
@@ -130,9 +60,9 @@ bool HoldsControl(std::string_view bytes) {
 // The typed bytes as the terminal's key decoder takes them: printable ASCII
 // as it is, UTF-8 as the PC character it stands for, undecodable bytes and
 // characters the PC lacks dropped. (Control bytes are editing keys there,
-// never text; the caller has refused them.) Stores at most `room` keys and
-// returns how many there were, or room + 1 for more.
-int TypeText(std::string_view bytes, KeyEvent* out, int room) {
+// never text; the caller has refused them.) Stores at most `room` character
+// codes and returns how many there were, or room + 1 for more.
+int TypeText(std::string_view bytes, uint8_t* out, int room) {
   int count = 0;
   KeyDecoder decoder{false};
   while (!bytes.empty()) {
@@ -147,7 +77,7 @@ int TypeText(std::string_view bytes, KeyEvent* out, int room) {
     bytes.remove_prefix(used);
     if (key.code == 0) continue;
     if (count == room) return room + 1;
-    out[count++] = key;
+    out[count++] = key.code;
   }
   return count;
 }
@@ -173,44 +103,41 @@ std::string Printable(std::string_view name) {
 // One run of the function
 // ---------------------------------------------------------------------------
 
-int CellIndex(int column, int line) { return (line - 1) * ScreenColumns + (column - 1); }
-
-// The cells from index `from` up to `to` in reading order, as UTF-8.
-void AppendCells(int from, int to) {
-  // Built in place: the verdict has 140 cells at most, 3 bytes each.
-  std::array<char, 3 * 2 * ScreenColumns> text;
-  size_t length = 0;
-  std::string glyph;
-  while (from < to) {
-    const auto& row = Screen[from / ScreenColumns];
-    int column = from % ScreenColumns;
-    int stop = std::min(ScreenColumns, column + (to - from));
-    from += stop - column;
-    for (; column < stop; ++column) {
-      uint8_t code = row[column].code;
-      if (code >= 32 && code < 127) {
-        text[length++] = static_cast<char>(code);
-        continue;
-      }
-      glyph.clear();
-      AppendCp437Glyph(glyph, code);
-      for (char c : glyph) text[length++] = c;
+// Codes of the PC character set as UTF-8, appended to the answer.
+void AppendCodes(std::string_view codes) {
+  for (char c : codes) {
+    auto code = static_cast<uint8_t>(c);
+    if (code >= 32 && code < 127) {
+      Text += c;
+    } else {
+      AppendCp437Glyph(Text, code);
     }
   }
-  Text.assign(text.data(), length);
 }
 
-// The state a run may leave behind, made as the menu leaves it for the next
-// function: no text error pending, no line typed, no key half delivered, the
-// cursor and colours of the menu's key read. (A run leaves a fault flag
-// raised only by ending, and the end clears them.)
-void ReadyForRun() {
-  PendingIoError = 0;
-  KeyboardLine.read = KeyboardLine.end = 0;
-  PendingScanCode = 0;
-  SetBackColor(1);
-  SetTextColor(15);
-  MoveCursor(12, 16);
+// What a Number prompt reads from its line: the first token (the characters
+// above the blank, up to the first blank; a longer one cut to the reader's
+// buffer) scanned whole, the rest of the line dropped. A token that is not
+// one number ends the program with 106 at the prompt's place.
+void ReadPromptNumber(const Function& function, int prompt, const ShortText& line, Typed& typed) {
+  const uint8_t* c = line.chars.data();
+  int i = 0, n = line.length;
+  while (i < n && c[i] <= ' ') ++i;
+  int start = i;
+  while (i < n && c[i] > ' ') ++i;
+  int length = i - start;
+  bool whole = function.prompts[prompt].place == Place::FactorialRead;
+  bool number;
+  if (whole) {
+    WholeScan scan = ScanWhole(c + start, std::min(length, 32));
+    number = !scan.failed && scan.left == 0;
+    typed.whole = number ? scan.value : 0;
+  } else {
+    DecimalScan scan = ScanDecimal(c + start, std::min(length, 64));
+    number = !scan.failed && scan.left == 0;
+    typed.numbers[prompt] = number ? scan.value : Ext80(0);
+  }
+  if (!number) EndWithError(kErrorBadNumber, function.prompts[prompt].place);
 }
 
 // After a run that ended the program: the end gave the hooks back and left
@@ -218,26 +145,48 @@ void ReadyForRun() {
 void AfterEnd() {
   RunTimeStartUp();
   FloatingPointSetUp();
-  FlushOutput(false);
   ActiveDevice = &Device;
 }
 
-Answered Run(const Function& function) {
-  ReadyForRun();
-  Device.next = 0;
+void Unseen(Stage, const Function&, const Typed&) {}
+
+Answered Run(const Function& function, const std::array<ShortText, 2>& lines) {
+  Answer answer;
+  Typed typed;
   try {
-    function.run(function.entry);
+    for (int i = 0; i < function.count; ++i) {
+      if (function.prompts[i].reading == Reading::Text) {
+        typed.texts[i] = lines[i];
+      } else {
+        ReadPromptNumber(function, i, lines[i], typed);
+      }
+    }
+    answer = function.body(function, typed, Unseen);
   } catch (const LineEnded&) {
     AfterEnd();
-    if (Device.exitCode < 0) return Refuse(Outcome::Refused, function.name, "a prompt waits for another line");
     std::string_view message = Device.message;
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
     Text.assign(message);
     return {Outcome::RunTimeError, Device.exitCode, Text};
   }
-  int end = CellIndex(CursorColumn, CursorLine);
-  int start = function.shown == Shown::Field ? end - 23 : CellIndex(23, 19);
-  AppendCells(start, end);
+  Text.clear();
+  switch (answer.verdict) {
+    case Verdict::Value: {
+      NumberText text = FormatScientific(answer.value, DigitsForWidth(23));
+      std::string_view field = text.View();
+      if (field.size() < 23) Text.assign(23 - field.size(), ' ');
+      Text += field.substr(field.size() > 23 ? field.size() - 23 : 0);
+      break;
+    }
+    case Verdict::NoDecimals:
+      Text = "No decimals!";
+      break;
+    case Verdict::Prime:
+    case Verdict::NotPrime:
+      AppendCodes(typed.texts[0].View());
+      Text += answer.verdict == Verdict::Prime ? " is Prime!" : " is not Prime!";
+      break;
+  }
   return {Outcome::Answer, 0, Text};
 }
 
@@ -261,28 +210,27 @@ Answered AnswerOf(const GivenWork& work) {
   if (work.count != static_cast<size_t>(function->count)) {
     return Refuse(Outcome::Misused, "", CountReason(*function, work.count));
   }
-  Device.count = 0;
+  std::array<ShortText, 2> lines;
   for (int i = 0; i < function->count; ++i) {
-    const Argument& argument = function->arguments[i];
+    const Prompt& argument = function->prompts[i];
     const GivenText& given = work.texts[i];
-    int limit = argument.prompt == Prompt::Line12 ? 12 : kLineEditorLimit;
+    int limit = std::min(argument.limit, kLineEditorLimit);
     auto refuse = [&](std::string_view why) {
       return Refuse(Outcome::Refused, function->name, std::string(argument.name).append(why));
     };
     auto tooLong = [&] { return refuse(" is longer than " + std::to_string(limit) + " characters"); };
     if (given.size > kFieldKeep) return tooLong();
     if (HoldsControl(given.kept)) return refuse(" holds a control character");
-    KeyEvent* keys = Device.keys.data() + Device.count;
-    int typed = TypeText(given.kept, keys, limit);
+    ShortText& line = lines[i];
+    int typed = TypeText(given.kept, line.chars.data(), limit);
     if (typed > limit) return tooLong();
-    if (argument.prompt == Prompt::Number) {
+    line.length = static_cast<uint8_t>(typed);
+    if (argument.reading == Reading::Number) {
       bool blank = true;
-      for (int k = 0; k < typed; ++k) blank = blank && keys[k].code == ' ';
+      for (int k = 0; k < typed; ++k) blank = blank && line.chars[k] == ' ';
       // The menu would pass the line over and wait for another.
       if (blank) return refuse(typed == 0 ? " is empty" : " is blank");
     }
-    keys[typed] = {13, 0};
-    Device.count += static_cast<size_t>(typed) + 1;
   }
-  return Run(*function);
+  return Run(*function, lines);
 }

@@ -1,7 +1,8 @@
 // Answers without the menus: one function and the texts typed at its
-// prompts, run by the menu's own function body on a device that types the
-// texts as keys, the answer read off the grid where the menu writes it. So
-// the answer, and any run-time error with its place, are the menu's.
+// prompts, read as its prompts read them and answered by the function's own
+// body from the table, formatted as the menu formats it. So the answer, and
+// any run-time error with its place, are the menu's, without a screen or keys
+// in between.
 #pragma once
 
 #include <array>

@@ -2,9 +2,6 @@
 #include "console/console.h"
 #include "console/runtime.h"
 
-uint8_t MainKey;
-uint8_t MenuKey;
-
 void MainMenu() {
   for (;;) {
     // The background goes before the clearing and the foreground after it, so
@@ -19,8 +16,8 @@ void MainMenu() {
     WriteLine("     B.   Miscellaneous");
     WriteLine("     Q.   Quit");
     MoveCursor(55, 17);
-    MainKey = GetKey();
-    switch (UpperCaseChar(MainKey)) {
+    uint8_t mainKey = GetKey();
+    switch (UpperCaseChar(mainKey)) {
       case 'A':
         TrigMenu();
         break;
@@ -41,14 +38,32 @@ void QuitProgram() {
   EndProgram(0);
 }
 
-uint8_t FunctionMenuKey(const FunctionMenuLines& lines) {
-  // Both colours before the clearing: the key-wait prompt may have left blink on.
-  SetBackColor(1);
-  SetTextColor(15);
-  ClearScreen();
-  MoveCursor(12, 4);
-  for (std::string_view line : lines) WriteLine(line);
-  MoveCursor(12, 16);
-  MenuKey = GetKey();
-  return UpperCaseChar(MenuKey);
+void FunctionMenu(Group group) {
+  for (;;) {
+    // Both colours before the clearing: the key-wait prompt may have left blink on.
+    SetBackColor(1);
+    SetTextColor(15);
+    ClearScreen();
+    MoveCursor(12, 4);
+    WriteLine("Enter Function:");
+    for (const Function& function : kFunctions) {
+      if (function.group == group) WriteLine(function.menuLine);
+    }
+    WriteLine("   R.  Return to Main Menu");
+    WriteLine("   Q.  Quit");
+    MoveCursor(12, 16);
+    uint8_t menuKey = UpperCaseChar(GetKey());
+    if (const Function* function = MenuFunction(group, menuKey)) {
+      function->run(*function);
+      WaitForKey();
+    } else if (menuKey == 'R') {
+      return;
+    } else if (menuKey == 'Q') {
+      QuitProgram();
+    }
+  }
 }
+
+void TrigMenu() { FunctionMenu(Group::Trigonometry); }
+
+void MiscMenu() { FunctionMenu(Group::Miscellaneous); }

@@ -2,7 +2,7 @@
 
 #include "numtext/number_text.h"
 
-Ext80 TypedNumber(const ShortText& text, const Here& where) {
+Ext80 TypedNumber(const ShortText& text, Place where) {
   ShortText number = text;
   while (number.length > 0 && number.chars[number.length - 1] == ' ') --number.length;
   // The text-to-number function gives 0 for text that is not a number; only

@@ -8,4 +8,4 @@
 // then not one number (an empty one included) ends the program with
 // run-time error 106 at `where`, as an unreadable number does at the other
 // prompts.
-Ext80 TypedNumber(const ShortText& text, const Here& where = Here::current());
+Ext80 TypedNumber(const ShortText& text, Place where);

@@ -1,7 +1,7 @@
 // The Ext80 bits of every answer, for holding one build against another (the
-// x87 and the software Ext80): each menu function on the same random typed
-// arguments, worked out by the steps its menu takes, an answer's ten bytes
-// or a run-time error's number and place per argument.
+// x87 and the software Ext80): each function's body from the table on the
+// same random typed arguments, an answer's ten bytes (a prime verdict as a
+// small number) or a run-time error's number and place per argument.
 //
 //   numerava_answer_bits write [COUNT]    records to standard output
 //   numerava_answer_bits compare [COUNT]  against the records on standard input
@@ -20,11 +20,7 @@
 
 #include "console/runtime.h"
 #include "console/scripted_device.h"
-#include "numeric/factorial_prime.h"
-#include "numeric/real6.h"
-#include "numeric/routines.h"
-#include "numeric/standard.h"
-#include "numeric/text_to_number.h"
+#include "app/functions.h"
 #include "numtext/number_text.h"
 
 namespace {
@@ -64,52 +60,51 @@ std::string UnitText(std::mt19937_64& random) {
 
 // A text the way a prompt hands it over.
 ShortText Typed(const std::string& text) { return ShortText::From(text); }
-// A number read at a prompt that reads one (an unreadable text counts as 0
-// here: the tool's texts are all readable).
+// A number read at a prompt that reads one (the tool's texts are all readable).
 Ext80 Read(const std::string& text) { return ParseNumberText(Typed(text)).value; }
 
-Real6 TrigArgument(std::mt19937_64& random, int maxExponent) {
-  return Ext80ToReal6(TextToNumber(Typed(TypedText(random, maxExponent))));
-}
-
-// The twelve functions, each drawing its arguments and giving its answer.
-using Function = Ext80 (*)(std::mt19937_64&);
-struct Named {
+// Each function's typed arguments, drawn as a user might type them; the
+// answer is the function's own body from the table.
+using Draw = void (*)(std::mt19937_64&, ::Typed&);
+struct Drawn {
   const char* name;
-  Function answer;
+  Draw draw;
 };
-const Named kFunctions[] = {
-    {"sine", [](std::mt19937_64& r) { return Sine(Real6ToExt80(TrigArgument(r, 20))); }},
-    {"cosine", [](std::mt19937_64& r) { return Cosine(Real6ToExt80(TrigArgument(r, 20))); }},
-    {"tangent", [](std::mt19937_64& r) { return Real6ToExt80(TangentOf(TrigArgument(r, 20))); }},
-    {"arcsine", [](std::mt19937_64& r) { return Real6ToExt80(ArcSineOf(Ext80ToReal6(Read(UnitText(r))))); }},
-    {"arccosine", [](std::mt19937_64& r) { return Real6ToExt80(ArcCosineOf(Ext80ToReal6(Read(UnitText(r))))); }},
-    {"arctangent", [](std::mt19937_64& r) { return ArcTangent(Real6ToExt80(TrigArgument(r, 30))); }},
+const Drawn kDraws[] = {
+    {"sine", [](std::mt19937_64& r, ::Typed& t) { t.texts[0] = Typed(TypedText(r, 20, 11)); }},
+    {"cosine", [](std::mt19937_64& r, ::Typed& t) { t.texts[0] = Typed(TypedText(r, 20, 11)); }},
+    {"tangent", [](std::mt19937_64& r, ::Typed& t) { t.texts[0] = Typed(TypedText(r, 20, 11)); }},
+    {"arcsine", [](std::mt19937_64& r, ::Typed& t) { t.texts[0] = Typed(UnitText(r).substr(0, 12)); }},
+    {"arccosine", [](std::mt19937_64& r, ::Typed& t) { t.texts[0] = Typed(UnitText(r).substr(0, 12)); }},
+    {"arctangent", [](std::mt19937_64& r, ::Typed& t) { t.texts[0] = Typed(TypedText(r, 30, 11)); }},
     {"power",
-     [](std::mt19937_64& r) {
+     [](std::mt19937_64& r, ::Typed& t) {
        std::string base = TypedText(r, 2);
        if (base[0] == '-' && r() % 8 != 0) base.erase(0, 1);  // a negative base now and then
-       return PowerOf(Read(base), Read(TypedText(r, 1, 4)));
+       t.numbers[0] = Read(base);
+       t.numbers[1] = Read(TypedText(r, 1, 4));
      }},
-    {"log10", [](std::mt19937_64& r) { return Real6ToExt80(Log10Of(Read(TypedText(r, 300)))); }},
-    {"ln", [](std::mt19937_64& r) { return NaturalLog(Read(TypedText(r, 4000))); }},
+    {"log10", [](std::mt19937_64& r, ::Typed& t) { t.numbers[0] = Read(TypedText(r, 300)); }},
+    {"ln", [](std::mt19937_64& r, ::Typed& t) { t.numbers[0] = Read(TypedText(r, 4000)); }},
     {"log",
-     [](std::mt19937_64& r) {
-       Ext80 base = TextToNumber(Typed(TypedText(r, 10)));
-       return Real6ToExt80(LogBaseOf(base, Read(TypedText(r, 300))));
+     [](std::mt19937_64& r, ::Typed& t) {
+       t.texts[0] = Typed(TypedText(r, 10, 8));
+       t.numbers[1] = Read(TypedText(r, 300));
      }},
-    {"factorial", [](std::mt19937_64& r) { return FactorialOf(static_cast<int32_t>(r() % 1800) - 5); }},
-    {"prime",
-     [](std::mt19937_64& r) {
-       Ext80 x = TextToNumber(Typed(std::to_string(r() >> (r() % 64))));
-       return Ext80(IsPrime(x) ? 1 : 0);
-     }},
+    {"factorial", [](std::mt19937_64& r, ::Typed& t) { t.whole = static_cast<int32_t>(r() % 1800) - 5; }},
+    {"prime", [](std::mt19937_64& r, ::Typed& t) { t.texts[0] = Typed(std::to_string(r() >> (r() % 64))); }},
 };
 
-Record Answer(Function function, std::mt19937_64& random) {
+void Unseen(Stage, const Function&, const ::Typed&) {}
+
+Record AnswerRecord(const Function& function, Draw draw, std::mt19937_64& random) {
   Record record;
+  ::Typed typed;
+  draw(random, typed);
   Ended end = RunToEnd([&] {
-    Ext80Parts parts = function(random).Parts();
+    ::Answer answer = function.body(function, typed, Unseen);
+    Ext80 value = answer.verdict == Verdict::Value ? answer.value : Ext80(static_cast<int>(answer.verdict));
+    Ext80Parts parts = value.Parts();
     record.significand = parts.significand;
     record.signAndExponent = parts.signAndExponent;
   });
@@ -132,12 +127,13 @@ int main(int argc, char** argv) {
   long count = argc > 2 ? std::atol(argv[2]) : 1000000;
   int differing = 0;
   std::vector<Record> block(4096);
-  for (const Named& function : kFunctions) {
-    std::mt19937_64 random(std::hash<std::string>{}(function.name));
+  for (const Drawn& drawn : kDraws) {
+    const Function& function = *FindFunction(drawn.name);
+    std::mt19937_64 random(std::hash<std::string>{}(drawn.name));
     long alike = 0, different = 0, faults = 0;
     for (long done = 0; done < count;) {
       size_t n = static_cast<size_t>(std::min<long>(count - done, static_cast<long>(block.size())));
-      for (size_t i = 0; i < n; ++i) block[i] = Answer(function.answer, random);
+      for (size_t i = 0; i < n; ++i) block[i] = AnswerRecord(function, drawn.draw, random);
       if (!compare) {
         std::fwrite(block.data(), sizeof(Record), n, stdout);
       } else {
@@ -152,7 +148,7 @@ int main(int argc, char** argv) {
             faults += block[i].error != 0;
           } else if (different++ == 0) {
             std::printf("  %s, answer %ld: %04X:%016" PRIX64 " error %u against %04X:%016" PRIX64 " error %u\n",
-                        function.name, done + static_cast<long>(i), block[i].signAndExponent,
+                        drawn.name, done + static_cast<long>(i), block[i].signAndExponent,
                         block[i].significand, block[i].error, theirs[i].signAndExponent, theirs[i].significand,
                         theirs[i].error);
           }
@@ -161,7 +157,7 @@ int main(int argc, char** argv) {
       done += static_cast<long>(n);
     }
     if (compare) {
-      std::printf("%-10s %9ld alike (%ld of them run-time errors), %ld different\n", function.name, alike, faults,
+      std::printf("%-10s %9ld alike (%ld of them run-time errors), %ld different\n", drawn.name, alike, faults,
                   different);
       differing += different != 0;
     }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Any of the program's places, for calls that are not expected to fault.
+constexpr Place kTestPlace = Place::LnLog;
+
 
 std::vector<Ext80> Uniform(double lo, double hi) {
   std::mt19937_64 random(7);
@@ -25,7 +28,7 @@ std::vector<Ext80> Uniform(double lo, double hi) {
 
 std::vector<Real6> AsReal6(const std::vector<Ext80>& values) {
   std::vector<Real6> reals;
-  for (Ext80 v : values) reals.push_back(Ext80ToReal6(v));
+  for (Ext80 v : values) reals.push_back(Ext80ToReal6(v, kTestPlace));
   return reals;
 }
 
@@ -39,19 +42,19 @@ const std::vector<Real6> kSmallAngles6 = AsReal6(kSmallAngles);
 const std::vector<Real6> kUnit6 = AsReal6(kUnit);
 
 // Standard functions, ours then the C library's.
-void BM_SquareRoot(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return SquareRoot(x); }); }
+void BM_SquareRoot(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return SquareRoot(x, kTestPlace); }); }
 void BM_sqrtl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return sqrtl(Native(x)); }); }
-void BM_Sine(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return Sine(x); }); }
+void BM_Sine(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return Sine(x, kTestPlace); }); }
 void BM_sinl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return sinl(Native(x)); }); }
-void BM_SineLarge(benchmark::State& s) { Run(s, kLargeAngles, [](Ext80 x) { return Sine(x); }); }
+void BM_SineLarge(benchmark::State& s) { Run(s, kLargeAngles, [](Ext80 x) { return Sine(x, kTestPlace); }); }
 void BM_sinlLarge(benchmark::State& s) { Run(s, kLargeAngles, [](Ext80 x) { return sinl(Native(x)); }); }
-void BM_Cosine(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return Cosine(x); }); }
+void BM_Cosine(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return Cosine(x, kTestPlace); }); }
 void BM_cosl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return cosl(Native(x)); }); }
 void BM_ArcTangent(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return ArcTangent(x); }); }
 void BM_atanl(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return atanl(Native(x)); }); }
-void BM_NaturalLog(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return NaturalLog(x); }); }
+void BM_NaturalLog(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return NaturalLog(x, kTestPlace); }); }
 void BM_logl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return logl(Native(x)); }); }
-void BM_Exponential(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return Exponential(x); }); }
+void BM_Exponential(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return Exponential(x, kTestPlace); }); }
 void BM_expl(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return expl(Native(x)); }); }
 void BM_exp2l(benchmark::State& s) {
   Run(s, kExponents, [](Ext80 x) { return exp2l(Native(x) * 0xB8AA3B295C17F0BCp-63L); });
@@ -77,7 +80,7 @@ void BM_logl_over_logl(benchmark::State& s) {
 }
 
 // The six-byte real.
-void BM_Ext80ToReal6(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return Ext80ToReal6(x); }); }
+void BM_Ext80ToReal6(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return Ext80ToReal6(x, kTestPlace); }); }
 void BM_Real6ToExt80(benchmark::State& s) { Run(s, kUnit6, [](Real6 x) { return Real6ToExt80(x); }); }
 
 }  // namespace

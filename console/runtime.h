@@ -16,27 +16,9 @@
 #include <cstdint>
 #include <string>
 
+#include "console/fault_places.h"
 #include "ext80/ext80.h"
 
-// Where a failure happened: a number for the source file and the line in it.
-// Stable from build to build of the same source.
-struct ErrorPlace {
-  uint16_t segment = 0;
-  uint16_t offset = 0;
-};
-// The place of a call, taken as a defaulted argument: `const Here& where =
-// Here::current()` names the caller's file and line.
-struct Here {
-  static constexpr Here current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
-    return Here{file, line};
-  }
-  constexpr const char* file_name() const { return file_; }
-  constexpr unsigned line() const { return line_; }
-
-  const char* file_;
-  unsigned line_;
-};
-ErrorPlace PlaceOf(const Here& where);
 
 // Run-time error numbers.
 enum : uint8_t {
@@ -58,24 +40,22 @@ void RunTimeStartUp();
 // The end sequence: buffered text onto the screen, hooks given back, the
 // message (EndWithError only), then the exit code. Neither returns.
 [[noreturn]] void EndProgram(uint8_t code);
-[[noreturn]] void EndWithError(uint8_t number, ErrorPlace place);
-// The same, with the place of the caller: EndWithError(kErrorOverflow, where).
-[[noreturn]] void EndWithError(uint8_t number, const Here& where = Here::current());
+[[noreturn]] void EndWithError(uint8_t number, Place place);
 
 // "Runtime error 207 at 0003:0042.\r\n"
 std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place);
 
 // After every text operation: ends the program with `PendingIoError`.
-void CheckIo(const Here& where = Here::current());
+void CheckIo(Place place);
 
 // Ends the program if the steps since the last check raised a fault.
-void CheckFpu(const Here& where = Here::current());
+void CheckFpu(Place place);
 
-// The result of one step that may fault, checked at the caller's place:
-//   Ext80 q = Checked(n / d);
+// The result of one step that may fault, checked at its place:
+//   Ext80 q = Checked(n / d, Place::LogQuotient);
 // The asm keeps the compiler from moving the step past the flag test.
-inline Ext80 Checked(Ext80 value, const Here& where = Here::current()) {
+inline Ext80 Checked(Ext80 value, Place place) {
   asm volatile("" : "+m"(value) : : "memory");
-  CheckFpu(where);
+  CheckFpu(place);
   return value;
 }

@@ -7,18 +7,17 @@
 // ---------------------------------------------------------------------------
 
 Ext80 FactorialOf(int32_t n) {
-  // Step 1: the empty product.
+  // The empty product.
   Ext80 r = 1;
-  // Step 2: a negative n has no factorial.
+  // A negative n has no factorial.
   if (n < 0) {
     RaiseInvalidOperation();
-    CheckFpu();
+    CheckFpu(Place::FactorialNegative);
   }
-  // Step 3: one factor at a time, each product rounded and checked. The
+  // One factor at a time, each product rounded and checked. The
   // product overflows when 1755 is multiplied in, so the counter never comes
   // near the top of its range.
-  for (int32_t i = 2; i <= n; ++i) r = Checked(r * i);
-  // Step 4.
+  for (int32_t i = 2; i <= n; ++i) r = Checked(r * i, Place::FactorialProduct);
   return r;
 }
 
@@ -63,15 +62,15 @@ constexpr uint64_t kWitnesses[] = {2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37};
 
 // Deterministic Miller-Rabin for n above every witness.
 bool PrimeByMillerRabin(uint64_t n) {
-  // Step 1: a witness that divides n settles it at once.
+  // A witness that divides n settles it at once.
   for (uint64_t p : kWitnesses) {
     if (n % p == 0) return false;
   }
-  // Step 2: n - 1 = m x 2^s with m odd.
+  // n - 1 = m x 2^s with m odd.
   uint64_t m = n - 1;
   int s = 0;
   for (; (m & 1) == 0; m >>= 1) ++s;
-  // Step 3: n is prime exactly when no witness a shows it composite: a^m is
+  // n is prime exactly when no witness a shows it composite: a^m is
   // 1 or some a^(m 2^j), j < s, is n - 1.
   for (uint64_t a : kWitnesses) {
     uint64_t y = PowerMod(a, m, n);
@@ -89,16 +88,16 @@ bool PrimeByMillerRabin(uint64_t n) {
 }  // namespace
 
 bool IsPrime(Ext80 x) {
-  // Step 1: nothing below 2 is prime, negative numbers included.
+  // Nothing below 2 is prime, negative numbers included.
   if (!(x >= 2)) return false;
-  // Step 2: at and above 2^64 every value is even.
+  // At and above 2^64 every value is even.
   if (x >= kEvenFrom) return false;
-  // Step 3: a value that is not whole has no divisor (the menu never passes
+  // A value that is not whole has no divisor (the menu never passes
   // one): no quotient x / d comes out whole.
   if (x != Truncate(x)) return true;
-  // Step 4: a whole number below 2^64 converts exactly.
+  // A whole number below 2^64 converts exactly.
   uint64_t n = WholeBelow2To64(x.Parts());
-  // Step 5: small numbers by trial division up to the integer part of the
+  // Small numbers by trial division up to the integer part of the
   // square root, as typed numbers always were; the rest by Miller-Rabin.
   if (x < kTrialLimit) return PrimeByTrialDivision(n, WholeBelow2To64(Truncate(Sqrt(x)).Parts()));
   return PrimeByMillerRabin(n);

@@ -12,9 +12,9 @@ constexpr uint64_t kFractionMask = (uint64_t{1} << 39) - 1;
 
 Ext80 Real6ToExt80(Real6 value) {
   const auto& b = value.bytes;
-  // Step 1: E = 0 is zero, whatever the other bytes hold.
+  // E = 0 is zero, whatever the other bytes hold.
   if (b[0] == 0) return 0;
-  // Step 2: the hidden 1, the 39 fraction bits, 24 zero bits.
+  // The hidden 1, the 39 fraction bits, 24 zero bits.
   uint64_t fraction = uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 |
                       uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7Fu} << 32;
   uint16_t sign = (b[5] & 0x80) ? 0x8000 : 0;
@@ -22,25 +22,25 @@ Ext80 Real6ToExt80(Real6 value) {
                     static_cast<uint16_t>(sign | (b[0] + kBiasGap))});
 }
 
-Real6 Ext80ToReal6(Ext80 value, const Here& where) {
+Real6 Ext80ToReal6(Ext80 value, Place where) {
   Ext80Parts parts = value.Parts();
   int e = parts.signAndExponent & 0x7FFF;
-  // Step 1: zero, negative zero, denormals and everything below 2^-128 give
+  // Zero, negative zero, denormals and everything below 2^-128 give
   // zero, tested before rounding could carry a value up to 2^-128.
   if (e <= kBiasGap) return Real6{};
-  // Step 2: 2^127 and above (infinities and NaNs among them) cannot pass.
+  // 2^127 and above (infinities and NaNs among them) cannot pass.
   int exponent = e - kBiasGap;
   if (exponent > 255) EndWithError(kErrorOverflow, where);
-  // Step 3: bits 63-24 kept; bit 23 rounds the magnitude away from zero.
+  // Bits 63-24 kept; bit 23 rounds the magnitude away from zero.
   uint64_t kept = parts.significand >> 24;
   if (parts.significand & (uint64_t{1} << 23)) ++kept;
-  // Step 4: a carry out of the 40 bits makes the significand 1.0, one
+  // A carry out of the 40 bits makes the significand 1.0, one
   // binade up.
   if (kept >> 40) {
     kept = uint64_t{1} << 39;
     if (++exponent > 255) EndWithError(kErrorOverflow, where);
   }
-  // Step 5: exponent, the fraction below the leading 1, the sign.
+  // Exponent, the fraction below the leading 1, the sign.
   uint64_t fraction = kept & kFractionMask;
   uint8_t sign = (parts.signAndExponent & 0x8000) ? 0x80 : 0;
   return Real6{{static_cast<uint8_t>(exponent), static_cast<uint8_t>(fraction),

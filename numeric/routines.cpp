@@ -14,68 +14,58 @@ constexpr Ext80 kPi = Ext80Of(0xC90FDAA22168C235, -62);
 }  // namespace
 
 Real6 TangentOf(Real6 x) {
-  // Step 1: the cosine first, so a too-large argument faults there.
-  Ext80 c = Cosine(Real6ToExt80(x));
-  // Step 2.
-  Ext80 s = Sine(Real6ToExt80(x));
-  // Step 3: the cosine of a Real6 value is never zero.
-  return Ext80ToReal6(s / c);
+  // The cosine first, so a too-large argument faults there.
+  Ext80 c = Cosine(Real6ToExt80(x), Place::TangentCosine);
+  Ext80 s = Sine(Real6ToExt80(x), Place::TangentSine);
+  // The cosine of a Real6 value is never zero.
+  return Ext80ToReal6(s / c, Place::TangentResult);
 }
 
 Real6 ArcSineOf(Real6 x) {
-  // Step 1.
   Ext80 v = Real6ToExt80(x);
-  // Steps 2 and 3: the ends without computing.
+  // The ends without computing.
   if (v == 1) return HalfPi6;
   if (v == -1) return MinusHalfPi6;
-  // Step 4: the product first, then the difference; a Real6 square cannot
+  // The product first, then the difference; a Real6 square cannot
   // overflow.
   Ext80 w = 1 - v * v;
-  // Step 5: below zero for abs(x) above 1.
-  Ext80 r = SquareRoot(w);
-  // Step 6: r is not zero, since v is not 1 or -1.
-  return Ext80ToReal6(ArcTangent(v / r));
+  // Below zero for abs(x) above 1.
+  Ext80 r = SquareRoot(w, Place::ArcSineRoot);
+  // r is not zero, since v is not 1 or -1.
+  return Ext80ToReal6(ArcTangent(v / r), Place::ArcSineResult);
 }
 
 Real6 ArcCosineOf(Real6 x) {
-  // Step 1.
   Ext80 v = Real6ToExt80(x);
-  // Step 2.
   if (v == 0) return HalfPi6;
-  // Step 3.
-  Ext80 r = SquareRoot(1 - v * v);
-  // Step 4: v is not zero. Below zero the arctangent lies in (-pi/2, 0]
+  Ext80 r = SquareRoot(1 - v * v, Place::ArcCosineRoot);
+  // v is not zero. Below zero the arctangent lies in (-pi/2, 0]
   // and pi carries it into (pi/2, pi], with one rounding.
   Ext80 a = ArcTangent(r / v);
   if (v < 0) a = a + kPi;
-  return Ext80ToReal6(a);
+  return Ext80ToReal6(a, Place::ArcCosineResult);
 }
 
 Ext80 PowerOf(Ext80 base, Ext80 exponent) {
-  // Step 1: a base of zero or below faults here.
-  Ext80 l = NaturalLog(base);
-  // Step 2: the product may overflow.
-  Ext80 t = Checked(exponent * l);
-  // Step 3.
-  return Exponential(t);
+  // A base of zero or below faults here.
+  Ext80 l = NaturalLog(base, Place::PowerLogOfBase);
+  // The product may overflow.
+  Ext80 t = Checked(exponent * l, Place::PowerProduct);
+  return Exponential(t, Place::PowerExponential);
 }
 
 Real6 Log10Of(Ext80 x) {
-  // Step 1.
-  Ext80 d = NaturalLog(10);
-  // Step 2: an x of zero or below faults here.
-  Ext80 n = NaturalLog(x);
-  // Step 3: d is ln 10, and the quotient is small.
-  return Ext80ToReal6(n / d);
+  Ext80 d = NaturalLog(10, Place::Log10OfTen);
+  // An x of zero or below faults here.
+  Ext80 n = NaturalLog(x, Place::Log10Log);
+  // d is ln 10, and the quotient is small.
+  return Ext80ToReal6(n / d, Place::Log10Result);
 }
 
 Real6 LogBaseOf(Ext80 base, Ext80 number) {
-  // Step 1.
-  Ext80 d = NaturalLog(base);
-  // Step 2.
-  Ext80 n = NaturalLog(number);
-  // Step 3: a base of 1 makes d = +0: division by zero, or 0/0.
-  Ext80 q = Checked(n / d);
-  // Step 4.
-  return Ext80ToReal6(q);
+  Ext80 d = NaturalLog(base, Place::LogBaseLog);
+  Ext80 n = NaturalLog(number, Place::LogNumberLog);
+  // A base of 1 makes d = +0: division by zero, or 0/0.
+  Ext80 q = Checked(n / d, Place::LogQuotient);
+  return Ext80ToReal6(q, Place::LogResult);
 }

@@ -19,7 +19,7 @@ constexpr Ext80 kLog2E = Ext80Of(0xB8AA3B295C17F0BC, -63);
 Ext80 Evaluated(Ext80Parts (*kernel)(Ext80Parts), Ext80 x) { return Ext80::FromParts(kernel(x.Parts())); }
 
 // Raises the fault decided here and reports it at the caller's place.
-void Fault(void (*raise)(), const Here& where) {
+void Fault(void (*raise)(), Place where) {
   raise();
   CheckFpu(where);
 }
@@ -55,12 +55,12 @@ bool BelowTwoTo63(Ext80 ax) { return ax < Ext80Of(1, 63); }  // false for a NaN 
 
 }  // namespace
 
-Ext80 SquareRoot(Ext80 x, const Here& where) {
+Ext80 SquareRoot(Ext80 x, Place where) {
   if (x < 0) Fault(RaiseInvalidOperation, where);  // -0 is not below zero: its root is -0
   return Sqrt(x);
 }
 
-Ext80 Sine(Ext80 x, const Here& where) {
+Ext80 Sine(Ext80 x, Place where) {
   Ext80 ax = Abs(x);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   Reduced reduced = ReduceByQuarterPi(ax);
@@ -68,7 +68,7 @@ Ext80 Sine(Ext80 x, const Here& where) {
   return SignBit(x) ? -v : v;
 }
 
-Ext80 Cosine(Ext80 x, const Here& where) {
+Ext80 Cosine(Ext80 x, Place where) {
   Ext80 ax = Abs(x);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   // cos a = sin(a + pi/2): two octants on.
@@ -76,30 +76,30 @@ Ext80 Cosine(Ext80 x, const Here& where) {
   return SineInOctant(reduced.r, reduced.octant + 2);
 }
 
-Ext80 ArcTangent(Ext80 x, const Here&) {
+Ext80 ArcTangent(Ext80 x) {
   // Never faults; the place is kept for the uniform call.
   if (Abs(x) == 1) return CopySign(kQuarterPi, x);
   return Evaluated(ArcTangentKernel, x);
 }
 
-Ext80 NaturalLog(Ext80 x, const Here& where) {
+Ext80 NaturalLog(Ext80 x, Place where) {
   if (!(x > 0)) Fault(RaiseInvalidOperation, where);  // zero of either sign too
   return Evaluated(NaturalLogKernel, x);
 }
 
-Ext80 Exponential(Ext80 t, const Here& where) {
-  // Step 1: y := t x log2 e, rounded; a product beyond the range is an
+Ext80 Exponential(Ext80 t, Place where) {
+  // y := t x log2 e, rounded; a product beyond the range is an
   // overflow of its own.
   Ext80 y = t * kLog2E;
   Ext80 ay = Abs(y);
-  // Step 2: beyond 2^16383 already 2y is out of range: overflow; otherwise
+  // Beyond 2^16383 already 2y is out of range: overflow; otherwise
   // from 2048 on, invalid operation.
   if (ay >= Ext80Of(1, 16383)) {
     Fault(RaiseOverflow, where);
   } else if (ay >= 2048) {
     Fault(RaiseInvalidOperation, where);
   }
-  // Step 3: 2^y.
+  // 2^y.
   return Evaluated(Exp2Kernel, y);
 }
 

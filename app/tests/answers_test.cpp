@@ -3,6 +3,7 @@
 // refusals, and the state one piece of work leaves for the next.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,37 @@ TEST(Answers, SameAsTheMenuForTheSameTypedText) {
     EXPECT_EQ(answer.status, menu.status) << shown;
     EXPECT_EQ(answer.text, menu.text) << shown;
   }
+}
+
+// Random texts for every function, built from the characters numbers are
+// made of and a few that break them: the answer modes and the menu agree on
+// each answer, error and place.
+TEST(Answers, SameAsTheMenuOverRandomTexts) {
+  std::mt19937 random(19);
+  const std::string_view pieces[] = {"0", "1", "2", "5", "7", "9", ".", "e", "E", "-", "+", " ",
+                                     "$", "f", "x", "e9", "e-9", "e99", "\xC3\xA9"};
+  auto text = [&](size_t most) {
+    std::string t;
+    for (size_t n = 1 + random() % most; n > 0; --n) t += pieces[random() % std::size(pieces)];
+    return t;
+  };
+  int compared = 0;
+  for (const Function& function : kFunctions) {
+    for (int i = 0; i < 150; ++i) {
+      std::vector<std::string> texts;
+      for (int k = 0; k < function.count; ++k) texts.push_back(text(function.prompts[k].limit == 12 ? 8 : 24));
+      std::string shown(function.name);
+      for (const std::string& t : texts) shown += " '" + t + "'";
+      Result answer = Answer(function.name, texts);
+      if (answer.outcome == Outcome::Refused) continue;  // the menu would wait for another line
+      ++compared;
+      Result menu = Menu(function.name, texts);
+      EXPECT_EQ(answer.outcome, menu.outcome) << shown;
+      EXPECT_EQ(answer.status, menu.status) << shown;
+      EXPECT_EQ(answer.text, menu.text) << shown;
+    }
+  }
+  EXPECT_GT(compared, 1500);
 }
 
 TEST(Answers, ExactTexts) {

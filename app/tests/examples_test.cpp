@@ -82,7 +82,12 @@ void ExpectExamplesHold(const std::vector<Example>& examples, size_t atLeast, co
   EXPECT_GE(examples.size(), atLeast) << where;
   std::string path = ProgramDirectoryForShell() + ":" + std::getenv("PATH");
   for (const Example& example : examples) {
-    ProcessResult run = RunProcess({"sh", "-c", "exec 2>&1; " + example.command}, nullptr, {{"PATH", path}});
+    // The README's commands name the program where the Quick start builds it.
+    std::string command = example.command;
+    for (size_t at; (at = command.find("./build/numerava")) != std::string::npos;) {
+      command.replace(at, std::string_view("./build/numerava").size(), "numerava");
+    }
+    ProcessResult run = RunProcess({"sh", "-c", "exec 2>&1; " + command}, nullptr, {{"PATH", path}});
     EXPECT_EQ(run.out, example.output) << where << ": $ " << example.command;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "app/tests/process.h"
 #include "app/tests/program_run.h"
+#include "console/fault_places.h"
 
 namespace {
 
@@ -103,6 +104,30 @@ TEST(Manual, ExampleAnswersAreTheProgramsAnswers) {
   // Arccosine(-1) is pi to 12 digits, as the manual says.
   ProgramRun pi(Keys("ae-1\r"));
   EXPECT_NE(manual.find(Trimmed(pi.AnswerLine(16)).substr(14)), std::string::npos) << pi.AnswerLine(16);
+}
+
+// The manual's table of error places is the program's: every place, its
+// value, its function and its step, in order.
+TEST(Manual, ErrorPlacesAreTheProgramsPlaces) {
+  std::string text = ManualText();
+  size_t at = text.find(".SH ERROR PLACES");
+  ASSERT_NE(at, std::string::npos);
+  std::string section = text.substr(at, text.find("\n.SH ", at + 1) - at);
+  std::vector<std::string> rows;
+  for (size_t start = 0, end; start < section.size(); start = end + 1) {
+    end = section.find('\n', start);
+    if (end == std::string::npos) end = section.size();
+    std::string line = section.substr(start, end - start);
+    if (line.size() > 10 && line[4] == ':' && line[9] == '|') rows.push_back(line);
+  }
+  std::vector<std::string> expected;
+  for (const PlaceEntry& entry : kPlaces) {
+    if (entry.place == Place::DivideFault) continue;
+    char value[16];
+    std::snprintf(value, sizeof value, "%04X:%04X", unsigned{entry.at.segment}, unsigned{entry.at.offset});
+    expected.push_back(std::string(value) + "|" + std::string(entry.function) + "|" + std::string(entry.what));
+  }
+  EXPECT_EQ(rows, expected);
 }
 
 }  // namespace

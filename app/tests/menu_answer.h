@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/answers.h"
+#include "app/functions.h"
 #include "app/tests/program_run.h"
 #include "terminal/key_decoder.h"
 
@@ -31,17 +32,12 @@ inline Result Answer(std::string_view function, const std::vector<std::string>& 
   return {answer.outcome, answer.status, std::string(answer.text)};
 }
 
-// The menu keys that open each function.
+// The menu keys that open each function, from the table of functions.
 inline std::string MenuKeys(std::string_view function) {
-  const std::pair<std::string_view, std::string_view> keys[] = {
-      {"sine", "aa"},  {"cosine", "ab"}, {"tangent", "ac"}, {"arcsine", "ad"}, {"arccosine", "ae"},
-      {"arctangent", "af"}, {"power", "ba"}, {"log10", "bb"}, {"ln", "bc"}, {"log", "bd"},
-      {"factorial", "be"}, {"prime", "bf"},
-  };
-  for (const auto& [name, menu] : keys) {
-    if (name == function) return std::string(menu);
-  }
-  return "";
+  const Function* f = FindFunction(function);
+  if (f == nullptr) return "";
+  char group = f->group == Group::Trigonometry ? 'a' : 'b';
+  return {group, static_cast<char>(f->key - 'A' + 'a')};
 }
 
 inline std::string After(const std::string& line, std::string_view label) {

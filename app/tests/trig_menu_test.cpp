@@ -58,7 +58,7 @@ TEST(TrigMenu, AnswersOnLine16) {
 TEST(TrigMenu, ArgumentIsHeldAsAReal6) {
   // 0.1 is held as 7D CD CC CC CC 4C, whose value is 0.100000000000022737...:
   // the sine shown is the sine of that value.
-  EXPECT_EQ(Ext80ToReal6(0.1_ext80), (Real6{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}}));
+  EXPECT_EQ(Ext80ToReal6(0.1_ext80, Place::TrigArgument), (Real6{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}}));
   ProgramRun run = Trig("a0.1\r");
   EXPECT_EQ(run.AnswerLine(16), kIndent + "Sine(0.1)= 9.98334166468508E-0002");
 }

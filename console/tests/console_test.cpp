@@ -8,6 +8,9 @@
 
 namespace {
 
+// Any of the program's places, for calls that are not expected to fault.
+constexpr Place kTestPlace = Place::LnLog;
+
 // Runs `body` on a fresh console fed with `keys`; the script ending counts as
 // Ctrl+Break, so a body that reads past its keys ends with 255.
 struct ConsoleRun {
@@ -285,7 +288,7 @@ TEST(TextIo, PendingIoErrorSilencesWritesAndReadsUntilCheckIo) {
     PendingIoError = kErrorBadNumber;
     WriteText(" after");
     EXPECT_EQ(ReadLine(255).length, 0);
-    CheckIo();
+    CheckIo(kTestPlace);
   });
   EXPECT_EQ(run.exitCode, 106);
   EXPECT_EQ(Line(1), "before");

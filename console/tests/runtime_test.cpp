@@ -12,6 +12,9 @@
 
 namespace {
 
+// Any of the program's places, for calls that are not expected to fault.
+constexpr Place kTestPlace = Place::LnLog;
+
 const Ext80 Zero = 0, One = 1, Huge = std::numeric_limits<Ext80>::max(),
             Infinity = std::numeric_limits<Ext80>::infinity();
 
@@ -33,7 +36,7 @@ TEST(RunTimeFaults, EachConditionHasItsNumber) {
       {"inf - inf", [] { return Opaque(Infinity) - Infinity; }, 207},
   };
   for (const auto& c : cases) {
-    Ended end = RunToEnd([&] { Checked(c.step()); });
+    Ended end = RunToEnd([&] { Checked(c.step(), kTestPlace); });
     EXPECT_EQ(end.code, c.number) << c.what;
     EXPECT_TRUE(end.output.starts_with("Runtime error " + std::to_string(c.number) + " at "))
         << c.what << ": " << end.output;
@@ -41,19 +44,19 @@ TEST(RunTimeFaults, EachConditionHasItsNumber) {
 }
 
 TEST(RunTimeFaults, InvalidIsReportedBeforeDivisionByZeroBeforeOverflow) {
-  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); RaiseDivisionByZero(); RaiseInvalidOperation(); CheckFpu(); }).code,
+  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); RaiseDivisionByZero(); RaiseInvalidOperation(); CheckFpu(kTestPlace); }).code,
             207);
-  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); RaiseDivisionByZero(); CheckFpu(); }).code, 200);
-  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); CheckFpu(); }).code, 205);
+  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); RaiseDivisionByZero(); CheckFpu(kTestPlace); }).code, 200);
+  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); CheckFpu(kTestPlace); }).code, 205);
 }
 
 TEST(RunTimeFaults, UnderflowInexactAndDenormalsPass) {
   Ended end = RunToEnd([] {
     Ext80 tiny = Opaque(std::numeric_limits<Ext80>::min());
-    Checked(tiny * tiny);            // underflow to zero
-    Checked(tiny / 3);               // a denormal, inexact
-    Checked(Opaque(One) / 3);                // inexact
-    Checked(Opaque(std::numeric_limits<Ext80>::denorm_min()) * One);  // denormal operand
+    Checked(tiny * tiny, kTestPlace);            // underflow to zero
+    Checked(tiny / 3, kTestPlace);               // a denormal, inexact
+    Checked(Opaque(One) / 3, kTestPlace);                // inexact
+    Checked(Opaque(std::numeric_limits<Ext80>::denorm_min()) * One, kTestPlace);  // denormal operand
     EndProgram(0);
   });
   EXPECT_EQ(end.code, 0);
@@ -66,27 +69,39 @@ TEST(RunTimeFaults, QuietScopeLeavesNoFlag) {
       QuietFaults quiet;
       Opaque(Opaque(One) / Zero);
     }
-    CheckFpu();
+    CheckFpu(kTestPlace);
     EndProgram(0);
   });
   EXPECT_EQ(end.code, 0);
 }
 
-TEST(RunTimeFaults, EachPlaceHasItsOwnStableLocation) {
-  auto place = [](int which) {
-    return RunToEnd([which] {
-      if (which == 0) Checked(Opaque(One) / Zero);
-      if (which == 1) Checked(Opaque(One) / Zero);
-    }).output;
-  };
-  std::string first = place(0), second = place(1);
-  EXPECT_NE(first, second);
-  EXPECT_EQ(first, place(0));
-  // This file is not in the program's list of units: its segment is a hash
-  // with bit 15 set; the offset is the line.
-  ErrorPlace p = PlaceOf(Here::current());
-  EXPECT_GE(p.segment, 0x8000);
-  EXPECT_EQ(p.offset, __LINE__ - 2);
+// The places are data: each check reports the value its place names, and no
+// two places share a value.
+TEST(FaultPlaces, EachPlaceHasItsOwnValue) {
+  constexpr size_t kCount = std::size(kPlaces);
+  for (size_t i = 0; i < kCount; ++i) {
+    EXPECT_EQ(static_cast<size_t>(kPlaces[i].place), i) << "the table is in the order of Place";
+    EXPECT_FALSE(kPlaces[i].what.empty()) << i;
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(kPlaces[i].at, kPlaces[j].at) << kPlaces[i].what << " and " << kPlaces[j].what;
+    }
+  }
+  // The values the program has always shown for a few of them.
+  EXPECT_EQ(PlaceOf(Place::LnLog), (ErrorPlace{0x0005, 0x0039}));
+  EXPECT_EQ(PlaceOf(Place::TrigArgument), (ErrorPlace{0x0004, 0x002C}));
+  EXPECT_EQ(PlaceOf(Place::FactorialProduct), (ErrorPlace{0x000A, 0x0014}));
+}
+
+TEST(FaultPlaces, ChecksReportTheirPlace) {
+  for (const PlaceEntry& entry : kPlaces) {
+    Ended fault = RunToEnd([&] { Checked(Opaque(One) / Zero, entry.place); });
+    EXPECT_EQ(fault.output, RunTimeErrorMessage(kErrorDivisionByZero, entry.at)) << entry.what;
+    Ended io = RunToEnd([&] {
+      PendingIoError = kErrorBadNumber;
+      CheckIo(entry.place);
+    });
+    EXPECT_EQ(io.output, RunTimeErrorMessage(kErrorBadNumber, entry.at)) << entry.what;
+  }
 }
 
 TEST(RunTimeEnd, MessageGoesAtTheCursorAfterBufferedText) {
@@ -94,7 +109,7 @@ TEST(RunTimeEnd, MessageGoesAtTheCursorAfterBufferedText) {
     ClearScreen();
     MoveCursor(23, 19);
     WriteText("Answer=");
-    EndWithError(kErrorInvalidOperation);
+    EndWithError(kErrorInvalidOperation, kTestPlace);
   });
   EXPECT_EQ(end.code, 207);
   EXPECT_EQ(GridLine(Screen, 19), std::string(22, ' ') + "Answer=");

@@ -20,6 +20,9 @@
 
 namespace {
 
+// Any of the program's places, for calls that are not expected to fault.
+constexpr Place kTestPlace = Place::LnLog;
+
 using Quad = __float128;
 
 const Quad kQuarterPiQ = ToQuad(Ext80Of(0xC90FDAA22168C235, -64));
@@ -93,15 +96,15 @@ Ext80 TrigArgument(std::mt19937_64& random) {
 
 TEST(Accuracy, SquareRootIsCorrectlyRounded) {
   Worst w = Sweep("square root", [](auto& r) { return Abs(LogUniform(r, -16382, 16383)); },
-                  [](Ext80 x) { return SquareRoot(x); }, [](Ext80 x) { return sqrtq(ToQuad(x)); });
+                  [](Ext80 x) { return SquareRoot(x, kTestPlace); }, [](Ext80 x) { return sqrtq(ToQuad(x)); });
   EXPECT_LE(w.ulps, 0.5);
 }
 
 TEST(Accuracy, SineAndCosineOfTheReducedArgument) {
-  EXPECT_LT(Sweep("sine", TrigArgument, [](Ext80 x) { return Sine(x); },
+  EXPECT_LT(Sweep("sine", TrigArgument, [](Ext80 x) { return Sine(x, kTestPlace); },
                   [](Ext80 x) { return SineOfReduced(x, 0); }).ulps,
             1.0);
-  EXPECT_LT(Sweep("cosine", TrigArgument, [](Ext80 x) { return Cosine(x); },
+  EXPECT_LT(Sweep("cosine", TrigArgument, [](Ext80 x) { return Cosine(x, kTestPlace); },
                   [](Ext80 x) { return SineOfReduced(x, 2); }).ulps,
             1.0);
 }
@@ -117,7 +120,7 @@ TEST(Accuracy, NaturalLog) {
     // Half over the whole range, half close to 1 where the result is small.
     return (r() & 1) ? Abs(LogUniform(r, -16382, 16383)) : 1 + LogUniform(r, -64, -1);
   };
-  EXPECT_LT(Sweep("natural log", argument, [](Ext80 x) { return NaturalLog(x); },
+  EXPECT_LT(Sweep("natural log", argument, [](Ext80 x) { return NaturalLog(x, kTestPlace); },
                   [](Ext80 x) { return logq(ToQuad(x)); }).ulps,
             1.0);
 }
@@ -129,7 +132,7 @@ TEST(Accuracy, ExponentialAsTwoToTheRoundedProduct) {
     return (r() & 1) ? Ext80(static_cast<int64_t>(r() >> 1) - (int64_t{1} << 62)) * Ext80Of(2839, -63)
                      : LogUniform(r, -64, 0);
   };
-  EXPECT_LT(Sweep("exponential", argument, [](Ext80 t) { return Exponential(t); },
+  EXPECT_LT(Sweep("exponential", argument, [](Ext80 t) { return Exponential(t, kTestPlace); },
                   [log2e](Ext80 t) { return exp2q(ToQuad(t * log2e)); }).ulps,
             1.0);
 }

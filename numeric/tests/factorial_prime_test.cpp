@@ -29,7 +29,7 @@ void RunClean(const std::function<void()>& body) {
   ScriptedDevice device;
   int code = RunOnDevice(device, [&] {
     body();
-    CheckFpu();
+    CheckFpu(kTestPlace);
   });
   EXPECT_EQ(code, -1) << device.output;
 }
@@ -82,19 +82,12 @@ TEST(FactorialOf, FaultsEndTheProgramAtOnePlaceEach) {
       {70000, 205}, {INT32_MAX, 205}, {-1, 207},    {-5, 207},
       {-65531, 207}, {INT32_MIN, 207},
   };
-  std::string overflowAt, invalidAt;
   for (const auto& c : cases) {
     Ended end = RunToEnd([&] { FactorialOf(c.n); });
     EXPECT_EQ(end.code, c.number) << c.n;
-    std::string prefix = "Runtime error " + std::to_string(c.number) + " at 000A:";
-    ASSERT_TRUE(end.output.starts_with(prefix)) << c.n << ": " << end.output;
-    std::string& place = c.number == 205 ? overflowAt : invalidAt;
-    if (place.empty()) place = end.output;
-    EXPECT_EQ(end.output, place) << c.n;
+    Place place = c.number == 205 ? Place::FactorialProduct : Place::FactorialNegative;
+    EXPECT_EQ(end.output, ErrorAt(static_cast<uint8_t>(c.number), place)) << c.n;
   }
-  EXPECT_NE(LineNamedBy(overflowAt, "factorial_prime.cpp").find("Checked(r * i)"), std::string::npos)
-      << overflowAt;
-  EXPECT_NE(LineNamedBy(invalidAt, "factorial_prime.cpp").find("CheckFpu()"), std::string::npos) << invalidAt;
 }
 
 // ---------------------------------------------------------------------------

@@ -46,18 +46,18 @@ TEST(Real6, TheByteTable) {
       {-1.5707963267948966192_ext80, "81 21 A2 DA 0F C9"},
   };
   for (const auto& c : cases) {
-    Real6 r = Ext80ToReal6(c.value);
+    Real6 r = Ext80ToReal6(c.value, kTestPlace);
     EXPECT_EQ(Hex(r), c.bytes) << static_cast<double>(c.value);
     EXPECT_EQ(Real6ToExt80(r), ValueOf(r)) << c.bytes;
   }
-  EXPECT_EQ(Ext80ToReal6(1.5707963267948966192_ext80), HalfPi6);
-  EXPECT_EQ(Ext80ToReal6(-1.5707963267948966192_ext80), MinusHalfPi6);
+  EXPECT_EQ(Ext80ToReal6(1.5707963267948966192_ext80, kTestPlace), HalfPi6);
+  EXPECT_EQ(Ext80ToReal6(-1.5707963267948966192_ext80, kTestPlace), MinusHalfPi6);
 }
 
 TEST(Real6, HeldValuesAreExact) {
   // 0.1 as held: 0.100000000000022737...
   EXPECT_EQ(Real6ToExt80(Real6{{0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}}), 0xCCCCCCCCCDp-43L);
-  EXPECT_NEAR(static_cast<double>(Real6ToExt80(Ext80ToReal6(0.1_ext80)) - 0.1_ext80), 2.2737e-14, 1e-18);
+  EXPECT_NEAR(static_cast<double>(Real6ToExt80(Ext80ToReal6(0.1_ext80, kTestPlace)) - 0.1_ext80), 2.2737e-14, 1e-18);
   EXPECT_EQ(Real6ToExt80(HalfPi6), 0xC90FDAA221p-39L);
   EXPECT_EQ(Real6ToExt80({{0x01, 0, 0, 0, 0, 0}}), 0x1p-128L);
   EXPECT_EQ(Real6ToExt80({{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}}), 0x1p127L - 0x1p87L);
@@ -94,7 +94,7 @@ TEST(Real6, RoundsTiesAwayFromZeroAndCarries) {
       {"2^127 - 2^86 - 2^70, the largest", 0x1p127_ext80 - 0x1p86_ext80 - 0x1p70_ext80, "FF FF FF FF FF 7F"},
       {"its negative", -(0x1p127_ext80 - 0x1p86_ext80 - 0x1p70_ext80), "FF FF FF FF FF FF"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Hex(Ext80ToReal6(c.value)), c.bytes) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(Hex(Ext80ToReal6(c.value, kTestPlace)), c.bytes) << c.what;
 }
 
 TEST(Real6, OverflowEndsWith205AtTheCallersPlace) {
@@ -110,10 +110,11 @@ TEST(Real6, OverflowEndsWith205AtTheCallersPlace) {
       {"infinity", HUGE_VALL},
   };
   for (const auto& c : cases) {
-    int line = 0;
-    Ended end = RunToEnd([&] { line = __LINE__; Ext80ToReal6(c.value); });
-    EXPECT_EQ(end.code, 205) << c.what;
-    EXPECT_EQ(end.output, ErrorAt(205, line)) << c.what;
+    for (Place place : {Place::TrigArgument, Place::LogResult}) {
+      Ended end = RunToEnd([&] { Ext80ToReal6(c.value, place); });
+      EXPECT_EQ(end.code, 205) << c.what;
+      EXPECT_EQ(end.output, ErrorAt(205, place)) << c.what;
+    }
   }
 }
 
@@ -126,7 +127,7 @@ TEST(Real6, EveryNonZeroRealSurvivesTheRoundTrip) {
     if (r.bytes[0] == 0) r.bytes[0] = 1;
     Ext80 v = Real6ToExt80(r);
     ASSERT_EQ(v, ValueOf(r)) << Hex(r);
-    ASSERT_EQ(Ext80ToReal6(v), r) << Hex(r);
+    ASSERT_EQ(Ext80ToReal6(v, kTestPlace), r) << Hex(r);
   }
 }
 
@@ -142,7 +143,7 @@ TEST(Real6, RoundingErrorIsAtMostHalfAUnitOfFortyBits) {
     Ext80 unit = ScaleByPowerOfTwo(Ext80(1), e - 39);  // one unit in the 40th bit
     Ext80 scaled = x / unit;                           // exact: a power of two
     Ext80 expected = Truncate(scaled + (i & 1 ? -0.5 : 0.5)) * unit;  // halves away from zero
-    ASSERT_EQ(Real6ToExt80(Ext80ToReal6(x)), expected) << static_cast<double>(x);
+    ASSERT_EQ(Real6ToExt80(Ext80ToReal6(x, kTestPlace)), expected) << static_cast<double>(x);
   }
 }
 

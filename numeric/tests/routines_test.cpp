@@ -14,7 +14,7 @@
 
 namespace {
 
-Real6 R6(Ext80 v) { return Ext80ToReal6(v); }
+Real6 R6(Ext80 v) { return Ext80ToReal6(v, kTestPlace); }
 
 TEST(Routines, RealResultsByTheirBytes) {
   struct {
@@ -90,44 +90,41 @@ TEST(Routines, EachFaultWithItsNumberAndStep) {
     const char* what;
     std::function<void()> call;
     int number;
-    const char* step;  // a piece of the line the message names
+    Place step;  // where the fault is reported
   } cases[] = {
-      {"tan 2^63", [] { TangentOf(R6(0x1p63L)); }, 207, "Cosine("},
-      {"tan 1e19", [] { TangentOf(R6(1e19L)); }, 207, "Cosine("},
-      {"tan -1e19", [] { TangentOf(R6(-1e19L)); }, 207, "Cosine("},
-      {"arcsin 1.000000000001", [] { ArcSineOf(R6(1.000000000001_ext80)); }, 207, "SquareRoot(w)"},
-      {"arcsin -1.5", [] { ArcSineOf(R6(-1.5L)); }, 207, "SquareRoot(w)"},
-      {"arccos 1 + 2^-39", [] { ArcCosineOf(R6(1 + 0x1p-39L)); }, 207, "SquareRoot("},
-      {"arccos -2", [] { ArcCosineOf(R6(-2)); }, 207, "SquareRoot("},
-      {"power, base 0", [] { PowerOf(0, 2); }, 207, "NaturalLog(base)"},
-      {"power, base 0, exponent 0", [] { PowerOf(0, 0); }, 207, "NaturalLog(base)"},
-      {"power, base -2", [] { PowerOf(-2, 2); }, 207, "NaturalLog(base)"},
-      {"power 10^617", [] { PowerOf(10, 617); }, 207, "Exponential(t)"},
-      {"power 0.1^617", [] { PowerOf(0.1_ext80, 617); }, 207, "Exponential(t)"},
-      {"power 10^-617", [] { PowerOf(10, -617); }, 207, "Exponential(t)"},
-      {"power 10^1e4931, abs(t) below 4.1e4931", [] { PowerOf(10, 1e4931_ext80); }, 207, "Exponential(t)"},
-      {"power 10^2e4931, abs(t) above 4.1e4931", [] { PowerOf(10, 2e4931_ext80); }, 205, "Exponential(t)"},
-      {"power 10^1e4932, the product overflows", [] { PowerOf(10, 1e4932_ext80); }, 205, "exponent * l"},
-      {"power 0.1^1e4932", [] { PowerOf(0.1_ext80, 1e4932_ext80); }, 205, "exponent * l"},
-      {"log10 0", [] { Log10Of(0); }, 207, "NaturalLog(x)"},
-      {"log10 -5", [] { Log10Of(-5); }, 207, "NaturalLog(x)"},
-      {"log base 0", [] { LogBaseOf(0, 5); }, 207, "NaturalLog(base)"},
-      {"log base 0 of 0: the base first", [] { LogBaseOf(0, 0); }, 207, "NaturalLog(base)"},
-      {"log base -3 of -1", [] { LogBaseOf(-3, -1); }, 207, "NaturalLog(base)"},
-      {"log base 2 of 0", [] { LogBaseOf(2, 0); }, 207, "NaturalLog(number)"},
+      {"tan 2^63", [] { TangentOf(R6(0x1p63L)); }, 207, Place::TangentCosine},
+      {"tan 1e19", [] { TangentOf(R6(1e19L)); }, 207, Place::TangentCosine},
+      {"tan -1e19", [] { TangentOf(R6(-1e19L)); }, 207, Place::TangentCosine},
+      {"arcsin 1.000000000001", [] { ArcSineOf(R6(1.000000000001_ext80)); }, 207, Place::ArcSineRoot},
+      {"arcsin -1.5", [] { ArcSineOf(R6(-1.5L)); }, 207, Place::ArcSineRoot},
+      {"arccos 1 + 2^-39", [] { ArcCosineOf(R6(1 + 0x1p-39L)); }, 207, Place::ArcCosineRoot},
+      {"arccos -2", [] { ArcCosineOf(R6(-2)); }, 207, Place::ArcCosineRoot},
+      {"power, base 0", [] { PowerOf(0, 2); }, 207, Place::PowerLogOfBase},
+      {"power, base 0, exponent 0", [] { PowerOf(0, 0); }, 207, Place::PowerLogOfBase},
+      {"power, base -2", [] { PowerOf(-2, 2); }, 207, Place::PowerLogOfBase},
+      {"power 10^617", [] { PowerOf(10, 617); }, 207, Place::PowerExponential},
+      {"power 0.1^617", [] { PowerOf(0.1_ext80, 617); }, 207, Place::PowerExponential},
+      {"power 10^-617", [] { PowerOf(10, -617); }, 207, Place::PowerExponential},
+      {"power 10^1e4931, abs(t) below 4.1e4931", [] { PowerOf(10, 1e4931_ext80); }, 207, Place::PowerExponential},
+      {"power 10^2e4931, abs(t) above 4.1e4931", [] { PowerOf(10, 2e4931_ext80); }, 205, Place::PowerExponential},
+      {"power 10^1e4932, the product overflows", [] { PowerOf(10, 1e4932_ext80); }, 205, Place::PowerProduct},
+      {"power 0.1^1e4932", [] { PowerOf(0.1_ext80, 1e4932_ext80); }, 205, Place::PowerProduct},
+      {"log10 0", [] { Log10Of(0); }, 207, Place::Log10Log},
+      {"log10 -5", [] { Log10Of(-5); }, 207, Place::Log10Log},
+      {"log base 0", [] { LogBaseOf(0, 5); }, 207, Place::LogBaseLog},
+      {"log base 0 of 0: the base first", [] { LogBaseOf(0, 0); }, 207, Place::LogBaseLog},
+      {"log base -3 of -1", [] { LogBaseOf(-3, -1); }, 207, Place::LogBaseLog},
+      {"log base 2 of 0", [] { LogBaseOf(2, 0); }, 207, Place::LogNumberLog},
       {"log base 1 of 0: the number before the division", [] { LogBaseOf(1, 0); }, 207,
-       "NaturalLog(number)"},
-      {"log base 1 of 5", [] { LogBaseOf(1, 5); }, 200, "n / d"},
-      {"log base 1 of 0.5", [] { LogBaseOf(1, 0.5L); }, 200, "n / d"},
-      {"log base 1 of 1", [] { LogBaseOf(1, 1); }, 207, "n / d"},
+       Place::LogNumberLog},
+      {"log base 1 of 5", [] { LogBaseOf(1, 5); }, 200, Place::LogQuotient},
+      {"log base 1 of 0.5", [] { LogBaseOf(1, 0.5L); }, 200, Place::LogQuotient},
+      {"log base 1 of 1", [] { LogBaseOf(1, 1); }, 207, Place::LogQuotient},
   };
   for (const auto& c : cases) {
     Ended end = RunToEnd(c.call);
     EXPECT_EQ(end.code, c.number) << c.what;
-    EXPECT_TRUE(end.output.starts_with("Runtime error " + std::to_string(c.number) + " at 0009:"))
-        << c.what << ": " << end.output;
-    EXPECT_NE(LineNamedBy(end.output, "routines.cpp").find(c.step), std::string::npos)
-        << c.what << ": " << LineNamedBy(end.output, "routines.cpp");
+    EXPECT_EQ(end.output, ErrorAt(static_cast<uint8_t>(c.number), c.step)) << c.what;
   }
 }
 
@@ -140,7 +137,7 @@ TEST(Routines, LeaveNoFlagBehind) {
     PowerOf(3.5L, 1e-4000_ext80);
     Log10Of(1e-4950_ext80);  // a denormal
     LogBaseOf(1e4900_ext80, 1e-4900_ext80);
-    CheckFpu();
+    CheckFpu(kTestPlace);
   });
   EXPECT_EQ(end.code, -1) << end.output;
 }

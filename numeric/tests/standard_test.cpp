@@ -29,25 +29,25 @@ TEST(StandardFunctions, ExactValues) {
     const char* what;
     Ext80 got, expected;
   } cases[] = {
-      {"sqrt(-0) is -0", SquareRoot(-0.0L), -0.0L},
-      {"sqrt(0)", SquareRoot(0.0L), 0.0L},
-      {"sqrt(2^-16444)", SquareRoot(0x1p-16444_ext80), 0x1p-8222_ext80},
-      {"sqrt(9)", SquareRoot(9), 3},
-      {"sqrt(inf)", SquareRoot(kInfinity), kInfinity},
-      {"sin(0)", Sine(0.0L), 0.0L},
-      {"sin(-0)", Sine(-0.0L), -0.0L},
-      {"cos(0) is exactly 1", Cosine(0.0L), 1},
-      {"cos(-0)", Cosine(-0.0L), 1},
+      {"sqrt(-0) is -0", SquareRoot(-0.0L, kTestPlace), -0.0L},
+      {"sqrt(0)", SquareRoot(0.0L, kTestPlace), 0.0L},
+      {"sqrt(2^-16444)", SquareRoot(0x1p-16444_ext80, kTestPlace), 0x1p-8222_ext80},
+      {"sqrt(9)", SquareRoot(9, kTestPlace), 3},
+      {"sqrt(inf)", SquareRoot(kInfinity, kTestPlace), kInfinity},
+      {"sin(0)", Sine(0.0L, kTestPlace), 0.0L},
+      {"sin(-0)", Sine(-0.0L, kTestPlace), -0.0L},
+      {"cos(0) is exactly 1", Cosine(0.0L, kTestPlace), 1},
+      {"cos(-0)", Cosine(-0.0L, kTestPlace), 1},
       {"atan(0)", ArcTangent(0.0L), 0.0L},
       {"atan(-0)", ArcTangent(-0.0L), -0.0L},
       {"atan(1) is pi/4 as held", ArcTangent(1), kQuarterPi},
       {"atan(-1)", ArcTangent(-1), -kQuarterPi},
       {"atan(inf)", ArcTangent(kInfinity), 2 * kQuarterPi},
       {"atan(-largest)", ArcTangent(-kLargest), -2 * kQuarterPi},
-      {"ln 1 is +0", NaturalLog(1), 0.0L},
-      {"ln e^0", NaturalLog(Exponential(0)), 0.0L},
-      {"e^0 is exactly 1", Exponential(0), 1},
-      {"e^-0", Exponential(-0.0L), 1},
+      {"ln 1 is +0", NaturalLog(1, kTestPlace), 0.0L},
+      {"ln e^0", NaturalLog(Exponential(0, kTestPlace), kTestPlace), 0.0L},
+      {"e^0 is exactly 1", Exponential(0, kTestPlace), 1},
+      {"e^-0", Exponential(-0.0L, kTestPlace), 1},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(SameBits(c.got, c.expected)) << c.what << ": " << static_cast<double>(c.got);
@@ -61,13 +61,13 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
     const char* what;
     Ext80 got, expected;
   } cases[] = {
-      {"sin 2 pi/4", Sine(2 * kQuarterPi), 1},
-      {"sin 4 pi/4", Sine(4 * kQuarterPi), -0.0L},
-      {"sin -4 pi/4", Sine(-4 * kQuarterPi), 0.0L},
-      {"sin 8 pi/4", Sine(8 * kQuarterPi), 0.0L},
-      {"cos 2 pi/4", Cosine(2 * kQuarterPi), -0.0L},
-      {"cos 4 pi/4", Cosine(4 * kQuarterPi), -1},
-      {"cos -8 pi/4", Cosine(-8 * kQuarterPi), 1},
+      {"sin 2 pi/4", Sine(2 * kQuarterPi, kTestPlace), 1},
+      {"sin 4 pi/4", Sine(4 * kQuarterPi, kTestPlace), -0.0L},
+      {"sin -4 pi/4", Sine(-4 * kQuarterPi, kTestPlace), 0.0L},
+      {"sin 8 pi/4", Sine(8 * kQuarterPi, kTestPlace), 0.0L},
+      {"cos 2 pi/4", Cosine(2 * kQuarterPi, kTestPlace), -0.0L},
+      {"cos 4 pi/4", Cosine(4 * kQuarterPi, kTestPlace), -1},
+      {"cos -8 pi/4", Cosine(-8 * kQuarterPi, kTestPlace), 1},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(SameBits(c.got, c.expected)) << c.what << ": " << static_cast<double>(c.got);
@@ -75,8 +75,8 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
   // Sine is odd, cosine even, in every octant.
   for (Ext80 x : {0.3_ext80, 1.1_ext80, 2.0_ext80, 3.0_ext80, 3.5_ext80, 4.4_ext80, 5.2_ext80, 6.0_ext80, 1e6_ext80,
                   0x1.fffffffffffffffep62_ext80}) {
-    EXPECT_EQ(Sine(-x), -Sine(x)) << static_cast<double>(x);
-    EXPECT_EQ(Cosine(-x), Cosine(x)) << static_cast<double>(x);
+    EXPECT_EQ(Sine(-x, kTestPlace), -Sine(x, kTestPlace)) << static_cast<double>(x);
+    EXPECT_EQ(Cosine(-x, kTestPlace), Cosine(x, kTestPlace)) << static_cast<double>(x);
   }
 #if NUMERAVA_X87_LONG_DOUBLE && defined(NUMERAVA_QUAD_PRECISION)
   // Against a reduction in 113 bits. The true pi would differ: at 2^62 the
@@ -87,22 +87,22 @@ TEST(StandardFunctions, SineAndCosineAreReducedByPiOverFourAsHeld) {
   __float128 a = (octant & 1) ? q - r : r;
   __float128 s = ((octant + 1) & 2) ? cosq(a) : sinq(a);
   if (octant & 4) s = -s;
-  EXPECT_NEAR(static_cast<double>(Sine(0x1p62L)), static_cast<double>(s), 1e-18);
+  EXPECT_NEAR(static_cast<double>(Sine(0x1p62L, kTestPlace)), static_cast<double>(s), 1e-18);
 #endif
-  EXPECT_GT(std::abs(static_cast<double>(Sine(0x1p62L)) - std::sin(0x1p62)), 0.01);
+  EXPECT_GT(std::abs(static_cast<double>(Sine(0x1p62L, kTestPlace)) - std::sin(0x1p62)), 0.01);
 }
 
 TEST(StandardFunctions, LimitsThatStillGiveAValue) {
   Ended end = RunToEnd([] {
-    Opaque(Sine(0x1.fffffffffffffffep62_ext80));  // just below 2^63
-    Opaque(Cosine(-0x1.fffffffffffffffep62_ext80));
+    Opaque(Sine(0x1.fffffffffffffffep62_ext80, kTestPlace));  // just below 2^63
+    Opaque(Cosine(-0x1.fffffffffffffffep62_ext80, kTestPlace));
     Opaque(ArcTangent(kLargest));
-    Opaque(NaturalLog(std::numeric_limits<Ext80>::denorm_min()));
-    Opaque(NaturalLog(kLargest));
-    Opaque(Exponential(-1419.5L));
-    Opaque(SquareRoot(kLargest));
-    Opaque(Exponential(1e-4940_ext80));
-    CheckFpu();  // no flag left behind by any of them
+    Opaque(NaturalLog(std::numeric_limits<Ext80>::denorm_min(), kTestPlace));
+    Opaque(NaturalLog(kLargest, kTestPlace));
+    Opaque(Exponential(-1419.5L, kTestPlace));
+    Opaque(SquareRoot(kLargest, kTestPlace));
+    Opaque(Exponential(1e-4940_ext80, kTestPlace));
+    CheckFpu(kTestPlace);  // no flag left behind by any of them
   });
   EXPECT_EQ(end.code, -1) << end.output;
 }
@@ -115,56 +115,53 @@ TEST(StandardFunctions, ExponentialStopsAtTwoToThe2048) {
   while (NextAwayFromZero(last) * log2e < 2048) last = NextAwayFromZero(last);
   Ext80 first = NextAwayFromZero(last);
   EXPECT_NEAR(static_cast<double>(first), 1419.5654, 1e-4);
-  Ext80 top = Exponential(last);
+  Ext80 top = Exponential(last, kTestPlace);
   EXPECT_GT(top, 3.23e616_ext80);
   EXPECT_LT(top, 3.24e616_ext80);
-  EXPECT_GT(Exponential(-last), 3.08e-617_ext80);
-  EXPECT_LT(Exponential(-last), 3.10e-617_ext80);
+  EXPECT_GT(Exponential(-last, kTestPlace), 3.08e-617_ext80);
+  EXPECT_LT(Exponential(-last, kTestPlace), 3.10e-617_ext80);
   for (Ext80 beyond : {first, -first}) {
-    int line = 0;
-    Ended end = RunToEnd([&] { line = __LINE__; Exponential(beyond); });
-    EXPECT_EQ(end.output, ErrorAt(207, line)) << static_cast<double>(beyond);
+    Ended end = RunToEnd([&] { Exponential(beyond, Place::PowerExponential); });
+    EXPECT_EQ(end.output, ErrorAt(207, Place::PowerExponential)) << static_cast<double>(beyond);
   }
 }
 
 TEST(StandardFunctions, FaultsAreReportedWhereTheFunctionIsCalled) {
   struct {
     const char* what;
-    std::function<Ext80(const Here&)> call;
+    std::function<Ext80(Place)> call;
     int number;
   } cases[] = {
-      {"sqrt(-1)", [](const Here& h) { return SquareRoot(-1, h); }, 207},
-      {"sqrt(-denormal)", [](const Here& h) { return SquareRoot(-0x1p-16440_ext80, h); }, 207},
-      {"sqrt(-inf)", [](const Here& h) { return SquareRoot(-kInfinity, h); }, 207},
-      {"sin(2^63)", [](const Here& h) { return Sine(0x1p63L, h); }, 207},
-      {"sin(-2^63)", [](const Here& h) { return Sine(-0x1p63L, h); }, 207},
-      {"sin(inf)", [](const Here& h) { return Sine(kInfinity, h); }, 207},
-      {"cos(2^63)", [](const Here& h) { return Cosine(0x1p63L, h); }, 207},
-      {"cos(-1e19)", [](const Here& h) { return Cosine(-1e19L, h); }, 207},
-      {"ln 0", [](const Here& h) { return NaturalLog(0.0L, h); }, 207},
-      {"ln -0", [](const Here& h) { return NaturalLog(-0.0L, h); }, 207},
-      {"ln -1", [](const Here& h) { return NaturalLog(-1, h); }, 207},
-      {"ln -inf", [](const Here& h) { return NaturalLog(-kInfinity, h); }, 207},
-      {"e^1419.5655", [](const Here& h) { return Exponential(1419.5655_ext80, h); }, 207},
-      {"e^-1419.5655", [](const Here& h) { return Exponential(-1419.5655_ext80, h); }, 207},
-      {"e^4.0e4931, abs(y) below 2^16383", [](const Here& h) { return Exponential(4.0e4931_ext80, h); }, 207},
-      {"e^-4.0e4931", [](const Here& h) { return Exponential(-4.0e4931_ext80, h); }, 207},
-      {"e^4.2e4931, 2 x abs(y) overflows", [](const Here& h) { return Exponential(4.2e4931_ext80, h); }, 205},
-      {"e^-4.2e4931", [](const Here& h) { return Exponential(-4.2e4931_ext80, h); }, 205},
-      {"e^1e4932, the product overflows", [](const Here& h) { return Exponential(1e4932_ext80, h); }, 205},
-      {"e^-largest", [](const Here& h) { return Exponential(-kLargest, h); }, 205},
-      {"e^inf", [](const Here& h) { return Exponential(kInfinity, h); }, 205},
+      {"sqrt(-1)", [](Place h) { return SquareRoot(-1, h); }, 207},
+      {"sqrt(-denormal)", [](Place h) { return SquareRoot(-0x1p-16440_ext80, h); }, 207},
+      {"sqrt(-inf)", [](Place h) { return SquareRoot(-kInfinity, h); }, 207},
+      {"sin(2^63)", [](Place h) { return Sine(0x1p63L, h); }, 207},
+      {"sin(-2^63)", [](Place h) { return Sine(-0x1p63L, h); }, 207},
+      {"sin(inf)", [](Place h) { return Sine(kInfinity, h); }, 207},
+      {"cos(2^63)", [](Place h) { return Cosine(0x1p63L, h); }, 207},
+      {"cos(-1e19)", [](Place h) { return Cosine(-1e19L, h); }, 207},
+      {"ln 0", [](Place h) { return NaturalLog(0.0L, h); }, 207},
+      {"ln -0", [](Place h) { return NaturalLog(-0.0L, h); }, 207},
+      {"ln -1", [](Place h) { return NaturalLog(-1, h); }, 207},
+      {"ln -inf", [](Place h) { return NaturalLog(-kInfinity, h); }, 207},
+      {"e^1419.5655", [](Place h) { return Exponential(1419.5655_ext80, h); }, 207},
+      {"e^-1419.5655", [](Place h) { return Exponential(-1419.5655_ext80, h); }, 207},
+      {"e^4.0e4931, abs(y) below 2^16383", [](Place h) { return Exponential(4.0e4931_ext80, h); }, 207},
+      {"e^-4.0e4931", [](Place h) { return Exponential(-4.0e4931_ext80, h); }, 207},
+      {"e^4.2e4931, 2 x abs(y) overflows", [](Place h) { return Exponential(4.2e4931_ext80, h); }, 205},
+      {"e^-4.2e4931", [](Place h) { return Exponential(-4.2e4931_ext80, h); }, 205},
+      {"e^1e4932, the product overflows", [](Place h) { return Exponential(1e4932_ext80, h); }, 205},
+      {"e^-largest", [](Place h) { return Exponential(-kLargest, h); }, 205},
+      {"e^inf", [](Place h) { return Exponential(kInfinity, h); }, 205},
   };
+  // Any place the caller names is the one reported.
   for (const auto& c : cases) {
-    int line = 0;
-    Ended end = RunToEnd([&] { line = __LINE__; c.call(Here::current()); });
-    EXPECT_EQ(end.code, c.number) << c.what;
-    EXPECT_EQ(end.output, ErrorAt(static_cast<uint8_t>(c.number), line)) << c.what;
+    for (Place place : {Place::LnLog, Place::TangentSine}) {
+      Ended end = RunToEnd([&] { c.call(place); });
+      EXPECT_EQ(end.code, c.number) << c.what;
+      EXPECT_EQ(end.output, ErrorAt(static_cast<uint8_t>(c.number), place)) << c.what;
+    }
   }
-  // And with the defaulted place: the line of the call itself.
-  int line = 0;
-  Ended end = RunToEnd([&] { line = __LINE__; NaturalLog(0.0L); });
-  EXPECT_EQ(end.output, ErrorAt(207, line));
 }
 
 TEST(StandardFunctions, AFlagRaisedBeforeTheCallSurvivesIt) {
@@ -172,8 +169,8 @@ TEST(StandardFunctions, AFlagRaisedBeforeTheCallSurvivesIt) {
   // checked is still there to be reported.
   Ended end = RunToEnd([] {
     RaiseDivisionByZero();
-    Opaque(Sine(1) + ArcTangent(2) + NaturalLog(3) + Exponential(4));
-    CheckFpu();
+    Opaque(Sine(1, kTestPlace) + ArcTangent(2) + NaturalLog(3, kTestPlace) + Exponential(4, kTestPlace));
+    CheckFpu(kTestPlace);
   });
   EXPECT_EQ(end.code, 200);
 }
@@ -202,7 +199,7 @@ TEST(IntegerAndFractionalPart, TruncateTowardZeroAndKeepTheSign) {
       EXPECT_TRUE(SameBits(IntegerPart(c.x), c.whole)) << static_cast<double>(c.x);
       EXPECT_TRUE(SameBits(FractionalPart(c.x), c.fraction)) << static_cast<double>(c.x);
     }
-    CheckFpu();  // neither ever faults
+    CheckFpu(kTestPlace);  // neither ever faults
   });
   EXPECT_EQ(end.code, -1) << end.output;
 }

@@ -13,6 +13,9 @@
 
 namespace {
 
+// Any of the program's places, for calls that are not expected to fault.
+constexpr Place kTestPlace = Place::LnLog;
+
 Ext80 Number(std::string_view text) { return TextToNumber(ShortText::From(text)); }
 
 TEST(TextToNumber, OneCompleteNumberOrPlusZero) {
@@ -39,14 +42,21 @@ TEST(TextToNumber, MinusZeroIsTheScannedValue) {
   EXPECT_TRUE(SignBit(zero));
 }
 
-TEST(TextToNumber, NoFaultAndTheCallersTextUnchanged) {
-  ShortText text = ShortText::From("1e4998");
-  std::feclearexcept(FE_ALL_EXCEPT);
-  EXPECT_EQ(TextToNumber(text), 0);
-  EXPECT_EQ(text.View(), "1e4998");
+// A text beyond the range is no number: 0, with no fault flag raised, in the
+// software Ext80's flags and the hardware's alike.
+TEST(TextToNumber, BeyondTheRangeIsZeroWithoutAFault) {
+  for (const char* text : {"1e4998", "-1e4933", "1e-4998", "12e4990"}) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    ClearFaultFlags();
+    EXPECT_EQ(TextToNumber(ShortText::From(text)), 0) << text;
+    EXPECT_EQ(RaisedFaultFlags(), 0u) << text;
 #ifdef FE_INVALID  // not where the C library keeps no such flags (WebAssembly)
-  EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0);
+    EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0) << text;
 #endif
+  }
+  // The whole of a long text is read: 255 characters, the last a digit.
+  std::string longest = "1" + std::string(253, '0') + "7";
+  EXPECT_NEAR(static_cast<double>(TextToNumber(ShortText::From(longest))), 1.0000000000000007e254, 1e239);
 }
 
 // The road of every trigonometric argument and answer: a Real6 written in
@@ -59,7 +69,7 @@ TEST(TextToNumber, Real6ThroughTheAnswerFormComesBackTheSame) {
     for (int b = 0; b < 6; ++b) value.bytes[b] = static_cast<uint8_t>(bits >> (8 * b));
     if (value.bytes[0] == 0) value = Real6{};  // the one zero
     std::string text(FormatScientific(Real6ToExt80(value), 15).View());
-    ASSERT_EQ(Ext80ToReal6(Number(text)), value) << text;
+    ASSERT_EQ(Ext80ToReal6(Number(text), kTestPlace), value) << text;
   }
 }
 

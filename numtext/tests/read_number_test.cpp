@@ -11,6 +11,9 @@
 
 namespace {
 
+// Any of the program's places, for calls that are not expected to fault.
+constexpr Place kTestPlace = Place::LnLog;
+
 // One read of `typed` (keys, "\r" for Enter) followed by CheckIo, as a menu
 // does it.
 template <typename Number>
@@ -31,7 +34,7 @@ Read<Number> ReadTyped(std::string_view typed, Number (*reader)()) {
     read.value = reader();
     read.readPosition = KeyboardLine.read;
     read.cursorLine = CursorLine;
-    CheckIo();
+    CheckIo(kTestPlace);
   });
   read.message = device.output;
   return read;
@@ -98,9 +101,9 @@ TEST(ReadNumber, EachReadDiscardsTheRestOfItsLine) {
   Ext80 first = 0, second = 0;
   int exitCode = RunOnDevice(device, [&] {
     first = ReadNumber();
-    CheckIo();
+    CheckIo(kTestPlace);
     second = ReadNumber();
-    CheckIo();
+    CheckIo(kTestPlace);
   });
   EXPECT_EQ(exitCode, -1);
   EXPECT_EQ(first, 3);

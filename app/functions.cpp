@@ -1,0 +1,278 @@
+#include "app/functions.h"
+
+#include "app/typed_number.h"
+#include "console/runtime.h"
+#include "numeric/factorial_prime.h"
+#include "numeric/real6.h"
+#include "numeric/routines.h"
+#include "numeric/standard.h"
+#include "numtext/number_text.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The bodies
+// ---------------------------------------------------------------------------
+
+Answer Value(Ext80 value) { return {value, Verdict::Value}; }
+
+// The typed argument of a trigonometric function, always held as a Real6.
+Real6 TrigArgument(const Typed& typed) {
+  return Ext80ToReal6(TypedNumber(typed.texts[0], Place::TrigArgument), Place::TrigArgument);
+}
+
+// Sine, cosine and arctangent are the Ext80 functions of the widened
+// argument; the other three are Real6 results, widened for writing.
+Answer SineBody(const Function& self, const Typed& typed, Shown shown) {
+  Real6 x = TrigArgument(typed);
+  shown(Stage::Computing, self, typed);
+  return Value(Sine(Real6ToExt80(x), Place::SineOfArgument));
+}
+
+Answer CosineBody(const Function& self, const Typed& typed, Shown shown) {
+  Real6 x = TrigArgument(typed);
+  shown(Stage::Computing, self, typed);
+  return Value(Cosine(Real6ToExt80(x), Place::CosineOfArgument));
+}
+
+Answer TangentBody(const Function& self, const Typed& typed, Shown shown) {
+  Real6 x = TrigArgument(typed);
+  shown(Stage::Computing, self, typed);
+  return Value(Real6ToExt80(TangentOf(x)));
+}
+
+Answer ArcSineBody(const Function& self, const Typed& typed, Shown shown) {
+  Real6 x = TrigArgument(typed);
+  shown(Stage::Computing, self, typed);
+  return Value(Real6ToExt80(ArcSineOf(x)));
+}
+
+Answer ArcCosineBody(const Function& self, const Typed& typed, Shown shown) {
+  Real6 x = TrigArgument(typed);
+  shown(Stage::Computing, self, typed);
+  return Value(Real6ToExt80(ArcCosineOf(x)));
+}
+
+Answer ArcTangentBody(const Function& self, const Typed& typed, Shown shown) {
+  Real6 x = TrigArgument(typed);
+  shown(Stage::Computing, self, typed);
+  return Value(ArcTangent(Real6ToExt80(x)));
+}
+
+Answer PowerBody(const Function& self, const Typed& typed, Shown shown) {
+  shown(Stage::Computing, self, typed);
+  return Value(PowerOf(typed.numbers[0], typed.numbers[1]));
+}
+
+Answer Log10Body(const Function& self, const Typed& typed, Shown shown) {
+  shown(Stage::Computing, self, typed);
+  return Value(Real6ToExt80(Log10Of(typed.numbers[0])));
+}
+
+Answer LnBody(const Function& self, const Typed& typed, Shown shown) {
+  shown(Stage::Computing, self, typed);
+  return Value(NaturalLog(typed.numbers[0], Place::LnLog));
+}
+
+// x is read first; the base is worked out from its typed text only after it.
+Answer LogBody(const Function& self, const Typed& typed, Shown shown) {
+  Ext80 base = TypedNumber(typed.texts[0], self.prompts[0].place);
+  shown(Stage::Computing, self, typed);
+  return Value(Real6ToExt80(LogBaseOf(base, typed.numbers[1])));
+}
+
+Answer FactorialBody(const Function& self, const Typed& typed, Shown shown) {
+  shown(Stage::Computing, self, typed);
+  return Value(FactorialOf(typed.whole));
+}
+
+Answer PrimeBody(const Function& self, const Typed& typed, Shown shown) {
+  Ext80 x = TypedNumber(typed.texts[0], self.prompts[0].place);
+  shown(Stage::Computing, self, typed);
+  if (FractionalPart(x) != 0) return {0, Verdict::NoDecimals};
+  shown(Stage::Testing, self, typed);
+  return {0, IsPrime(x) ? Verdict::Prime : Verdict::NotPrime};
+}
+
+// ---------------------------------------------------------------------------
+// The menus' runs: prompts, echo and answer on the screen
+// ---------------------------------------------------------------------------
+
+// The answer as the menu writes it where the cursor stands.
+void WriteAnswer(const Answer& answer, const Typed& typed) {
+  switch (answer.verdict) {
+    case Verdict::Value:
+      WriteScientific(answer.value, 23);
+      return;
+    case Verdict::NoDecimals:
+      WriteText("No decimals!");
+      return;
+    case Verdict::Prime:
+    case Verdict::NotPrime:
+      MoveCursor(23, 19);
+      WriteText("            ");
+      MoveCursor(23, 19);
+      WriteText(typed.texts[0].View());
+      WriteText(answer.verdict == Verdict::Prime ? " is Prime!" : " is not Prime!");
+      return;
+  }
+}
+
+// A trigonometric function: the prompt and at most 12 typed characters on
+// line 16, then ")=" right after the kept text and the answer.
+void RunTrig(const Function& function) {
+  WriteText(function.label);
+  Typed typed;
+  typed.texts[0] = ReadLine(function.prompts[0].limit);
+  Answer answer = function.body(function, typed, [](Stage, const Function& function, const Typed& typed) {
+    int p = static_cast<int>(function.label.size()), n = typed.texts[0].length;
+    MoveCursor(static_cast<uint8_t>(12 + p + n), 16);
+    WriteText(")=");
+  });
+  WriteAnswer(answer, typed);
+}
+
+// Every miscellaneous result is written from column 23 of line 19.
+void AnswerLabel(Stage, const Function&, const Typed&) {
+  MoveCursor(23, 19);
+  WriteText("Answer=");
+}
+
+Ext80 NumberRead(const Prompt& prompt) {
+  Ext80 x = ReadNumber();
+  CheckIo(prompt.place);
+  return x;
+}
+
+void RunPower(const Function& function) {
+  WriteText(function.label);
+  Typed typed;
+  typed.numbers[0] = NumberRead(function.prompts[0]);
+  MoveCursor(12, 17);
+  WriteText("Exponent:");
+  typed.numbers[1] = NumberRead(function.prompts[1]);
+  WriteAnswer(function.body(function, typed, AnswerLabel), typed);
+}
+
+// "log" with 10 as its subscript on the line below, x read after "of:".
+void RunLog10(const Function& function) {
+  WriteText(function.label);
+  MoveCursor(15, 17);
+  WriteText("10");
+  MoveCursor(22, 16);
+  Typed typed;
+  typed.numbers[0] = NumberRead(function.prompts[0]);
+  WriteAnswer(function.body(function, typed, AnswerLabel), typed);
+}
+
+void RunLn(const Function& function) {
+  WriteText(function.label);
+  Typed typed;
+  typed.numbers[0] = NumberRead(function.prompts[0]);
+  WriteAnswer(function.body(function, typed, AnswerLabel), typed);
+}
+
+// The base as typed, then "log" with the base as a subscript in the n
+// columns left free after it, and x read after "of:".
+void RunLog(const Function& function) {
+  WriteText(function.label);
+  Typed typed;
+  typed.texts[0] = ReadLine(function.prompts[0].limit);
+  int n = typed.texts[0].length;
+  MoveCursor(12, 17);
+  WriteText("log");
+  MoveCursor(static_cast<uint8_t>(15 + n), 17);
+  WriteText(" of:");
+  MoveCursor(15, 18);
+  WriteText(typed.texts[0].View());
+  MoveCursor(static_cast<uint8_t>(19 + n), 17);
+  typed.numbers[1] = NumberRead(function.prompts[1]);
+  WriteAnswer(function.body(function, typed, AnswerLabel), typed);
+}
+
+void RunFactorial(const Function& function) {
+  WriteText(function.label);
+  Typed typed;
+  typed.whole = ReadWholeNumber();
+  CheckIo(function.prompts[0].place);
+  WriteAnswer(function.body(function, typed,
+                            [](Stage, const Function&, const Typed& typed) {
+                              MoveCursor(23, 19);
+                              WriteWholeNumber(typed.whole, 0);
+                              WriteText("!=");
+                            }),
+              typed);
+}
+
+// The verdict replaces a blinking "[Processing]" that stands while the
+// trial divisions run.
+void RunPrime(const Function& function) {
+  WriteText(function.label);
+  Typed typed;
+  typed.texts[0] = ReadLine(function.prompts[0].limit);
+  WriteAnswer(function.body(function, typed,
+                            [](Stage stage, const Function&, const Typed&) {
+                              if (stage == Stage::Computing) {
+                                MoveCursor(23, 19);
+                              } else {
+                                SetTextColor(143);
+                                WriteText("[Processing]");
+                                SetTextColor(15);
+                              }
+                            }),
+              typed);
+}
+
+constexpr Prompt kX{"X", Reading::Text, 12, Place::TrigArgument};
+
+}  // namespace
+
+const std::array<Function, 12> kFunctions = {{
+    {"sine", "sin", Group::Trigonometry, 'A', "   A.  Sine", "Sine(", 1, {kX}, RunTrig, SineBody},
+    {"cosine", "cos", Group::Trigonometry, 'B', "   B.  Cosine", "Cosine(", 1, {kX}, RunTrig, CosineBody},
+    {"tangent", "tan", Group::Trigonometry, 'C', "   C.  Tangent", "Tangent(", 1, {kX}, RunTrig, TangentBody},
+    {"arcsine", "asin", Group::Trigonometry, 'D', "   D.  Arcsine", "Arcsine(", 1, {kX}, RunTrig, ArcSineBody},
+    {"arccosine", "acos", Group::Trigonometry, 'E', "   E.  Arccosine", "Arccosine(", 1, {kX}, RunTrig,
+     ArcCosineBody},
+    {"arctangent", "atan", Group::Trigonometry, 'F', "   F.  Arctangent", "Arctangent(", 1, {kX}, RunTrig,
+     ArcTangentBody},
+    {"power", "pow", Group::Miscellaneous, 'A', "   A.  Exponentiation", "Base:", 2,
+     {{{"BASE", Reading::Number, kLineEditorLimit, Place::PowerBaseRead},
+      {"EXPONENT", Reading::Number, kLineEditorLimit, Place::PowerExponentRead}}}, RunPower,
+     PowerBody},
+    {"log10", "", Group::Miscellaneous, 'B', "   B.  Base 10 Logarithm", "log   of:", 1,
+     {{{"X", Reading::Number, kLineEditorLimit, Place::Log10Read}}}, RunLog10,
+     Log10Body},
+    {"ln", "", Group::Miscellaneous, 'C', "   C.  Natural Logarithm", "Natural log of:", 1,
+     {{{"X", Reading::Number, kLineEditorLimit, Place::LnRead}}}, RunLn,
+     LnBody},
+    {"log", "", Group::Miscellaneous, 'D', "   D.  AnyBase Logarithm", "Base of log:", 2,
+     {{{"BASE", Reading::Text, 12, Place::LogBaseText}, {"X", Reading::Number, kLineEditorLimit, Place::LogNumberRead}}}, RunLog, LogBody},
+    {"factorial", "fact", Group::Miscellaneous, 'E', "   E.  Factorial", "Number:", 1,
+     {{{"N", Reading::Number, kLineEditorLimit, Place::FactorialRead}}}, RunFactorial, FactorialBody},
+    // The typed text is kept whole (255) but the line editor takes 126.
+    {"prime", "", Group::Miscellaneous, 'F', "   F.  Prime Test", "Enter Integer to Test:", 1,
+     {{{"N", Reading::Text, 255, Place::PrimeText}}}, RunPrime, PrimeBody},
+}};
+
+const Function* FindFunction(std::string_view name) {
+  constexpr size_t kLongest = 10;  // "arctangent"
+  if (name.empty() || name.size() > kLongest) return nullptr;
+  char lower[kLongest];
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string_view given(lower, name.size());
+  for (const Function& f : kFunctions) {
+    if (given == f.name || given == f.shortName) return &f;
+  }
+  return nullptr;
+}
+
+const Function* MenuFunction(Group group, uint8_t key) {
+  for (const Function& f : kFunctions) {
+    if (f.group == group && f.key == key) return &f;
+  }
+  return nullptr;
+}

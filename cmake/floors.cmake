@@ -1,0 +1,42 @@
+# The house's floors: each folder includes only itself and the folders below
+# it. Run as a script (cmake -P cmake/floors.cmake) from the source tree's
+# root, or with -DROOT=...; fails, naming the file and the include, when a
+# file includes a folder it may not.
+if(NOT ROOT)
+  get_filename_component(ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+endif()
+
+set(uses_ext80 ext80)
+set(uses_console console ext80)
+set(uses_numtext numtext console ext80)
+set(uses_terminal terminal console ext80)
+set(uses_numeric numeric numtext console ext80)
+set(uses_app app numeric numtext terminal console ext80)
+set(uses_bench bench app numeric numtext terminal console ext80)
+set(folders ext80 console numtext terminal numeric app bench)
+
+set(failures "")
+foreach(folder ${folders})
+  file(GLOB_RECURSE files "${ROOT}/${folder}/*.h" "${ROOT}/${folder}/*.cpp")
+  foreach(file ${files})
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" path "${line}")
+      # Only the project's folders are judged; a bare name is a file beside it.
+      string(REGEX MATCH "^([a-z0-9_]+)/" top "${path}")
+      if(NOT top)
+        continue()
+      endif()
+      set(top "${CMAKE_MATCH_1}")
+      list(FIND folders "${top}" known)
+      list(FIND uses_${folder} "${top}" allowed)
+      if(known GREATER -1 AND allowed EQUAL -1)
+        file(RELATIVE_PATH shown "${ROOT}" "${file}")
+        string(APPEND failures "  ${shown} includes \"${path}\": ${folder}/ may use only ${uses_${folder}}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "an include reaches a higher floor:\n${failures}")
+endif()
