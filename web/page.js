@@ -276,10 +276,11 @@ touchKeys.addEventListener('click', (event) => {
 const coarse = window.matchMedia('(pointer: coarse)');
 function showTouchKeys() { touchKeys.hidden = false; }
 if (coarse.matches) showTouchKeys();
-screen.addEventListener('touchend', () => {
+screen.addEventListener('touchend', (event) => {
+  event.preventDefault();  // no mouse events after it, which would take the focus back to the grid
   showTouchKeys();
   typing.focus();
-}, { passive: true });
+});
 
 // ---------------------------------------------------------------------------
 // The module instances

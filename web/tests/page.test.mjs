@@ -310,6 +310,42 @@ describe('blink', () => {
   });
 });
 
+describe('touch and screen readers', () => {
+  test('on a touch screen the buttons and the on-screen keyboard type the keys', async () => {
+    const context = await browser.newContext({ hasTouch: true, isMobile: true, viewport: { width: 800, height: 600 } });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await settle(page);
+    assert.equal(await page.isVisible('#touch-keys'), true);
+    await page.tap('#touch-keys [data-key="b"]');
+    await page.tap('#touch-keys [data-key="a"]');
+    await settle(page);
+    // A tap on the grid brings the on-screen keyboard, whose text is typed.
+    await page.tap('#screen');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
+    await page.keyboard.insertText('25');
+    await page.tap('#touch-keys [data-key="Backspace"]');
+    await page.tap('#touch-keys [data-key="Enter"]');
+    await page.tap('#screen');
+    await page.keyboard.insertText('3');
+    await page.tap('#touch-keys [data-key="Enter"]');
+    await settle(page);
+    assert.equal((await handle(page)).text, native('ba2\r3\r').screens.at(-2));
+    await page.tap('#touch-keys [data-key="Break"]');
+    await settle(page);
+    assert.deepEqual([(await handle(page)).state, (await handle(page)).exitCode], ['ended', 255]);
+    await context.close();
+  });
+
+  test('the answer is announced', async () => {
+    const page = await openPage(browser, site);
+    assert.equal(await page.getAttribute('#answer', 'aria-live'), 'polite');
+    await type(page, 'bd3\r81\r');
+    assert.equal(await page.textContent('#answer'), 'Base of log:3. log  of:81. 3. Answer= 4.00000000000000E+0000');
+    await page.close();
+  });
+});
+
 describe('the batch', () => {
   const input = [
     'sine 0.5', 'cos 1e10', 'tan 1.5707963267949', 'asin 2', 'acos -1', 'atan 7', 'power 2 0.5', 'pow -8 3',
