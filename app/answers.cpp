@@ -126,7 +126,7 @@ void ReadPromptNumber(const Function& function, int prompt, const ShortText& lin
   int start = i;
   while (i < n && c[i] > ' ') ++i;
   int length = i - start;
-  bool whole = function.prompts[prompt].place == Place::FactorialRead;
+  bool whole = function.prompts[prompt].reading == Reading::WholeNumber;
   bool number;
   if (whole) {
     WholeScan scan = ScanWhole(c + start, std::min(length, 32));
@@ -150,16 +150,13 @@ void AfterEnd() {
 
 void Unseen(Stage, const Function&, const Typed&) {}
 
-Answered Run(const Function& function, const std::array<ShortText, 2>& lines) {
+// `typed` holds each prompt's line as its text; a Number prompt's is read
+// here, as the prompt reads it.
+Answered Run(const Function& function, Typed& typed) {
   Answer answer;
-  Typed typed;
   try {
     for (int i = 0; i < function.count; ++i) {
-      if (function.prompts[i].reading == Reading::Text) {
-        typed.texts[i] = lines[i];
-      } else {
-        ReadPromptNumber(function, i, lines[i], typed);
-      }
+      if (function.prompts[i].reading != Reading::Text) ReadPromptNumber(function, i, typed.texts[i], typed);
     }
     answer = function.body(function, typed, Unseen);
   } catch (const LineEnded&) {
@@ -210,7 +207,7 @@ Answered AnswerOf(const GivenWork& work) {
   if (work.count != static_cast<size_t>(function->count)) {
     return Refuse(Outcome::Misused, "", CountReason(*function, work.count));
   }
-  std::array<ShortText, 2> lines;
+  Typed typed;
   for (int i = 0; i < function->count; ++i) {
     const Prompt& argument = function->prompts[i];
     const GivenText& given = work.texts[i];
@@ -221,16 +218,16 @@ Answered AnswerOf(const GivenWork& work) {
     auto tooLong = [&] { return refuse(" is longer than " + std::to_string(limit) + " characters"); };
     if (given.size > kFieldKeep) return tooLong();
     if (HoldsControl(given.kept)) return refuse(" holds a control character");
-    ShortText& line = lines[i];
+    ShortText& line = typed.texts[i];
     int typed = TypeText(given.kept, line.chars.data(), limit);
     if (typed > limit) return tooLong();
     line.length = static_cast<uint8_t>(typed);
-    if (argument.reading == Reading::Number) {
+    if (argument.reading != Reading::Text) {
       bool blank = true;
       for (int k = 0; k < typed; ++k) blank = blank && line.chars[k] == ' ';
       // The menu would pass the line over and wait for another.
       if (blank) return refuse(typed == 0 ? " is empty" : " is blank");
     }
   }
-  return Run(*function, lines);
+  return Run(*function, typed);
 }

@@ -21,22 +21,50 @@ void Put(BatchLine& line, std::string_view bytes) {
 
 bool EndsAField(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The answer to one line, as its line of output.
-void AnswerLine(Batch& batch, std::string& out) {
-  const BatchLine& line = batch.line;
-  if (line.fields == 0) {
+// The answer to one line of `fields` fields, the first three given, as its
+// line of output.
+void AnswerFields(Batch& batch, const std::array<GivenText, 3>& given, size_t fields, std::string& out) {
+  if (fields == 0) {
     out += '\n';
     return;
   }
   GivenWork work;
-  work.function = {line.Kept(0), line.size[0]};
-  work.count = line.fields - 1;
-  for (size_t i = 1; i < line.fields && i < 3; ++i) work.texts[i - 1] = {line.Kept(i), line.size[i]};
+  work.function = given[0];
+  work.count = fields - 1;
+  for (size_t i = 1; i < fields && i < 3; ++i) work.texts[i - 1] = given[i];
   Answered answer = AnswerOf(work);
   if (answer.outcome == Outcome::Refused || answer.outcome == Outcome::Misused) out += "Error: ";
   out += answer.text;
   out += '\n';
   if (batch.status == 0) batch.status = answer.status;
+}
+
+// The line gathered across pieces of input.
+void AnswerLine(Batch& batch, std::string& out) {
+  const BatchLine& line = batch.line;
+  std::array<GivenText, 3> given;
+  for (size_t i = 0; i < line.fields && i < 3; ++i) given[i] = {line.Kept(i), line.size[i]};
+  AnswerFields(batch, given, line.fields, out);
+}
+
+// A whole line found in one piece of input, without its LF: split in place.
+// A CR right before the LF is dropped; any other is a byte of its field.
+void AnswerWholeLine(Batch& batch, std::string_view text, std::string& out) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  std::array<GivenText, 3> given;
+  size_t fields = 0;
+  const char* c = text.data();
+  const char* end = c + text.size();
+  for (;;) {
+    while (c < end && (*c == ' ' || *c == '\t')) ++c;
+    if (c == end) break;
+    const char* start = c;
+    while (c < end && *c != ' ' && *c != '\t') ++c;
+    size_t size = static_cast<size_t>(c - start);
+    if (fields < 3) given[fields] = {std::string_view(start, std::min(size, kFieldKeep)), size};
+    ++fields;
+  }
+  AnswerFields(batch, given, fields, out);
 }
 
 }  // namespace
@@ -77,6 +105,15 @@ size_t SplitLine(BatchLine& line, std::string_view bytes) {
 size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit) {
   size_t taken = 0;
   while (taken < bytes.size() && out.size() < outLimit) {
+    // Most lines lie whole in one piece of input: no copy of their fields.
+    if (!batch.line.started) {
+      size_t end = bytes.find('\n', taken);
+      if (end != std::string_view::npos) {
+        AnswerWholeLine(batch, bytes.substr(taken, end - taken), out);
+        taken = end + 1;
+        continue;
+      }
+    }
     taken += SplitLine(batch.line, bytes.substr(taken));
     if (!batch.line.complete) break;
     AnswerLine(batch, out);

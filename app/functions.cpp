@@ -21,43 +21,22 @@ Real6 TrigArgument(const Typed& typed) {
   return Ext80ToReal6(TypedNumber(typed.texts[0], Place::TrigArgument), Place::TrigArgument);
 }
 
+// A trigonometric function: the argument first, the answer after ")=".
+template <Ext80 (*Of)(Real6)>
+Answer TrigBody(const Function& self, const Typed& typed, Shown shown) {
+  Real6 x = TrigArgument(typed);
+  shown(Stage::Computing, self, typed);
+  return Value(Of(x));
+}
+
 // Sine, cosine and arctangent are the Ext80 functions of the widened
 // argument; the other three are Real6 results, widened for writing.
-Answer SineBody(const Function& self, const Typed& typed, Shown shown) {
-  Real6 x = TrigArgument(typed);
-  shown(Stage::Computing, self, typed);
-  return Value(Sine(Real6ToExt80(x), Place::SineOfArgument));
-}
-
-Answer CosineBody(const Function& self, const Typed& typed, Shown shown) {
-  Real6 x = TrigArgument(typed);
-  shown(Stage::Computing, self, typed);
-  return Value(Cosine(Real6ToExt80(x), Place::CosineOfArgument));
-}
-
-Answer TangentBody(const Function& self, const Typed& typed, Shown shown) {
-  Real6 x = TrigArgument(typed);
-  shown(Stage::Computing, self, typed);
-  return Value(Real6ToExt80(TangentOf(x)));
-}
-
-Answer ArcSineBody(const Function& self, const Typed& typed, Shown shown) {
-  Real6 x = TrigArgument(typed);
-  shown(Stage::Computing, self, typed);
-  return Value(Real6ToExt80(ArcSineOf(x)));
-}
-
-Answer ArcCosineBody(const Function& self, const Typed& typed, Shown shown) {
-  Real6 x = TrigArgument(typed);
-  shown(Stage::Computing, self, typed);
-  return Value(Real6ToExt80(ArcCosineOf(x)));
-}
-
-Answer ArcTangentBody(const Function& self, const Typed& typed, Shown shown) {
-  Real6 x = TrigArgument(typed);
-  shown(Stage::Computing, self, typed);
-  return Value(ArcTangent(Real6ToExt80(x)));
-}
+Ext80 SineOf(Real6 x) { return Sine(Real6ToExt80(x), Place::SineOfArgument); }
+Ext80 CosineOf(Real6 x) { return Cosine(Real6ToExt80(x), Place::CosineOfArgument); }
+Ext80 TangentAnswer(Real6 x) { return Real6ToExt80(TangentOf(x)); }
+Ext80 ArcSineAnswer(Real6 x) { return Real6ToExt80(ArcSineOf(x)); }
+Ext80 ArcCosineAnswer(Real6 x) { return Real6ToExt80(ArcCosineOf(x)); }
+Ext80 ArcTangentOf(Real6 x) { return ArcTangent(Real6ToExt80(x)); }
 
 Answer PowerBody(const Function& self, const Typed& typed, Shown shown) {
   shown(Stage::Computing, self, typed);
@@ -228,14 +207,16 @@ constexpr Prompt kX{"X", Reading::Text, 12, Place::TrigArgument};
 }  // namespace
 
 const std::array<Function, 12> kFunctions = {{
-    {"sine", "sin", Group::Trigonometry, 'A', "   A.  Sine", "Sine(", 1, {kX}, RunTrig, SineBody},
-    {"cosine", "cos", Group::Trigonometry, 'B', "   B.  Cosine", "Cosine(", 1, {kX}, RunTrig, CosineBody},
-    {"tangent", "tan", Group::Trigonometry, 'C', "   C.  Tangent", "Tangent(", 1, {kX}, RunTrig, TangentBody},
-    {"arcsine", "asin", Group::Trigonometry, 'D', "   D.  Arcsine", "Arcsine(", 1, {kX}, RunTrig, ArcSineBody},
+    {"sine", "sin", Group::Trigonometry, 'A', "   A.  Sine", "Sine(", 1, {kX}, RunTrig, TrigBody<SineOf>},
+    {"cosine", "cos", Group::Trigonometry, 'B', "   B.  Cosine", "Cosine(", 1, {kX}, RunTrig, TrigBody<CosineOf>},
+    {"tangent", "tan", Group::Trigonometry, 'C', "   C.  Tangent", "Tangent(", 1, {kX}, RunTrig,
+     TrigBody<TangentAnswer>},
+    {"arcsine", "asin", Group::Trigonometry, 'D', "   D.  Arcsine", "Arcsine(", 1, {kX}, RunTrig,
+     TrigBody<ArcSineAnswer>},
     {"arccosine", "acos", Group::Trigonometry, 'E', "   E.  Arccosine", "Arccosine(", 1, {kX}, RunTrig,
-     ArcCosineBody},
+     TrigBody<ArcCosineAnswer>},
     {"arctangent", "atan", Group::Trigonometry, 'F', "   F.  Arctangent", "Arctangent(", 1, {kX}, RunTrig,
-     ArcTangentBody},
+     TrigBody<ArcTangentOf>},
     {"power", "pow", Group::Miscellaneous, 'A', "   A.  Exponentiation", "Base:", 2,
      {{{"BASE", Reading::Number, kLineEditorLimit, Place::PowerBaseRead},
       {"EXPONENT", Reading::Number, kLineEditorLimit, Place::PowerExponentRead}}}, RunPower,
@@ -247,9 +228,11 @@ const std::array<Function, 12> kFunctions = {{
      {{{"X", Reading::Number, kLineEditorLimit, Place::LnRead}}}, RunLn,
      LnBody},
     {"log", "", Group::Miscellaneous, 'D', "   D.  AnyBase Logarithm", "Base of log:", 2,
-     {{{"BASE", Reading::Text, 12, Place::LogBaseText}, {"X", Reading::Number, kLineEditorLimit, Place::LogNumberRead}}}, RunLog, LogBody},
+     {{{"BASE", Reading::Text, 12, Place::LogBaseText},
+       {"X", Reading::Number, kLineEditorLimit, Place::LogNumberRead}}},
+     RunLog, LogBody},
     {"factorial", "fact", Group::Miscellaneous, 'E', "   E.  Factorial", "Number:", 1,
-     {{{"N", Reading::Number, kLineEditorLimit, Place::FactorialRead}}}, RunFactorial, FactorialBody},
+     {{{"N", Reading::WholeNumber, kLineEditorLimit, Place::FactorialRead}}}, RunFactorial, FactorialBody},
     // The typed text is kept whole (255) but the line editor takes 126.
     {"prime", "", Group::Miscellaneous, 'F', "   F.  Prime Test", "Enter Integer to Test:", 1,
      {{{"N", Reading::Text, 255, Place::PrimeText}}}, RunPrime, PrimeBody},

@@ -16,8 +16,9 @@ enum class Group : uint8_t { Trigonometry, Miscellaneous };
 
 // How a prompt reads what is typed at it.
 enum class Reading : uint8_t {
-  Text,    // ReadLine: the text as typed, up to the prompt's limit, worked out later
-  Number,  // ReadNumber or ReadWholeNumber: one number, a blank line passed over
+  Text,         // ReadLine: the text as typed, up to the prompt's limit, worked out later
+  Number,       // ReadNumber: one number, a blank line passed over
+  WholeNumber,  // ReadWholeNumber: the same for a 32-bit whole number
 };
 
 // The line editor's limit, which every prompt's text lies within.

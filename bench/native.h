@@ -17,13 +17,13 @@ LongDouble NativeOf(Ext80 x) {
   if constexpr (std::numeric_limits<LongDouble>::digits == 64) {
     return std::bit_cast<LongDouble>(X87Bytes{parts.significand, parts.signAndExponent, {}});
   } else {
-    int biased = parts.signAndExponent & 0x7FFF;
+    int biased = parts.signAndExponent & kExponentField;
     LongDouble magnitude =
-        biased == 0x7FFF
+        biased == kExponentField
             ? (parts.significand << 1 ? std::numeric_limits<LongDouble>::quiet_NaN()
                                       : std::numeric_limits<LongDouble>::infinity())
-            : std::ldexp(static_cast<LongDouble>(parts.significand), (biased == 0 ? 1 : biased) - 16383 - 63);
-    return parts.signAndExponent & 0x8000 ? -magnitude : magnitude;
+            : std::ldexp(static_cast<LongDouble>(parts.significand), (biased == 0 ? 1 : biased) - kExponentBias - 63);
+    return parts.signAndExponent & kSignBit ? -magnitude : magnitude;
   }
 }
 

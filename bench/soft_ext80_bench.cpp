@@ -32,10 +32,10 @@ const Operands& Normal() {
       return z ^ (z >> 31);
     };
     auto draw = [&next] {
-      uint64_t significand = next() | uint64_t{1} << 63;
+      uint64_t significand = next() | kIntegerBit;
       uint64_t choice = next();
-      uint16_t field = static_cast<uint16_t>(0x3FFF - 40 + choice % 81);
-      return Ext80Parts{significand, static_cast<uint16_t>(field | ((choice >> 32) & 1) << 15)};
+      uint16_t field = static_cast<uint16_t>(kExponentBias - 40 + choice % 81);
+      return Ext80Parts{significand, static_cast<uint16_t>(field | (((choice >> 32) & 1) ? kSignBit : 0))};
     };
     for (size_t i = 0; i < kArguments; ++i) {
       o.a.push_back(draw());

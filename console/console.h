@@ -39,7 +39,7 @@ extern volatile std::sig_atomic_t BreakPending;
 // A length-prefixed text of at most 255 characters (PC character codes).
 struct ShortText {
   uint8_t length = 0;
-  std::array<uint8_t, 255> chars{};
+  std::array<uint8_t, 255> chars;  // only the first `length` mean anything
 
   static ShortText From(std::string_view text);  // cut at 255
   std::string_view View() const {

@@ -7,8 +7,10 @@
 // Both compute the same bits and raise the same flags: IEEE 754 extended
 // precision as the x87 computes it under 64-bit precision control, round to
 // nearest even, gradual underflow, and the invalid-operation, division-by-zero
-// and overflow flags, sticky until cleared. Comparisons are quiet: unordered
-// with a NaN.
+// and overflow flags, sticky until cleared. Every 80-bit pattern is an
+// operand, as on the x87: unnormals, pseudo-infinities and pseudo-NaNs are
+// invalid, pseudo-denormals the denormals they equal. Comparisons are quiet,
+// as fucomi: false when unordered.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include "ext80/x87_ext80.h"
 
 #if NUMERAVA_X87_LONG_DOUBLE && !defined(NUMERAVA_SOFT_EXT80)
-#define NUMERAVA_X87_EXT80 1
 using Ext80 = X87Ext80;
 
 // The fault flags raised since they were last cleared (kFlagInvalid,
@@ -31,7 +32,6 @@ inline void RaiseFaultFlags(unsigned flags) { x87::RaiseFaultFlags(flags); }
 // The arithmetic as described above, with every flag cleared.
 inline void FloatingPointSetUp() { x87::SetUp(); }
 #else
-#define NUMERAVA_X87_EXT80 0
 using Ext80 = SoftExt80;
 
 inline unsigned RaisedFaultFlags() { return soft::raisedFlags; }
@@ -54,14 +54,16 @@ class QuietFaults {
   QuietFaults& operator=(const QuietFaults&) = delete;
 };
 
-constexpr bool SignBit(Ext80 x) { return (x.Parts().signAndExponent & 0x8000) != 0; }
+constexpr bool SignBit(Ext80 x) { return (x.Parts().signAndExponent & kSignBit) != 0; }
+// The x87's classes: a pseudo-NaN or pseudo-infinity, whose integer bit is
+// clear, is neither, but unsupported.
 constexpr bool IsNaN(Ext80 x) {
   Ext80Parts p = x.Parts();
-  return (p.signAndExponent & 0x7FFF) == 0x7FFF && (p.significand << 1) != 0;
+  return (p.signAndExponent & kExponentField) == kExponentField && p.significand > kIntegerBit;
 }
 constexpr bool IsInfinite(Ext80 x) {
   Ext80Parts p = x.Parts();
-  return (p.signAndExponent & 0x7FFF) == 0x7FFF && (p.significand << 1) == 0;
+  return (p.signAndExponent & kExponentField) == kExponentField && p.significand == kIntegerBit;
 }
 constexpr Ext80 CopySign(Ext80 magnitude, Ext80 sign) { return SignBit(magnitude) == SignBit(sign) ? magnitude : -magnitude; }
 
@@ -92,15 +94,15 @@ struct Ext80Limits {
   static constexpr bool has_infinity = true;
   static constexpr bool has_quiet_NaN = true;
   static constexpr int digits = 64;
-  static constexpr int min_exponent = -16381;
-  static constexpr int max_exponent = 16384;
-  static constexpr T max() { return T::FromParts({~uint64_t{0}, 0x7FFE}); }
-  static constexpr T lowest() { return T::FromParts({~uint64_t{0}, 0xFFFE}); }
-  static constexpr T min() { return T::FromParts({uint64_t{1} << 63, 0x0001}); }
+  static constexpr int min_exponent = 2 - kExponentBias;
+  static constexpr int max_exponent = kExponentBias + 1;
+  static constexpr T max() { return T::FromParts({~uint64_t{0}, kExponentField - 1}); }
+  static constexpr T lowest() { return T::FromParts({~uint64_t{0}, kSignBit | (kExponentField - 1)}); }
+  static constexpr T min() { return T::FromParts({kIntegerBit, 0x0001}); }
   static constexpr T denorm_min() { return T::FromParts({1, 0x0000}); }
-  static constexpr T epsilon() { return T::FromParts({uint64_t{1} << 63, 0x3FFF - 63}); }
-  static constexpr T infinity() { return T::FromParts({uint64_t{1} << 63, 0x7FFF}); }
-  static constexpr T quiet_NaN() { return T::FromParts({uint64_t{3} << 62, 0x7FFF}); }
+  static constexpr T epsilon() { return T::FromParts({kIntegerBit, kExponentBias - 63}); }
+  static constexpr T infinity() { return T::FromParts({kIntegerBit, kExponentField}); }
+  static constexpr T quiet_NaN() { return T::FromParts({uint64_t{3} << 62, kExponentField}); }
 };
 template <>
 struct std::numeric_limits<SoftExt80> : Ext80Limits<SoftExt80> {};

@@ -4,27 +4,38 @@
 //
 // Each one evaluates with about 30 bits to spare, proves that the spare bits
 // decide the rounding, and otherwise falls back to a 254-bit evaluation.
+// Every kernel takes a NaN to itself quieted and an encoding the x87 does
+// not support (an unnormal, a pseudo-infinity, a pseudo-NaN) to the default
+// NaN; a pseudo-denormal is the denormal it equals.
 #pragma once
+
+#include <cstdint>
 
 #include "ext80/parts.h"
 
-// sin a for 0 <= a <= pi/4 as held (0xC90FDAA22168C235 x 2^-64); +0 and
-// denormals included. sin(+0) = +0.
+// pi/4 as held, 0xC90FDAA22168C235 x 2^-64 (rounded up in its last bit),
+// and pi/2 rounded: the one significand of both.
+inline constexpr uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235;
+
+// sin a for 0 <= a <= pi/4 as held; +0 and denormals included. sin(+0) = +0;
+// an infinity gives the default NaN.
 Ext80Parts SineKernel(Ext80Parts a);
 
-// cos a on the same range; cos(+0) = exactly 1.
+// cos a on the same range; cos(+0) = exactly 1; an infinity gives the
+// default NaN.
 Ext80Parts CosineKernel(Ext80Parts a);
 
 // atan x for every x: +-0 gives +-0, +-infinity gives +-pi/2 rounded,
-// +-1 gives +-pi/4 as held, a NaN gives itself quieted.
+// +-1 gives +-pi/4 as held.
 Ext80Parts ArcTangentKernel(Ext80Parts x);
 
 // ln x for x > 0, denormals included; ln 1 = +0 and ln(+infinity) = +infinity.
 // Outside that, as the arithmetic would: +-0 give -infinity, a negative x
-// the default NaN, a NaN itself quieted.
+// the default NaN.
 Ext80Parts NaturalLogKernel(Ext80Parts x);
 
-// 2^y for finite y with |y| < 2048; exact for whole y, 2^0 = exactly 1.
+// 2^y for finite y with |y| < 2048; exact for whole y, 2^0 = exactly 1. As
+// the arithmetic would, 2^+infinity = +infinity and 2^-infinity = +0.
 Ext80Parts Exp2Kernel(Ext80Parts y);
 
 // The accurate evaluations alone, which the kernels fall back to when their

@@ -55,14 +55,14 @@ struct X87Bytes {
 // PartsOfScaled(0xC90FDAA22168C235, -64).
 constexpr Ext80Parts PartsOfScaled(uint64_t significand, int exponent, bool negative = false) {
   int shift = std::countl_zero(significand);
-  int biased = exponent + 63 - shift + 16383;
-  if (significand == 0 || biased < 1 || biased > 32766) throw "not a normal Ext80";
-  return {significand << shift, static_cast<uint16_t>(biased | (negative ? 0x8000 : 0))};
+  int biased = exponent + 63 - shift + kExponentBias;
+  if (significand == 0 || biased < 1 || biased >= kExponentField) throw "not a normal Ext80";
+  return {significand << shift, static_cast<uint16_t>(biased | (negative ? kSignBit : 0))};
 }
 
 // A whole value from 1 up to below 2^64 as its integer, exactly.
 constexpr uint64_t WholeBelow2To64(Ext80Parts whole) {
-  return whole.significand >> (16383 + 63 - (whole.signAndExponent & 0x7FFF));
+  return whole.significand >> (kExponentBias + 63 - (whole.signAndExponent & kExponentField));
 }
 
 // The fault flags, at the bits where the x87 status word keeps them.
@@ -72,36 +72,3 @@ enum : unsigned {
   kFlagOverflow = 0x08,
   kFaultFlags = kFlagInvalid | kFlagDivisionByZero | kFlagOverflow,
 };
-
-// The value rounded to the nearest double, ties to even, in integers.
-constexpr double DoubleOf(Ext80Parts p) {
-  uint64_t sign = static_cast<uint64_t>(p.signAndExponent >> 15) << 63;
-  int field = p.signAndExponent & 0x7FFF;
-  uint64_t significand = p.significand;
-  if (field == 0x7FFF) {
-    bool nan = (significand << 1) != 0;
-    return std::bit_cast<double>(sign | uint64_t{0x7FF} << 52 | (nan ? uint64_t{1} << 51 : 0));
-  }
-  if (significand == 0) return std::bit_cast<double>(sign);
-  // value = significand x 2^(e - 63), the significand normalised.
-  int e = (field == 0 ? 1 : field) - 16383;
-  int lead = std::countl_zero(significand);
-  significand <<= lead;
-  e -= lead;
-  int biased = e + 1023;
-  // Bits dropped below the double's 53 (more for a double denormal).
-  int drop = biased >= 1 ? 11 : 11 + 1 - biased;
-  if (drop > 64) return std::bit_cast<double>(sign);
-  uint64_t kept = drop == 64 ? 0 : significand >> drop;
-  uint64_t rest = drop == 64 ? significand : significand << (64 - drop);
-  if (rest > uint64_t{1} << 63 || (rest == uint64_t{1} << 63 && (kept & 1))) ++kept;
-  // kept holds the leading bit at 52 (a carry moves it to 53); a denormal's
-  // has none, or gains it by the carry.
-  if (biased < 1) return std::bit_cast<double>(sign | kept);
-  if (kept >> 53) {
-    kept >>= 1;
-    ++biased;
-  }
-  if (biased >= 0x7FF) return std::bit_cast<double>(sign | uint64_t{0x7FF} << 52);
-  return std::bit_cast<double>(sign | static_cast<uint64_t>(biased) << 52 | (kept & ((uint64_t{1} << 52) - 1)));
-}

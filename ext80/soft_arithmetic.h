@@ -10,8 +10,11 @@
 //
 // Flags: kFlagInvalid, kFlagDivisionByZero and kFlagOverflow, where the x87
 // raises them; underflow, inexact and denormal-operand are not reported.
-// Operands are canonical: the type never makes an unnormal or a
-// pseudo-denormal.
+//
+// Every 80-bit pattern is an operand, as on the x87: an encoding it does not
+// support (an unnormal, a pseudo-infinity, a pseudo-NaN) makes every
+// operation invalid, ahead of any NaN; a pseudo-denormal is read as the
+// denormal it equals, so a result is never one.
 #pragma once
 
 #include <bit>
@@ -45,24 +48,43 @@ struct SplitResult {
   unsigned flags;
 };
 
+struct DoubleResult {
+  double value;
+  unsigned flags;
+};
+
 namespace detail {
 
 using u128 = unsigned __int128;
 
-inline constexpr int kBias = 16383;
-inline constexpr int kMaxField = 0x7FFF;  // infinities and NaNs
-inline constexpr uint16_t kSignBit = 0x8000;
-inline constexpr uint64_t kTopBit = uint64_t{1} << 63;
+inline constexpr int kBias = kExponentBias;
+inline constexpr int kMaxField = kExponentField;  // infinities and NaNs
+inline constexpr uint64_t kTopBit = kIntegerBit;
 inline constexpr uint64_t kQuietBit = uint64_t{1} << 62;
 // What the x87 delivers for an invalid operation with the fault masked.
-inline constexpr Ext80Parts kDefaultNaN = {0xC000000000000000, 0xFFFF};
+inline constexpr Ext80Parts kDefaultNaN = {0xC000000000000000, kSignBit | kExponentField};
 
 constexpr bool SignOf(Ext80Parts a) { return (a.signAndExponent & kSignBit) != 0; }
-constexpr int FieldOf(Ext80Parts a) { return a.signAndExponent & 0x7FFF; }
+constexpr int FieldOf(Ext80Parts a) { return a.signAndExponent & kExponentField; }
+// Past a check for unsupported encodings, so the integer bit is set here.
 constexpr bool IsNaN(Ext80Parts a) { return FieldOf(a) == kMaxField && (a.significand << 1) != 0; }
 constexpr bool IsInfinity(Ext80Parts a) { return FieldOf(a) == kMaxField && (a.significand << 1) == 0; }
 constexpr bool IsSignalling(Ext80Parts a) { return IsNaN(a) && (a.significand & kQuietBit) == 0; }
 constexpr bool IsZero(Ext80Parts a) { return FieldOf(a) == 0 && a.significand == 0; }
+
+// An unnormal (a pseudo-zero among them), a pseudo-infinity or a pseudo-NaN:
+// a nonzero field without the integer bit. The x87 refuses it as an operand.
+constexpr bool IsUnsupported(Ext80Parts a) { return FieldOf(a) != 0 && (a.significand & kTopBit) == 0; }
+constexpr bool EitherUnsupported(Ext80Parts a, Ext80Parts b) { return IsUnsupported(a) || IsUnsupported(b); }
+
+inline constexpr Result kInvalid = {kDefaultNaN, kFlagInvalid};
+
+// A pseudo-denormal (field 0 with the integer bit set) is the normal number
+// of field 1 with the same significand; every other encoding is itself.
+constexpr Ext80Parts Canonical(Ext80Parts a) {
+  if (FieldOf(a) == 0 && (a.significand & kTopBit) != 0) [[unlikely]] a.signAndExponent |= 1;
+  return a;
+}
 
 constexpr Ext80Parts Pack(bool sign, int field, uint64_t significand) {
   return {significand, static_cast<uint16_t>((sign ? kSignBit : 0) | field)};
@@ -70,7 +92,7 @@ constexpr Ext80Parts Pack(bool sign, int field, uint64_t significand) {
 constexpr Ext80Parts Zero(bool sign) { return Pack(sign, 0, 0); }
 constexpr Ext80Parts Infinity(bool sign) { return Pack(sign, kMaxField, kTopBit); }
 constexpr Ext80Parts WithSign(Ext80Parts a, bool sign) {
-  return {a.significand, static_cast<uint16_t>((a.signAndExponent & 0x7FFF) | (sign ? kSignBit : 0))};
+  return {a.significand, static_cast<uint16_t>((a.signAndExponent & kExponentField) | (sign ? kSignBit : 0))};
 }
 
 // One NaN operand: quieted, and the invalid flag when it was signalling.
@@ -96,7 +118,8 @@ constexpr Result PropagateNaN(Ext80Parts a, Ext80Parts b) {
 }
 
 // A finite nonzero value as significand x 2^(exponent - kBias - 63) with the
-// top bit of the significand set; a denormal gets an exponent below 1.
+// top bit of the significand set; a denormal gets an exponent below 1, a
+// pseudo-denormal the exponent 1.
 struct Unpacked {
   bool sign;
   int exponent;
@@ -204,7 +227,7 @@ inline constexpr RootGuesses kRootGuesses = [] {
 
 // floor(sqrt(n)) for n in [2^126, 2^128).
 constexpr uint64_t SquareRootFloor(u128 n) {
-  // Step 1: t = floor(sqrt(top 64 bits)) by Newton's method from above.
+  // t = floor(sqrt(top 64 bits)) by Newton's method from above.
   uint64_t top = static_cast<uint64_t>(n >> 64);
   uint64_t t = kRootGuesses.value[top >> 56];
   for (;;) {
@@ -212,8 +235,8 @@ constexpr uint64_t SquareRootFloor(u128 n) {
     if (next >= t) break;
     t = next;
   }
-  // Step 2: (t + 1) x 2^32 is at or above sqrt(n), within 2^-31 of it; one
-  // Newton step in 128 bits brings it within a few units.
+  // (t + 1) x 2^32 is at or above sqrt(n), within 2^-31 of it; one Newton
+  // step in 128 bits brings it within a few units.
   uint64_t x;
   if (t + 1 == uint64_t{1} << 32) {
     x = kTopBit + top / 2;  // (2^64 + n / 2^64) / 2
@@ -222,7 +245,7 @@ constexpr uint64_t SquareRootFloor(u128 n) {
     uint64_t q = Divide128(top, static_cast<uint64_t>(n), x0).quotient;
     x = q + (x0 - q) / 2;
   }
-  // Step 3: Newton from above stays at or above the floor; step down to it.
+  // Newton from above stays at or above the floor: step down to it.
   while (static_cast<u128>(x) * x > n) --x;
   return x;
 }
@@ -245,6 +268,9 @@ constexpr Ext80Parts FromMagnitude(bool sign, uint64_t magnitude) {
 
 // a + b with b's sign flipped when `negateB`.
 constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
+  if (EitherUnsupported(a, b)) [[unlikely]] return kInvalid;
+  a = Canonical(a);
+  b = Canonical(b);
   bool signA = SignOf(a), signB = SignOf(b) != negateB;
   if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
@@ -292,23 +318,25 @@ constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
 
 // The sign flipped or cleared, NaNs included, with no flag.
 constexpr Ext80Parts Negate(Ext80Parts a) {
-  return {a.significand, static_cast<uint16_t>(a.signAndExponent ^ detail::kSignBit)};
+  return {a.significand, static_cast<uint16_t>(a.signAndExponent ^ kSignBit)};
 }
 
 constexpr Ext80Parts Absolute(Ext80Parts a) {
-  return {a.significand, static_cast<uint16_t>(a.signAndExponent & 0x7FFF)};
+  return {a.significand, static_cast<uint16_t>(a.signAndExponent & kExponentField)};
 }
 
 // The four operations: infinity - infinity, 0 x infinity, 0 / 0 and
-// infinity / infinity are invalid and give the default NaN; a nonzero finite
-// value / 0 is a division by zero; a NaN operand gives a NaN, quieted, with
-// the invalid flag when one was signalling.
+// infinity / infinity are invalid and give the default NaN, as an
+// unsupported operand does; a nonzero finite value / 0 is a division by
+// zero; a NaN operand gives a NaN, quieted, with the invalid flag when one
+// was signalling.
 constexpr Result Add(Ext80Parts a, Ext80Parts b) { return detail::AddSigned(a, b, false); }
 
 constexpr Result Subtract(Ext80Parts a, Ext80Parts b) { return detail::AddSigned(a, b, true); }
 
 constexpr Result Multiply(Ext80Parts a, Ext80Parts b) {
   using namespace detail;
+  if (EitherUnsupported(a, b)) [[unlikely]] return kInvalid;
   bool sign = SignOf(a) != SignOf(b);
   if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
@@ -331,6 +359,7 @@ constexpr Result Multiply(Ext80Parts a, Ext80Parts b) {
 
 constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
   using namespace detail;
+  if (EitherUnsupported(a, b)) [[unlikely]] return kInvalid;
   bool sign = SignOf(a) != SignOf(b);
   if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
@@ -362,7 +391,8 @@ constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
 // default NaN with the invalid flag.
 constexpr Result SquareRoot(Ext80Parts a) {
   using namespace detail;
-  if (FieldOf(a) == kMaxField || SignOf(a) || IsZero(a)) [[unlikely]] {
+  if (FieldOf(a) == kMaxField || SignOf(a) || IsZero(a) || IsUnsupported(a)) [[unlikely]] {
+    if (IsUnsupported(a)) return kInvalid;
     if (IsNaN(a)) return QuietNaN(a);
     if (IsZero(a)) return {a, 0};  // the root of -0 is -0
     if (SignOf(a)) return {kDefaultNaN, kFlagInvalid};
@@ -382,13 +412,16 @@ constexpr Result SquareRoot(Ext80Parts a) {
   return RoundPack(false, (unbiased >> 1) + kBias, root, extra);
 }
 
-// Quiet: unordered with a NaN, and the invalid flag only for a signalling
-// one; -0 equals +0.
+// Quiet, as fucomi: unordered with a NaN, and the invalid flag only for a
+// signalling one or an unsupported encoding; -0 equals +0.
 constexpr Comparison Compare(Ext80Parts a, Ext80Parts b) {
   using namespace detail;
+  if (EitherUnsupported(a, b)) [[unlikely]] return {Order::Unordered, kFlagInvalid};
   if (IsNaN(a) || IsNaN(b)) [[unlikely]] {
     return {Order::Unordered, (IsSignalling(a) || IsSignalling(b)) ? kFlagInvalid : 0u};
   }
+  a = Canonical(a);
+  b = Canonical(b);
   if (IsZero(a) && IsZero(b)) return {Order::Equal, 0};
   bool signA = SignOf(a), signB = SignOf(b);
   if (signA != signB) return {signA ? Order::Less : Order::Greater, 0};
@@ -408,11 +441,11 @@ constexpr Result FromInt64(int64_t n) {
 constexpr Result FromUInt64(uint64_t n) { return {detail::FromMagnitude(false, n), 0}; }
 
 namespace detail {
-// The x87's conversions to a 64-bit integer: out of range, infinite or NaN
-// gives the integer indefinite, INT64_MIN, with the invalid flag.
+// The x87's conversions to a 64-bit integer: out of range, infinite, NaN or
+// unsupported gives the integer indefinite, INT64_MIN, with the invalid flag.
 constexpr IntResult ToInt64(Ext80Parts a, bool nearest) {
   constexpr IntResult kIndefinite = {INT64_MIN, kFlagInvalid};
-  if (FieldOf(a) == kMaxField) return kIndefinite;
+  if (FieldOf(a) == kMaxField || IsUnsupported(a)) return kIndefinite;
   bool sign = SignOf(a);
   if (FieldOf(a) - kBias >= 63) {
     // Only -2^63 itself is in range up here.
@@ -426,6 +459,7 @@ constexpr IntResult ToInt64(Ext80Parts a, bool nearest) {
 
 // Truncation or rounding to nearest even, to a whole Ext80: exact.
 constexpr Result ToIntegral(Ext80Parts a, bool nearest) {
+  if (IsUnsupported(a)) return kInvalid;
   if (IsNaN(a)) return QuietNaN(a);
   if (FieldOf(a) - kBias >= 63 || IsZero(a)) return {a, 0};  // whole already, or infinite
   return {FromMagnitude(SignOf(a), WholeMagnitude(a, nearest)), 0};
@@ -443,9 +477,12 @@ constexpr Result Truncate(Ext80Parts a) { return detail::ToIntegral(a, false); }
 constexpr Result RoundToIntegral(Ext80Parts a) { return detail::ToIntegral(a, true); }
 
 // The whole part and the fraction, both with the sign of a, as modfl gives
-// them: an infinity splits into itself and a zero, a NaN into itself twice.
+// them: an infinity splits into itself and a zero, a NaN into itself twice,
+// an unsupported encoding into the default NaN twice, invalid.
 constexpr SplitResult Split(Ext80Parts a) {
   using namespace detail;
+  if (IsUnsupported(a)) return {kDefaultNaN, kDefaultNaN, kFlagInvalid};
+  a = Canonical(a);
   bool sign = SignOf(a);
   if (IsNaN(a)) {
     Result quiet = QuietNaN(a);
@@ -465,6 +502,7 @@ constexpr SplitResult Split(Ext80Parts a) {
 // a x 2^n rounded once: overflow to infinity, gradual underflow.
 constexpr Result ScaleByPowerOfTwo(Ext80Parts a, int n) {
   using namespace detail;
+  if (IsUnsupported(a)) return kInvalid;
   if (IsNaN(a)) return QuietNaN(a);
   if (FieldOf(a) == kMaxField || IsZero(a)) return {a, 0};
   Unpacked x = Normalize(a);
@@ -491,6 +529,47 @@ constexpr Result FromDouble(double d) {
     return {Pack(sign, kBias - 1011 - shift, fraction << shift), 0};
   }
   return {Pack(sign, field - 1023 + kBias, kTopBit | fraction << 11), 0};
+}
+
+// Rounded to the nearest double, ties to even, as storing to a double on the
+// x87 does: overflow to infinity with the overflow flag; a NaN keeps the top
+// of its payload, quieted, with the invalid flag when it was signalling; an
+// unsupported encoding gives the default NaN, invalid.
+constexpr DoubleResult ToDouble(Ext80Parts a) {
+  using namespace detail;
+  constexpr uint64_t kDoubleSign = uint64_t{1} << 63, kDoubleInfinity = uint64_t{0x7FF} << 52;
+  constexpr uint64_t kDoubleQuiet = uint64_t{1} << 51;
+  if (IsUnsupported(a)) return {std::bit_cast<double>(kDoubleSign | kDoubleInfinity | kDoubleQuiet), kFlagInvalid};
+  uint64_t sign = SignOf(a) ? kDoubleSign : 0;
+  uint64_t significand = a.significand;
+  if (IsNaN(a)) {
+    uint64_t payload = (significand << 1) >> 12;
+    return {std::bit_cast<double>(sign | kDoubleInfinity | kDoubleQuiet | payload), IsSignalling(a) ? kFlagInvalid : 0u};
+  }
+  if (IsInfinity(a)) return {std::bit_cast<double>(sign | kDoubleInfinity), 0};
+  if (significand == 0) return {std::bit_cast<double>(sign), 0};
+  // value = significand x 2^(e - 63), the significand normalised.
+  int field = FieldOf(a);
+  int e = (field == 0 ? 1 : field) - kBias;
+  int lead = std::countl_zero(significand);
+  significand <<= lead;
+  e -= lead;
+  int biased = e + 1023;
+  // Bits dropped below the double's 53 (more for a double denormal).
+  int drop = biased >= 1 ? 11 : 11 + 1 - biased;
+  if (drop > 64) return {std::bit_cast<double>(sign), 0};
+  uint64_t kept = drop == 64 ? 0 : significand >> drop;
+  uint64_t rest = drop == 64 ? significand : significand << (64 - drop);
+  if (RoundsUp(kept, rest)) ++kept;
+  // kept holds the leading bit at 52 (a carry moves it to 53); a denormal's
+  // has none, or gains it by the carry.
+  if (biased < 1) return {std::bit_cast<double>(sign | kept), 0};
+  if (kept >> 53) {
+    kept >>= 1;
+    ++biased;
+  }
+  if (biased >= 0x7FF) return {std::bit_cast<double>(sign | kDoubleInfinity), kFlagOverflow};
+  return {std::bit_cast<double>(sign | static_cast<uint64_t>(biased) << 52 | (kept & ((uint64_t{1} << 52) - 1))), 0};
 }
 
 }  // namespace soft

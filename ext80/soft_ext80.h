@@ -24,11 +24,17 @@ constexpr Ext80Parts Kept(Result r) {
   if (!std::is_constant_evaluated()) raisedFlags |= r.flags;
   return r.value;
 }
-constexpr bool Kept(Comparison c, Order a, Order b = Order::Unordered) {
+// Whether the comparison came out as the order asked for, or as either of
+// two: never when unordered, so every relation with a NaN is false.
+constexpr bool Kept(Comparison c, Order a) {
+  if (!std::is_constant_evaluated()) raisedFlags |= c.flags;
+  return c.order == a;
+}
+constexpr bool Kept(Comparison c, Order a, Order b) {
   if (!std::is_constant_evaluated()) raisedFlags |= c.flags;
   return c.order == a || c.order == b;
 }
-constexpr int64_t Kept(IntResult r) {
+constexpr double Kept(DoubleResult r) {
   if (!std::is_constant_evaluated()) raisedFlags |= r.flags;
   return r.value;
 }
@@ -47,20 +53,20 @@ constexpr Ext80Parts FromLongDoubleOf(LongDouble d) {
     // below a hidden one: keep 63 of them, round on the other 49.
     auto bits = std::bit_cast<unsigned __int128>(d);
     uint16_t top = static_cast<uint16_t>(bits >> 112);
-    uint64_t fraction = static_cast<uint64_t>(bits >> 49) & ~(uint64_t{1} << 63);
+    uint64_t fraction = static_cast<uint64_t>(bits >> 49) & ~kIntegerBit;
     uint64_t rest = static_cast<uint64_t>(bits) & ((uint64_t{1} << 49) - 1);
-    int field = top & 0x7FFF;
-    if (field == 0x7FFF) {
+    int field = top & kExponentField;
+    if (field == kExponentField) {
       bool nan = fraction != 0 || rest != 0;
-      return {uint64_t{1} << 63 | fraction | (nan ? uint64_t{1} << 62 : 0), top};
+      return {kIntegerBit | fraction | (nan ? uint64_t{1} << 62 : 0), top};
     }
-    uint64_t significand = (field != 0 ? uint64_t{1} << 63 : 0) | fraction;
+    uint64_t significand = (field != 0 ? kIntegerBit : 0) | fraction;
     uint64_t half = uint64_t{1} << 48;
     if (rest > half || (rest == half && (significand & 1))) {
       if (++significand == 0) {
-        significand = uint64_t{1} << 63;
+        significand = kIntegerBit;
         ++top;  // into the next binade, or infinity
-      } else if (field == 0 && significand == uint64_t{1} << 63) {
+      } else if (field == 0 && significand == kIntegerBit) {
         ++top;  // a denormal grown into the smallest normal
       }
     }
@@ -81,7 +87,7 @@ class SoftExt80 {
   constexpr SoftExt80(Integer n)
       : parts_(std::is_signed_v<Integer> ? soft::FromInt64(static_cast<int64_t>(n)).value
                                          : soft::FromUInt64(static_cast<uint64_t>(n)).value) {}
-  constexpr SoftExt80(double d) : parts_(soft::FromDouble(d).value) {}
+  constexpr SoftExt80(double d) : parts_(soft::Kept(soft::FromDouble(d))) {}
   constexpr SoftExt80(long double d) : parts_(soft::FromLongDouble(d)) {}
 
   static constexpr SoftExt80 FromParts(Ext80Parts parts) {
@@ -91,14 +97,15 @@ class SoftExt80 {
   }
   constexpr Ext80Parts Parts() const { return parts_; }
   // Rounded to nearest, for messages and rough comparisons.
-  explicit constexpr operator double() const { return DoubleOf(parts_); }
+  explicit constexpr operator double() const { return soft::Kept(soft::ToDouble(parts_)); }
 
   friend constexpr SoftExt80 operator+(SoftExt80 a, SoftExt80 b) { return Of(soft::Add(a.parts_, b.parts_)); }
   friend constexpr SoftExt80 operator-(SoftExt80 a, SoftExt80 b) { return Of(soft::Subtract(a.parts_, b.parts_)); }
   friend constexpr SoftExt80 operator*(SoftExt80 a, SoftExt80 b) { return Of(soft::Multiply(a.parts_, b.parts_)); }
   friend constexpr SoftExt80 operator/(SoftExt80 a, SoftExt80 b) { return Of(soft::Divide(a.parts_, b.parts_)); }
   friend constexpr SoftExt80 operator-(SoftExt80 a) { return FromParts(soft::Negate(a.parts_)); }
-  // Quiet comparisons: unordered with a NaN, no flag but for a signalling one.
+  // Quiet comparisons: false when unordered, no flag but for a signalling NaN
+  // or an unsupported encoding.
   friend constexpr bool operator==(SoftExt80 a, SoftExt80 b) {
     return soft::Kept(soft::Compare(a.parts_, b.parts_), soft::Order::Equal);
   }
@@ -125,7 +132,6 @@ class SoftExt80 {
   friend constexpr SoftExt80 ScaleByPowerOfTwo(SoftExt80 a, int n) { return Of(soft::ScaleByPowerOfTwo(a.parts_, n)); }
   // Toward zero, exactly.
   friend constexpr SoftExt80 Truncate(SoftExt80 a) { return Of(soft::Truncate(a.parts_)); }
-  friend constexpr int64_t TruncateToInt64(SoftExt80 a) { return soft::Kept(soft::ToInt64Truncated(a.parts_)); }
 
  private:
   static constexpr SoftExt80 Of(soft::Result r) { return FromParts(soft::Kept(r)); }

@@ -11,6 +11,7 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 static_assert(std::numeric_limits<long double>::digits == 64,
               "the x87 Ext80 is the compiler's long double: 64-bit significand");
@@ -40,12 +41,27 @@ class X87Ext80 {
   friend constexpr X87Ext80 operator*(X87Ext80 a, X87Ext80 b) { return X87Ext80(a.value_ * b.value_); }
   friend constexpr X87Ext80 operator/(X87Ext80 a, X87Ext80 b) { return X87Ext80(a.value_ / b.value_); }
   friend constexpr X87Ext80 operator-(X87Ext80 a) { return X87Ext80(-a.value_); }
-  // Quiet comparisons: unordered with a NaN, no flag but for a signalling one.
+  // Quiet comparisons, fucomi's: false when unordered, no flag but for a
+  // signalling NaN or an unsupported encoding. GCC makes the plain < of long
+  // doubles fcomi, which signals for a quiet NaN too; the comparison
+  // built-ins are quiet, but clang evaluates none in a constant expression.
   friend constexpr bool operator==(X87Ext80 a, X87Ext80 b) { return a.value_ == b.value_; }
-  friend constexpr bool operator<(X87Ext80 a, X87Ext80 b) { return a.value_ < b.value_; }
-  friend constexpr bool operator<=(X87Ext80 a, X87Ext80 b) { return a.value_ <= b.value_; }
-  friend constexpr bool operator>(X87Ext80 a, X87Ext80 b) { return a.value_ > b.value_; }
-  friend constexpr bool operator>=(X87Ext80 a, X87Ext80 b) { return a.value_ >= b.value_; }
+  friend constexpr bool operator<(X87Ext80 a, X87Ext80 b) {
+    if (std::is_constant_evaluated()) return a.value_ < b.value_;
+    return __builtin_isless(a.value_, b.value_);
+  }
+  friend constexpr bool operator<=(X87Ext80 a, X87Ext80 b) {
+    if (std::is_constant_evaluated()) return a.value_ <= b.value_;
+    return __builtin_islessequal(a.value_, b.value_);
+  }
+  friend constexpr bool operator>(X87Ext80 a, X87Ext80 b) {
+    if (std::is_constant_evaluated()) return a.value_ > b.value_;
+    return __builtin_isgreater(a.value_, b.value_);
+  }
+  friend constexpr bool operator>=(X87Ext80 a, X87Ext80 b) {
+    if (std::is_constant_evaluated()) return a.value_ >= b.value_;
+    return __builtin_isgreaterequal(a.value_, b.value_);
+  }
 
   X87Ext80& operator+=(X87Ext80 b) { return *this = *this + b; }
   X87Ext80& operator-=(X87Ext80 b) { return *this = *this - b; }
@@ -75,13 +91,6 @@ class X87Ext80 {
     chop = static_cast<uint16_t>(control | 0x0C00);
     asm volatile("fldcw %1\n\tfrndint\n\tfldcw %2" : "+t"(value) : "m"(chop), "m"(control));
     return X87Ext80(value);
-  }
-  // Toward zero, as fisttp: out of range or a NaN gives INT64_MIN and the
-  // invalid flag.
-  friend int64_t TruncateToInt64(X87Ext80 a) {
-    int64_t n;
-    asm("fisttpll %0" : "=m"(n) : "t"(a.Native()) : "st");
-    return n;
   }
 
  private:

@@ -36,9 +36,17 @@ constexpr Ext80 kEvenFrom = Ext80Of(1, 64);
 // Trial division of a whole x below 32767 x 32767 (so no divisor above 32766
 // is needed): x / d in Ext80 comes out whole exactly when d divides x, so the
 // remainder in integers decides as the rounded quotient would.
+// Which divisors are tried changes nothing but the time: 2 and 3, then only
+// the numbers 6k - 1 and 6k + 1, which hold every other prime; in 32 bits,
+// where a remainder is quick.
 bool PrimeByTrialDivision(uint64_t x, uint64_t bound) {
-  for (uint64_t d = 2; d <= bound; ++d) {
-    if (x % d == 0) return false;
+  auto n = static_cast<uint32_t>(x);
+  auto last = static_cast<uint32_t>(bound);
+  for (uint32_t d : {2u, 3u}) {
+    if (d <= last && n % d == 0) return false;
+  }
+  for (uint32_t d = 5; d <= last; d += 6) {
+    if (n % d == 0 || (d + 2 <= last && n % (d + 2) == 0)) return false;
   }
   return true;
 }

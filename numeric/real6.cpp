@@ -4,7 +4,7 @@ namespace {
 
 // The Ext80 exponent bias less the Real6 one: Real6 exponent E is Ext80
 // exponent E + 16254.
-constexpr int kBiasGap = 16383 - 129;
+constexpr int kBiasGap = kExponentBias - 129;
 
 constexpr uint64_t kFractionMask = (uint64_t{1} << 39) - 1;
 
@@ -17,14 +17,14 @@ Ext80 Real6ToExt80(Real6 value) {
   // The hidden 1, the 39 fraction bits, 24 zero bits.
   uint64_t fraction = uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 |
                       uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7Fu} << 32;
-  uint16_t sign = (b[5] & 0x80) ? 0x8000 : 0;
-  return Ext80::FromParts({uint64_t{1} << 63 | fraction << 24,
+  uint16_t sign = (b[5] & 0x80) ? kSignBit : 0;
+  return Ext80::FromParts({kIntegerBit | fraction << 24,
                     static_cast<uint16_t>(sign | (b[0] + kBiasGap))});
 }
 
 Real6 Ext80ToReal6(Ext80 value, Place where) {
   Ext80Parts parts = value.Parts();
-  int e = parts.signAndExponent & 0x7FFF;
+  int e = parts.signAndExponent & kExponentField;
   // Zero, negative zero, denormals and everything below 2^-128 give
   // zero, tested before rounding could carry a value up to 2^-128.
   if (e <= kBiasGap) return Real6{};
@@ -42,7 +42,7 @@ Real6 Ext80ToReal6(Ext80 value, Place where) {
   }
   // Exponent, the fraction below the leading 1, the sign.
   uint64_t fraction = kept & kFractionMask;
-  uint8_t sign = (parts.signAndExponent & 0x8000) ? 0x80 : 0;
+  uint8_t sign = (parts.signAndExponent & kSignBit) ? 0x80 : 0;
   return Real6{{static_cast<uint8_t>(exponent), static_cast<uint8_t>(fraction),
                 static_cast<uint8_t>(fraction >> 8), static_cast<uint8_t>(fraction >> 16),
                 static_cast<uint8_t>(fraction >> 24),

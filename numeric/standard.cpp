@@ -10,8 +10,7 @@
 namespace {
 
 // pi/4 as held in Ext80: rounded up in its 64th bit.
-constexpr Ext80 kQuarterPi = Ext80Of(0xC90FDAA22168C235, -64);
-constexpr uint64_t kQuarterPiSignificand = 0xC90FDAA22168C235;
+constexpr Ext80 kQuarterPi = Ext80Of(kQuarterPiSignificand, -64);
 // log2 e rounded to nearest.
 constexpr Ext80 kLog2E = Ext80Of(0xB8AA3B295C17F0BC, -63);
 
@@ -36,7 +35,7 @@ Reduced ReduceByQuarterPi(Ext80 ax) {
   if (ax < kQuarterPi) return {ax, 0};
   Ext80Parts parts = ax.Parts();
   uint64_t m = parts.significand;
-  int k = (parts.signAndExponent & 0x7FFF) - 16383;  // -1 to 62 here
+  int k = (parts.signAndExponent & kExponentField) - kExponentBias;  // -1 to 62 here
   unsigned __int128 n = static_cast<unsigned __int128>(m) << (k + 1);
   uint64_t q = static_cast<uint64_t>(n / kQuarterPiSignificand);
   uint64_t rest = static_cast<uint64_t>(n - static_cast<unsigned __int128>(q) * kQuarterPiSignificand);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "ext80/ext80.h"
@@ -306,6 +308,76 @@ inline uint64_t NextDoubleBits(Rng& rng) {
   }
 }
 
+// Every class of 80-bit pattern, the ones the type never makes included.
+enum class Encoding {
+  kZero,
+  kDenormal,
+  kPseudoDenormal,  // field 0 with the integer bit: the denormal it equals
+  kNormal,
+  kUnnormal,  // a normal field without the integer bit
+  kPseudoZero,  // an unnormal with no bit at all
+  kInfinity,
+  kPseudoInfinity,  // the top field, no bit at all
+  kQuietNaN,
+  kSignallingNaN,
+  kPseudoNaN,  // the top field with a fraction but no integer bit
+  kCount,
+};
+
+inline constexpr const char* kEncodingNames[] = {
+    "zero",     "denormal",        "pseudo-denormal", "normal",      "unnormal",  "pseudo-zero",
+    "infinity", "pseudo-infinity", "quiet NaN",       "signalling NaN", "pseudo-NaN",
+};
+static_assert(std::size(kEncodingNames) == static_cast<size_t>(Encoding::kCount));
+
+// A pattern of the class, with either sign.
+inline Ext80Parts OfEncoding(Rng& rng, Encoding encoding) {
+  uint16_t sign = rng.Below(2) ? kSignBit : 0;
+  uint64_t bits = RandomSignificand(rng);
+  uint64_t fraction = bits & ~kIntegerBit;
+  int field = RandomField(rng);
+  if (field < 1) field = 1;
+  if (field > kExponentField - 1) field = kExponentField - 1;
+  switch (encoding) {
+    case Encoding::kZero:
+      return {0, sign};
+    case Encoding::kDenormal:
+      return {fraction == 0 ? 1 : fraction >> rng.Below(63), sign};
+    case Encoding::kPseudoDenormal:
+      return {kIntegerBit | fraction, sign};
+    case Encoding::kNormal:
+      return {kIntegerBit | fraction, static_cast<uint16_t>(sign | field)};
+    case Encoding::kUnnormal:
+      return {fraction == 0 ? 1 : fraction >> rng.Below(63), static_cast<uint16_t>(sign | field)};
+    case Encoding::kPseudoZero:
+      return {0, static_cast<uint16_t>(sign | field)};
+    case Encoding::kInfinity:
+      return {kIntegerBit, static_cast<uint16_t>(sign | kExponentField)};
+    case Encoding::kPseudoInfinity:
+      return {0, static_cast<uint16_t>(sign | kExponentField)};
+    case Encoding::kQuietNaN:
+      return {0xC000000000000000 | (fraction >> rng.Below(64)), static_cast<uint16_t>(sign | kExponentField)};
+    case Encoding::kSignallingNaN: {
+      uint64_t payload = (fraction & 0x3FFFFFFFFFFFFFFF) >> rng.Below(62);
+      return {kIntegerBit | (payload == 0 ? 1 : payload), static_cast<uint16_t>(sign | kExponentField)};
+    }
+    case Encoding::kPseudoNaN:
+    case Encoding::kCount:
+      break;
+  }
+  return {fraction == 0 ? 1 : fraction >> rng.Below(63), static_cast<uint16_t>(sign | kExponentField)};
+}
+
+// Any pattern: a class drawn evenly, or 80 random bits.
+inline Ext80Parts AnyEncoding(Rng& rng) {
+  int choice = rng.Below(static_cast<int>(Encoding::kCount) + 1);
+  if (choice == static_cast<int>(Encoding::kCount)) {
+    uint64_t significand = rng.Next();
+    return {significand, static_cast<uint16_t>(rng.Next())};
+  }
+  return OfEncoding(rng, static_cast<Encoding>(choice));
+}
+
 // One seed a sweep.
 inline constexpr uint64_t kSeed = 0x5EED0F5EED0F5EEDull;
 enum Sweep : uint64_t {
@@ -321,6 +393,9 @@ enum Sweep : uint64_t {
   kSplitSweep = 16,
   kScaleSweep = 17,
   kDoubleSweep = 18,
+  kEncodingSweep = 19,
+  kRelationSweep = 20,
+  kToDoubleSweep = 21,
 };
 
 }  // namespace hard_operands

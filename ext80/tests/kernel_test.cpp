@@ -78,6 +78,41 @@ TEST(Kernels, ExactValuesAndSpecialCases) {
   for (const Exact& c : cases) ExpectBits(c.expected, c.kernel(c.argument), c.what);
 }
 
+// What a caller past the kernels' ranges gets: what the arithmetic would
+// give, the same in either build, and never an undefined shift.
+TEST(Kernels, NaNsInfinitiesAndUnsupportedEncodings) {
+  const Ext80Parts defaultNaN = Parts(0xC000000000000000, 0x7FFF, true);
+  const Ext80Parts quietNaN = Parts(0xC000000000000123, 0x7FFF), signallingNaN = Parts(0x8000000000000123, 0x7FFF, true);
+  const Ext80Parts signallingQuieted = Parts(0xC000000000000123, 0x7FFF, true);
+  const Ext80Parts infinity = Parts(kOne, 0x7FFF), minusInfinity = Parts(kOne, 0x7FFF, true);
+  const Ext80Parts unnormal = Parts(0x4000000000000000, 16383), pseudoInfinity = Parts(0, 0x7FFF);
+  const Ext80Parts pseudoNaN = Parts(0x4000000000000001, 0x7FFF), pseudoZero = Parts(0, 16383);
+  const Ext80Parts pseudoDenormal = Parts(kOne | 5, 0), asNormal = Parts(kOne | 5, 1);
+  const Exact cases[] = {
+      {"sin quiet NaN", SineKernel, quietNaN, quietNaN},
+      {"sin signalling NaN", SineKernel, signallingNaN, signallingQuieted},
+      {"sin inf", SineKernel, infinity, defaultNaN},
+      {"sin unnormal", SineKernel, unnormal, defaultNaN},
+      {"sin pseudo-denormal", SineKernel, pseudoDenormal, asNormal},
+      {"cos quiet NaN", CosineKernel, quietNaN, quietNaN},
+      {"cos -inf", CosineKernel, minusInfinity, defaultNaN},
+      {"cos pseudo-infinity", CosineKernel, pseudoInfinity, defaultNaN},
+      {"atan pseudo-NaN", ArcTangentKernel, pseudoNaN, defaultNaN},
+      {"atan unnormal", ArcTangentKernel, unnormal, defaultNaN},
+      {"atan pseudo-denormal", ArcTangentKernel, pseudoDenormal, asNormal},
+      {"ln pseudo-zero", NaturalLogKernel, pseudoZero, defaultNaN},
+      {"ln pseudo-infinity", NaturalLogKernel, pseudoInfinity, defaultNaN},
+      {"ln -NaN", NaturalLogKernel, signallingNaN, signallingQuieted},
+      {"2^NaN", Exp2Kernel, quietNaN, quietNaN},
+      {"2^signalling NaN", Exp2Kernel, signallingNaN, signallingQuieted},
+      {"2^inf", Exp2Kernel, infinity, infinity},
+      {"2^-inf", Exp2Kernel, minusInfinity, Parts(0, 0)},
+      {"2^pseudo-zero", Exp2Kernel, pseudoZero, defaultNaN},
+      {"2^pseudo-infinity", Exp2Kernel, pseudoInfinity, defaultNaN},
+  };
+  for (const Exact& c : cases) ExpectBits(c.expected, c.kernel(c.argument), c.what);
+}
+
 TEST(Kernels, AccuratePathsAgreeOnExactlyRepresentableAnswers) {
   ExpectBits(Parts(0xB17217F7D1CF79AC, 16382), AccurateNaturalLog(Parts(kOne, 16384)), "accurate ln 2");
   ExpectBits(Parts(0xB504F333F9DE6484, 16383), AccurateExp2(Parts(kOne, 16382)), "accurate 2^(1/2)");
@@ -184,11 +219,13 @@ std::vector<double> Margins() {
   close(fd);
   std::vector<double> margins;
   if (written) {
-    std::string command = std::string("BC_LINE_LENGTH=0 bc -lq ") + path + " 2>/dev/null";
+    // bc's own complaints go to the test's output; a run that fails gives
+    // no margins at all.
+    std::string command = std::string("BC_LINE_LENGTH=0 bc -lq ") + path;
     if (FILE* bc = popen(command.c_str(), "r")) {
       char line[512];
       while (std::fgets(line, sizeof line, bc) != nullptr) margins.push_back(std::strtod(line, nullptr));
-      pclose(bc);
+      if (pclose(bc) != 0) margins.clear();
     }
   }
   unlink(path);
@@ -196,9 +233,10 @@ std::vector<double> Margins() {
 }
 
 TEST(Kernels, HardCasesRoundCorrectlyByBc) {
+  if (std::system("command -v bc >/dev/null 2>&1") != 0) GTEST_SKIP() << "bc is not installed";
   std::vector<double> margins = Margins();
   constexpr size_t kCount = sizeof kHardCases / sizeof kHardCases[0];
-  if (margins.size() != kCount) GTEST_SKIP() << "bc -l is not at hand";
+  ASSERT_EQ(margins.size(), kCount) << "bc gave no margin for every hard case: its script or its run failed";
   for (size_t i = 0; i < kCount; ++i) {
     std::printf("hard case %2zu, %-9s margin %.3g ulp\n", i, kHardCases[i].bcValue, margins[i]);
     EXPECT_GT(margins[i], 0) << "hard case " << i << ": " << kHardCases[i].bcValue;

@@ -43,6 +43,15 @@ inline constexpr Ext80Parts kTwoPointFive{0xA000000000000000, 0x4000};
 inline constexpr Ext80Parts kMinusOnePointFive{0xC000000000000000, 0xBFFF};
 inline constexpr Ext80Parts kSixteen{0x8000000000000000, 0x4003};
 inline constexpr Ext80Parts kFour{0x8000000000000000, 0x4001};
+// Encodings the type never makes, but the x87 takes as operands.
+inline constexpr Ext80Parts kUnnormalOne{0x0000000000000001, 0x3FFF};  // 2^-63 written at 1's field
+inline constexpr Ext80Parts kUnnormalHalf{0x4000000000000000, 0x3FFF};
+inline constexpr Ext80Parts kPseudoZero{0, 0x3FFF};
+inline constexpr Ext80Parts kPseudoInfinity{0, 0x7FFF};
+inline constexpr Ext80Parts kPseudoNaN{0x4000000000000001, 0x7FFF};
+inline constexpr Ext80Parts kPseudoDenormal{0x8000000000000001, 0x0000};  // = the normal one at field 1
+inline constexpr Ext80Parts kPseudoDenormalAsNormal{0x8000000000000001, 0x0001};
+inline constexpr Ext80Parts kPseudoMinNormal{0x8000000000000000, 0x8000};  // -min normal, as a pseudo-denormal
 
 enum class Op { Add, Subtract, Multiply, Divide };
 
@@ -120,6 +129,18 @@ inline constexpr BinaryCase kBinaryCases[] = {
      {0x0000000000000001, 0x0000},
      0},
     {"min denormal / 16 underflows to 0", Op::Divide, kMinDenormal, kSixteen, kPlusZero, 0},
+
+    {"1 / unnormal: invalid, no trap", Op::Divide, kOne, kUnnormalOne, kDefaultNaN, kI},
+    {"unnormal / 3", Op::Divide, kUnnormalHalf, kThree, kDefaultNaN, kI},
+    {"pseudo-zero x 0", Op::Multiply, kPseudoZero, kPlusZero, kDefaultNaN, kI},
+    {"pseudo-infinity + 1", Op::Add, kPseudoInfinity, kOne, kDefaultNaN, kI},
+    {"pseudo-infinity x 0", Op::Multiply, kPseudoInfinity, kPlusZero, kDefaultNaN, kI},
+    {"quiet NaN + pseudo-NaN: the unsupported operand wins", Op::Add, kQuietNaN, kPseudoNaN, kDefaultNaN, kI},
+    {"signalling NaN - unnormal", Op::Subtract, kSignallingNaN, kUnnormalHalf, kDefaultNaN, kI},
+    {"pseudo-denormal + 0 comes out normal", Op::Add, kPseudoDenormal, kPlusZero, kPseudoDenormalAsNormal, 0},
+    {"-0 - pseudo-denormal", Op::Subtract, kMinusZero, kPseudoMinNormal, kMinNormal, 0},
+    {"pseudo-denormal x 1", Op::Multiply, kPseudoDenormal, kOne, kPseudoDenormalAsNormal, 0},
+    {"pseudo-denormal / 2 is a denormal", Op::Divide, kPseudoMinNormal, kTwo, {0x4000000000000000, 0x8000}, 0},
 };
 
 enum class UnaryOp { SquareRoot, Truncate, RoundToIntegral };
@@ -158,6 +179,14 @@ inline constexpr UnaryCase kUnaryCases[] = {
     {"round just below 1", UnaryOp::RoundToIntegral, kBelowOne, kOne, 0},
     {"round 2^63 - 1/2 carries to 2^63", UnaryOp::RoundToIntegral, kTwoTo63MinusHalf, kTwoTo63, 0},
     {"round quiet NaN", UnaryOp::RoundToIntegral, kQuietNaN, kQuietNaN, 0},
+
+    {"sqrt unnormal: invalid, no trap", UnaryOp::SquareRoot, kUnnormalHalf, kDefaultNaN, kI},
+    {"sqrt pseudo-zero", UnaryOp::SquareRoot, kPseudoZero, kDefaultNaN, kI},
+    {"sqrt pseudo-infinity", UnaryOp::SquareRoot, kPseudoInfinity, kDefaultNaN, kI},
+    {"sqrt pseudo-denormal", UnaryOp::SquareRoot, {0x8000000000000000, 0x0000}, {0x8000000000000000, 0x2000}, 0},
+    {"trunc unnormal", UnaryOp::Truncate, kUnnormalOne, kDefaultNaN, kI},
+    {"trunc pseudo-denormal", UnaryOp::Truncate, kPseudoMinNormal, kMinusZero, 0},
+    {"round pseudo-NaN", UnaryOp::RoundToIntegral, kPseudoNaN, kDefaultNaN, kI},
 };
 
 struct IntegerCase {
@@ -179,6 +208,9 @@ inline constexpr IntegerCase kIntegerCases[] = {
     {"2^63 - 1/2 rounds out of range", kTwoTo63MinusHalf, INT64_MAX, 0, INT64_MIN, kI},
     {"inf", kInfinity, INT64_MIN, kI, INT64_MIN, kI},
     {"quiet NaN", kQuietNaN, INT64_MIN, kI, INT64_MIN, kI},
+    {"unnormal", kUnnormalHalf, INT64_MIN, kI, INT64_MIN, kI},
+    {"pseudo-zero", kPseudoZero, INT64_MIN, kI, INT64_MIN, kI},
+    {"pseudo-denormal", kPseudoDenormal, 0, 0, 0, 0},
 };
 
 using soft::Order;
@@ -198,6 +230,36 @@ inline constexpr CompareCase kCompareCases[] = {
     {"+0 = -0", kPlusZero, kMinusZero, Order::Equal, 0},
     {"quiet NaN: unordered, no flag", kQuietNaN, kQuietNaN, Order::Unordered, 0},
     {"signalling NaN: invalid", kOne, kSignallingNaN, Order::Unordered, kI},
+    {"unnormal: unordered, invalid", kOne, kUnnormalOne, Order::Unordered, kI},
+    {"pseudo-zero against zero", kPseudoZero, kPlusZero, Order::Unordered, kI},
+    {"pseudo-infinity against infinity", kInfinity, kPseudoInfinity, Order::Unordered, kI},
+    {"pseudo-NaN against a quiet NaN: invalid", kQuietNaN, kPseudoNaN, Order::Unordered, kI},
+    {"pseudo-denormal equals the least normal", kMinNormal, {0x8000000000000000, 0x0000}, Order::Equal, 0},
+    {"pseudo-denormal above the largest denormal", kPseudoDenormal, kMaxDenormal, Order::Greater, 0},
+    {"-pseudo-denormal below -largest denormal", kPseudoMinNormal, {0x7FFFFFFFFFFFFFFF, 0x8000}, Order::Less, 0},
+};
+
+// The comparison operators of either type: == is `equal`, < `less`, <=
+// `less || equal`, and so on; != the negation of ==.
+struct RelationCase {
+  const char* what;
+  Ext80Parts a, b;
+  bool equal, less, greater;
+  unsigned flags;
+};
+
+inline constexpr RelationCase kRelationCases[] = {
+    {"1 against 2", kOne, kTwo, false, true, false, 0},
+    {"2 against 1", kTwo, kOne, false, false, true, 0},
+    {"+0 against -0", kPlusZero, kMinusZero, true, false, false, 0},
+    {"quiet NaN against itself", kQuietNaN, kQuietNaN, false, false, false, 0},
+    {"the default NaN against 1", kDefaultNaN, kOne, false, false, false, 0},
+    {"1 against a quiet NaN", kOne, kQuietNaNBigger, false, false, false, 0},
+    {"-inf against a quiet NaN", kMinusInfinity, kQuietNaN, false, false, false, 0},
+    {"signalling NaN against 1", kSignallingNaN, kOne, false, false, false, kI},
+    {"unnormal against 1", kUnnormalOne, kOne, false, false, false, kI},
+    {"pseudo-infinity against itself", kPseudoInfinity, kPseudoInfinity, false, false, false, kI},
+    {"pseudo-denormal against the least normal", {0x8000000000000000, 0x0000}, kMinNormal, true, false, false, 0},
 };
 
 struct SplitCase {
@@ -212,6 +274,9 @@ inline constexpr SplitCase kSplitCases[] = {
     {"-2^63", kMinusTwoTo63, kMinusTwoTo63, kMinusZero, 0},
     {"-inf", kMinusInfinity, kMinusInfinity, kMinusZero, 0},
     {"signalling NaN", kSignallingNaN, kSignallingNaNQuieted, kSignallingNaNQuieted, kI},
+    {"unnormal", kUnnormalHalf, kDefaultNaN, kDefaultNaN, kI},
+    {"pseudo-infinity", kPseudoInfinity, kDefaultNaN, kDefaultNaN, kI},
+    {"pseudo-denormal: the fraction comes out normal", kPseudoDenormal, kPlusZero, kPseudoDenormalAsNormal, 0},
 };
 
 struct ScaleCase {
@@ -230,6 +295,8 @@ inline constexpr ScaleCase kScaleCases[] = {
     {"-1 x 2^INT_MAX", kMinusOne, 2147483647, kMinusInfinity, kO},
     {"max x 2^INT_MIN", kMax, -2147483647 - 1, kPlusZero, 0},
     {"-0 stays -0", kMinusZero, 5, kMinusZero, 0},
+    {"unnormal", kUnnormalHalf, 1, kDefaultNaN, kI},
+    {"pseudo-denormal x 2", kPseudoDenormal, 1, {0x8000000000000001, 0x0002}, 0},
 };
 
 }  // namespace soft_cases

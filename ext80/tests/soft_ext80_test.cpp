@@ -1,29 +1,17 @@
 // The software Ext80 arithmetic on hand-picked operands, on every processor;
 // the answers are the x87's (soft_vs_x87_test checks them there).
 #include "ext80/soft_ext80.h"
+#include "ext80/x87_ext80.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-
 #include "ext80/tests/hard_operands.h"
+#include "ext80/tests/parts_text.h"
 #include "ext80/tests/soft_cases.h"
 
 namespace {
 
 using namespace soft_cases;
-
-std::string Hex(Ext80Parts a) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04X:%016llX", a.signAndExponent,
-                static_cast<unsigned long long>(a.significand));
-  return text;
-}
-
-constexpr bool Same(Ext80Parts a, Ext80Parts b) {
-  return a.significand == b.significand && a.signAndExponent == b.signAndExponent;
-}
 
 // Constants and tables can be made at compile time.
 static_assert(Same(soft::Divide(kOne, kThree).value, {0xAAAAAAAAAAAAAAAB, 0x3FFD}));
@@ -88,6 +76,47 @@ TEST(SoftExt80, CompareIsQuietButForSignallingNaNs) {
     EXPECT_EQ(r.flags, c.flags) << c.what;
   }
 }
+
+// The operands through memory the optimiser cannot see, so that each
+// comparison is made at run time with its flags.
+template <typename T>
+T Hidden(Ext80Parts parts) {
+  T x = T::FromParts(parts);
+  asm volatile("" : "+m"(x));
+  return x;
+}
+
+template <typename T>
+void ExpectRelations(unsigned (*raised)(), void (*clear)()) {
+  for (const auto& c : kRelationCases) {
+    T a = Hidden<T>(c.a), b = Hidden<T>(c.b);
+    clear();
+    struct {
+      const char* name;
+      bool got, expected;
+    } relations[] = {
+        {"==", a == b, c.equal},
+        {"!=", a != b, !c.equal},
+        {"<", a < b, c.less},
+        {"<=", a <= b, c.less || c.equal},
+        {">", a > b, c.greater},
+        {">=", a >= b, c.greater || c.equal},
+    };
+    unsigned flags = raised();
+    for (const auto& r : relations) EXPECT_EQ(r.got, r.expected) << c.what << ": " << r.name;
+    EXPECT_EQ(flags, c.flags) << c.what;
+  }
+}
+
+TEST(SoftExt80, RelationsAreFalseWhenUnorderedAndQuiet) {
+  ExpectRelations<SoftExt80>([] { return soft::raisedFlags; }, [] { soft::raisedFlags = 0; });
+}
+
+#if NUMERAVA_X87_LONG_DOUBLE
+TEST(X87Ext80, RelationsAreFalseWhenUnorderedAndQuiet) {
+  ExpectRelations<X87Ext80>(x87::RaisedFaultFlags, x87::ClearFaultFlags);
+}
+#endif
 
 TEST(SoftExt80, SplitKeepsTheSignInBothParts) {
   for (const auto& c : kSplitCases) {

@@ -1,12 +1,12 @@
 // The software Ext80 arithmetic judged by the x87: every operation, bit for
-// bit and flag for flag, on operands biased to the hard cases. 10^6 operand
-// sets per operation; NUMERAVA_EQUIVALENCE_PAIRS asks for more (or fewer).
+// bit and flag for flag, on operands biased to the hard cases and on every
+// class of 80-bit pattern. 10^6 operand sets per operation;
+// NUMERAVA_EQUIVALENCE_PAIRS asks for more (or fewer, but never none).
 #include "ext80/parts.h"  // NUMERAVA_X87_LONG_DOUBLE
 #if NUMERAVA_X87_LONG_DOUBLE
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,167 +14,33 @@
 
 #include "ext80/ext80.h"
 #include "ext80/soft_ext80.h"
+#include "ext80/tests/differential.h"
 #include "ext80/tests/hard_operands.h"
+#include "ext80/tests/parts_text.h"
 #include "ext80/tests/soft_cases.h"
+#include "ext80/tests/x87_reference.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// The x87 side: each operation between a clearing of the flags and a reading
-// of them. Operands come from volatile memory and results go to it, so the
-// compiler can neither fold an operation nor move it past the flag reads.
-
-void ClearFlags() { asm volatile("fnclex" ::: "memory"); }
-
-unsigned ReadFlags() {
-  uint16_t status;
-  asm volatile("fnstsw %0" : "=a"(status) : : "memory");
-  return status & (kFlagInvalid | kFlagDivisionByZero | kFlagOverflow);
-}
-
-// 64-bit precision, round to nearest, every exception masked.
-void SetControl(uint16_t control) { asm volatile("fldcw %0" : : "m"(control) : "memory"); }
-constexpr uint16_t kNearest = 0x037F, kTowardZero = 0x0F7F;
-
-struct Hard {
-  Ext80Parts value;
-  unsigned flags;
-};
-
-Hard Finish(long double r) {
-  volatile long double out = r;
-  unsigned flags = ReadFlags();
-  return {PartsOf(out), flags};
-}
-
-Hard X87Add(Ext80Parts a, Ext80Parts b) {
-  volatile long double x = FromParts(a), y = FromParts(b);
-  ClearFlags();
-  return Finish(x + y);
-}
-Hard X87Subtract(Ext80Parts a, Ext80Parts b) {
-  volatile long double x = FromParts(a), y = FromParts(b);
-  ClearFlags();
-  return Finish(x - y);
-}
-Hard X87Multiply(Ext80Parts a, Ext80Parts b) {
-  volatile long double x = FromParts(a), y = FromParts(b);
-  ClearFlags();
-  return Finish(x * y);
-}
-Hard X87Divide(Ext80Parts a, Ext80Parts b) {
-  volatile long double x = FromParts(a), y = FromParts(b);
-  ClearFlags();
-  return Finish(x / y);
-}
-Hard X87SquareRoot(Ext80Parts a) {
-  volatile long double x = FromParts(a);
-  ClearFlags();
-  long double r = x;
-  asm volatile("fsqrt" : "+t"(r));
-  return Finish(r);
-}
-Hard X87RoundToIntegral(Ext80Parts a, uint16_t control) {
-  volatile long double x = FromParts(a);
-  SetControl(control);
-  ClearFlags();
-  long double r = x;
-  asm volatile("frndint" : "+t"(r));
-  Hard h = Finish(r);
-  SetControl(kNearest);
-  return h;
-}
-Hard X87Scale(Ext80Parts a, int n) {
-  volatile long double x = FromParts(a);
-  volatile long double scale = n;
-  ClearFlags();
-  long double r = x, s = scale;
-  asm volatile("fscale" : "+t"(r) : "u"(s));
-  return Finish(r);
-}
-Hard X87FromDouble(uint64_t bits) {
-  volatile double d;
-  double plain;
-  std::memcpy(&plain, &bits, 8);
-  d = plain;
-  ClearFlags();
-  return Finish(static_cast<long double>(d));
-}
-
-struct HardInt {
-  int64_t value;
-  unsigned flags;
-};
-
-HardInt X87ToInt64(Ext80Parts a, bool nearest) {
-  volatile long double x = FromParts(a);
-  ClearFlags();
-  long double r = x;
-  int64_t out;
-  if (nearest) {
-    asm volatile("fistpll %0" : "=m"(out) : "t"(r) : "st");
-  } else {
-    asm volatile("fisttpll %0" : "=m"(out) : "t"(r) : "st");
-  }
-  return {out, ReadFlags()};
-}
-
-struct HardComparison {
-  soft::Order order;
-  unsigned flags;
-};
-
-HardComparison X87Compare(Ext80Parts a, Ext80Parts b) {
-  volatile long double x = FromParts(a), y = FromParts(b);
-  ClearFlags();
-  long double l = x, r = y;
-  bool unordered, equal, below;
-  // fucomi sets ZF, PF, CF: 111 unordered, 100 equal, 001 below, 000 above.
-  asm volatile("fucomi %%st(1), %%st" : "=@ccp"(unordered), "=@ccz"(equal), "=@ccc"(below) : "t"(l), "u"(r));
-  unsigned flags = ReadFlags();
-  soft::Order order = unordered ? soft::Order::Unordered
-                      : equal   ? soft::Order::Equal
-                      : below   ? soft::Order::Less
-                                : soft::Order::Greater;
-  return {order, flags};
-}
-
-struct HardSplit {
-  Ext80Parts whole, fraction;
-  unsigned flags;
-};
-
-HardSplit X87Split(Ext80Parts a) {
-  volatile long double x = FromParts(a);
-  ClearFlags();
-  long double whole;
-  // The fraction has the sign of x, a zero one too (-3 gives -0), as glibc's
-  // modfl gives it; MinGW's drops the sign of a zero, so it is set here.
-  volatile long double fraction = copysignl(modfl(x, &whole), x);
-  volatile long double wholeOut = whole;
-  return {PartsOf(wholeOut), PartsOf(fraction), ReadFlags()};
-}
+using namespace x87_reference;
 
 // ---------------------------------------------------------------------------
 // The sweeps.
 
 using namespace hard_operands;
 
+// The operand sets a sweep draws: a count in NUMERAVA_EQUIVALENCE_PAIRS that
+// is not a positive whole number fails the sweep rather than empty it.
 uint64_t PairCount() {
   const char* text = std::getenv("NUMERAVA_EQUIVALENCE_PAIRS");
-  if (text != nullptr && *text != '\0') return std::strtoull(text, nullptr, 10);
-  return 1000000;
-}
-
-std::string Hex(Ext80Parts a) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04X:%016llX", a.signAndExponent,
-                static_cast<unsigned long long>(a.significand));
-  return text;
-}
-
-bool Same(Ext80Parts a, Ext80Parts b) {
-  return a.significand == b.significand && a.signAndExponent == b.signAndExponent;
+  if (text == nullptr || *text == '\0') return 1000000;
+  char* end = nullptr;
+  uint64_t count = std::strtoull(text, &end, 10);
+  if (*end != '\0' || count == 0 || *text == '-') {
+    ADD_FAILURE() << "NUMERAVA_EQUIVALENCE_PAIRS=" << text << " is no positive count of operand sets";
+    return 0;
+  }
+  return count;
 }
 
 template <typename Soft, typename X87>
@@ -322,6 +188,83 @@ TEST(SoftVsX87, FromDouble) {
   }
 }
 
+// Every operation on every pair of encoding classes, the ones the type never
+// makes itself included: a few draws of each pair.
+TEST(SoftVsX87, EveryOperationOnEveryClassOfEncoding) {
+  using differential::Operation;
+  constexpr int kClasses = static_cast<int>(Encoding::kCount), kDraws = 40;
+  for (int op = 0; op < static_cast<int>(Operation::kCount); ++op) {
+    Rng rng{kSeed ^ kEncodingSweep ^ static_cast<uint64_t>(op) << 32};
+    bool failed = false;
+    for (int first = 0; first < kClasses && !failed; ++first) {
+      for (int second = 0; second < kClasses && !failed; ++second) {
+        for (int draw = 0; draw < kDraws && !failed; ++draw) {
+          Ext80Parts a = OfEncoding(rng, static_cast<Encoding>(first));
+          Ext80Parts b = OfEncoding(rng, static_cast<Encoding>(second));
+          int scale = NextScale(rng, a);
+          std::string difference = differential::Difference(static_cast<Operation>(op), a, b, scale);
+          if (!difference.empty()) {
+            ADD_FAILURE() << kEncodingNames[first] << " with " << kEncodingNames[second] << ": "
+                          << differential::Describe(static_cast<Operation>(op), a, b, scale, difference);
+            failed = true;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Every operation on random patterns: a class drawn evenly, or any 80 bits;
+// the second operand now and then the first, or the first with its sign
+// flipped.
+TEST(SoftVsX87, EveryOperationOnAnyPattern) {
+  using differential::Operation;
+  for (int op = 0; op < static_cast<int>(Operation::kCount); ++op) {
+    Rng rng{kSeed ^ kEncodingSweep ^ static_cast<uint64_t>(op + 100) << 32};
+    for (uint64_t i = 0, n = PairCount(); i < n; ++i) {
+      Ext80Parts a = AnyEncoding(rng);
+      Ext80Parts b = AnyEncoding(rng);
+      int choice = rng.Below(8);
+      if (choice == 0) b = a;
+      if (choice == 1) b = {a.significand, static_cast<uint16_t>(a.signAndExponent ^ kSignBit)};
+      int scale = NextScale(rng, a);
+      std::string difference = differential::Difference(static_cast<Operation>(op), a, b, scale);
+      if (!difference.empty()) {
+        ADD_FAILURE() << "#" << i << ": " << differential::Describe(static_cast<Operation>(op), a, b, scale, difference);
+        break;
+      }
+    }
+  }
+}
+
+// The six comparison operators of SoftExt80 against X87Ext80's, truth and
+// flags, on the compare sweep's pairs: equal, near, of opposite signs, NaNs.
+TEST(SoftVsX87, RelationsOfBothTypes) {
+  Rng rng{kSeed ^ kRelationSweep};
+  for (uint64_t i = 0, n = PairCount(); i < n; ++i) {
+    auto [a, b] = NextComparePair(rng);
+    std::string difference = differential::RelationDifference(a, b);
+    if (!difference.empty()) {
+      ADD_FAILURE() << "#" << i << " of " << Hex(a) << " and " << Hex(b) << ": " << difference;
+      return;
+    }
+  }
+}
+
+TEST(SoftVsX87, ToDouble) {
+  Rng rng{kSeed ^ kToDoubleSweep};
+  for (uint64_t i = 0, n = PairCount(); i < n; ++i) {
+    Ext80Parts a = RandomOperand(rng);
+    // Around the double's own edges: its overflow and its denormals.
+    if (rng.Below(4) == 0) a = Make(rng.Below(2), kExponentBias + rng.Between(-1080, 1030), RandomSignificand(rng));
+    std::string difference = differential::Difference(differential::Operation::kToDouble, a, a, 0);
+    if (!difference.empty()) {
+      ADD_FAILURE() << "ToDouble #" << i << " of " << Hex(a) << ": " << difference;
+      return;
+    }
+  }
+}
+
 // The hand-picked cases' expected answers are the x87's own.
 TEST(SoftCasesOnX87, BinaryCases) {
   for (const auto& c : soft_cases::kBinaryCases) {
@@ -371,7 +314,13 @@ TEST(SoftCasesOnX87, CompareSplitAndScaleCases) {
     EXPECT_TRUE(h.order == c.order && h.flags == c.flags) << c.what;
   }
   for (const auto& c : soft_cases::kSplitCases) {
-    HardSplit h = X87Split(c.a);
+    HardSplit h = X87SplitBySteps(c.a);
+    EXPECT_TRUE(Same(h.whole, c.whole) && Same(h.fraction, c.fraction) && h.flags == c.flags)
+        << c.what << ": x87 " << Hex(h.whole) << " + " << Hex(h.fraction) << " flags " << h.flags;
+    // modfl agrees where it reads the fields as the x87 does: canonical encodings.
+    bool canonical = ((c.a.signAndExponent & kExponentField) == 0) == ((c.a.significand & kIntegerBit) == 0);
+    if (!canonical) continue;
+    h = X87Split(c.a);
     EXPECT_TRUE(Same(h.whole, c.whole) && Same(h.fraction, c.fraction) && h.flags == c.flags)
         << c.what << ": modfl " << Hex(h.whole) << " + " << Hex(h.fraction) << " flags " << h.flags;
   }

@@ -175,6 +175,47 @@ TEST(StandardFunctions, AFlagRaisedBeforeTheCallSurvivesIt) {
   EXPECT_EQ(end.code, 200);
 }
 
+// A NaN or an infinity into every function: the same value or the same fault
+// in the x87 build and the software one (where a NaN once compared as
+// ordered, and the arctangent of a NaN came out pi/4).
+TEST(StandardFunctions, NaNsAndInfinitiesGiveTheSameInEveryBuild) {
+  constexpr Ext80 kNaN = std::numeric_limits<Ext80>::quiet_NaN();  // the default NaN, but positive
+  constexpr Ext80 kDefaultNaN = -kNaN;
+  const Ext80 pi2 = 2 * kQuarterPi;
+  struct {
+    const char* what;
+    Ext80 (*function)(Ext80);
+    Ext80 x;
+    int error;  // -1: none, the value below
+    Ext80 value;
+  } cases[] = {
+      {"sqrt NaN", [](Ext80 x) { return SquareRoot(x, kTestPlace); }, kDefaultNaN, -1, kDefaultNaN},
+      {"sin NaN", [](Ext80 x) { return Sine(x, kTestPlace); }, kNaN, 207, 0},
+      {"sin -inf", [](Ext80 x) { return Sine(x, kTestPlace); }, -kInfinity, 207, 0},
+      {"cos NaN", [](Ext80 x) { return Cosine(x, kTestPlace); }, kDefaultNaN, 207, 0},
+      {"cos inf", [](Ext80 x) { return Cosine(x, kTestPlace); }, kInfinity, 207, 0},
+      {"atan NaN", [](Ext80 x) { return ArcTangent(x); }, kDefaultNaN, -1, kDefaultNaN},
+      {"atan -inf", [](Ext80 x) { return ArcTangent(x); }, -kInfinity, -1, -pi2},
+      {"ln NaN", [](Ext80 x) { return NaturalLog(x, kTestPlace); }, kNaN, 207, 0},
+      {"ln inf", [](Ext80 x) { return NaturalLog(x, kTestPlace); }, kInfinity, -1, kInfinity},
+      {"e^NaN", [](Ext80 x) { return Exponential(x, kTestPlace); }, kDefaultNaN, -1, kDefaultNaN},
+      {"e^-inf", [](Ext80 x) { return Exponential(x, kTestPlace); }, -kInfinity, 205, 0},
+      {"int NaN", [](Ext80 x) { return IntegerPart(x); }, kNaN, -1, kNaN},
+      {"frac NaN", [](Ext80 x) { return FractionalPart(x); }, kDefaultNaN, -1, kDefaultNaN},
+  };
+  for (const auto& c : cases) {
+    Ext80 got = 0;
+    Ended end = RunToEnd([&] {
+      got = c.function(Opaque(c.x));
+      CheckFpu(kTestPlace);
+    });
+    EXPECT_EQ(end.code, c.error) << c.what << ": " << end.output;
+    if (c.error == -1) {
+      EXPECT_EQ(got.Parts(), c.value.Parts()) << c.what << ": " << static_cast<double>(got);
+    }
+  }
+}
+
 TEST(IntegerAndFractionalPart, TruncateTowardZeroAndKeepTheSign) {
   struct {
     Ext80 x, whole, fraction;

@@ -1,0 +1,91 @@
+// 2^y for y = n + f: 2^f from two tables, 2^(j1/64) and 2^(j2/4096), and the
+// series of 2^r - 1 for the rest r below 2^-12; n goes to the exponent.
+#include "ext80/kernel_common.h"
+#include "ext80/kernels.h"
+
+#include <array>
+
+namespace {
+
+using namespace kernel;
+
+// 2^(j/64) and 2^(j/4096), j = 0..63, at 2^-127.
+constexpr auto MakeExp2Table(int shift) {
+  std::array<u128, 64> table{};
+  for (int j = 0; j < 64; ++j) {
+    TableWide f = ShiftLeft(WideFrom<kTableWords>(j), kTableBits - shift);
+    table[j] = Narrow(WideExp(MulFix(f, kWideLn2<kTableWords>)), kTableBits - 127);
+  }
+  return table;
+}
+constexpr auto kExp2Coarse = MakeExp2Table(6);
+constexpr auto kExp2Fine = MakeExp2Table(12);
+
+// (ln 2)^k / k!: the first two at 2^-128, the rest at 2^-64.
+struct Exp2Coefficients {
+  u128 c1, c2;
+  u64 c[8];
+};
+constexpr Exp2Coefficients kExp2Series = [] {
+  Exp2Coefficients s{};
+  TableWide power = kOne<kTableWords>;
+  for (u64 k = 1; k < 8; ++k) {
+    power = DivSmall(MulFix(power, kWideLn2<kTableWords>), k);
+    if (k == 1) s.c1 = Narrow(power, kTableBits - 128);
+    if (k == 2) s.c2 = Narrow(power, kTableBits - 128);
+    s.c[k] = static_cast<u64>(Narrow(power, kTableBits - 64));
+  }
+  return s;
+}();
+
+// Bound of the fast error, in units of the last place of the unnormalised
+// result.
+constexpr u64 kExp2Error = static_cast<u64>(1) << 32;
+
+// y = n + f, n whole, 0 <= f < 1 at 2^-128, both exact; for 2^-65 <= |y| < 2048.
+struct Exp2Split {
+  int n;
+  u128 f;
+};
+
+Exp2Split SplitForExp2(Ext80Parts y) {
+  Unpacked v = Normalize(y);
+  int shift = 63 - UnbiasedExponent(v);  // 53 to 128
+  int n = shift < 64 ? static_cast<int>(v.significand >> shift) : 0;
+  u128 f = static_cast<u128>(v.significand) << (128 - shift);
+  if (!v.sign) return {n, f};
+  if (f == 0) return {-n, 0};
+  return {-n - 1, -f};
+}
+
+}  // namespace
+
+Ext80Parts AccurateExp2(Ext80Parts y) {
+  auto [n, f] = SplitForExp2(y);
+  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kSlowBits - 128);
+  return RoundWide(WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kSlowBits, false);
+}
+
+Ext80Parts Exp2Kernel(Ext80Parts y) {
+  using namespace soft::detail;
+  if (IsUnsupported(y)) return kDefaultNaN;
+  // As the arithmetic would: a NaN quieted, 2^+infinity = +infinity, 2^-infinity = +0.
+  if (IsNaN(y)) return QuietNaN(y).value;
+  if (IsInfinity(y)) return SignOf(y) ? Zero(false) : y;
+  // Below 2^-65, 2^y is within half an ulp of 1 on either side.
+  int biased = y.signAndExponent & kExponentField;
+  if (biased < kExponentBias - 65 || y.significand == 0) return kOneParts;
+  // y = n + f.
+  auto [n, f] = SplitForExp2(y);
+  // f = j1/64 + j2/4096 + r, r < 2^-12; 2^f = 2^(j1/64) 2^(j2/4096) (1 + (2^r - 1)).
+  unsigned j1 = static_cast<unsigned>(f >> 122), j2 = static_cast<unsigned>(f >> 116) & 63;
+  u128 r = f & (kBit(116) - 1);
+  u64 rs = static_cast<u64>(r >> 64);
+  const auto& c = kExp2Series.c;
+  u64 tail = c[3] + Mul64Hi(rs, c[4] + Mul64Hi(rs, c[5] + Mul64Hi(rs, c[6] + Mul64Hi(rs, c[7]))));
+  u128 em1 = MulHi(r, kExp2Series.c1) + MulHi(MulHi(r, r), kExp2Series.c2 + MulHi64(r, tail));  // 2^-128
+  u128 t = MulHi(kExp2Coarse[j1], kExp2Fine[j2]);  // 2^-126
+  Ext80Parts out{};
+  if (RoundFast(t + MulHi(t, em1), n - 126, kExp2Error, false, out)) return out;
+  return AccurateExp2(y);
+}

@@ -1,0 +1,128 @@
+// Sine and cosine on [0, pi/4]: a table of both at the points i/256 and the
+// short series of the distance to the nearest point; below 2^-9 the sine's
+// own odd series.
+#include "ext80/kernel_common.h"
+#include "ext80/kernels.h"
+
+#include <array>
+
+namespace {
+
+using namespace kernel;
+
+constexpr int kSineEntries = 202;  // points i/256, i = 0..201, cover [0, pi/4]
+
+struct SineCosineEntry {
+  u128 sine, cosine;  // 2^-127
+};
+
+constexpr auto kSineCosineTable = [] {
+  std::array<SineCosineEntry, kSineEntries> table{};
+  for (int i = 0; i < kSineEntries; ++i) {
+    TableWide s{}, c{};
+    WideSineCosine(ShiftLeft(WideFrom<kTableWords>(i), kTableBits - 8), s, c);
+    table[i] = {Narrow(s, kTableBits - 127), Narrow(c, kTableBits - 127)};
+  }
+  return table;
+}();
+
+// The series of sin below 2^-9, after its leading 1/3!.
+constexpr u64 kSineTail[] = {Reciprocal64(Factorial(5)), Reciprocal64(Factorial(7)),
+                             Reciprocal64(Factorial(9)), Reciprocal64(Factorial(11))};
+
+// Bounds of the fast errors, in units of the last place of the unnormalised
+// result: about 2^-95 to 2^-100 of it.
+constexpr u64 kSmallSineError = static_cast<u64>(1) << 31;
+constexpr u64 kTableSineError = static_cast<u64>(1) << 21;
+
+// a = i/256 + d with |d| <= 1/512: sin and cos of a from the table entry i
+// and the short series of |d|. Both at 2^-127.
+struct SineCosine {
+  u128 sine, cosine;
+};
+
+// For a = m x 2^(e-63), -64 <= e <= -1.
+inline SineCosine SineCosineByTable(u64 m, int e) {
+  u128 a = static_cast<u128>(m) << (65 + e);  // 2^-128, exact
+  unsigned i = static_cast<unsigned>((a + kBit(119)) >> 120);
+  u128 point = static_cast<u128>(i) << 120;
+  bool below = a < point;
+  u128 x = below ? point - a : a - point;  // |d| at 2^-128
+  u128 x2 = MulHi(x, x);
+  u64 x2s = static_cast<u64>(x2 >> 64);
+  // sin x = x - x^3 (1/3! - x^2 (1/5! - x^2 (1/7! - x^2/9!)))
+  constexpr u64 k5 = Reciprocal64(Factorial(5)), k7 = Reciprocal64(Factorial(7)),
+                k9 = Reciprocal64(Factorial(9));
+  u64 qs = k5 - Mul64Hi(x2s, k7 - Mul64Hi(x2s, k9));
+  u128 sx = x - MulHi(MulHi(x2, x), Reciprocal128(6) - MulHi64(x2, qs));
+  // 1 - cos x = x^2/2 - x^4 (1/4! - x^2 (1/6! - x^2 (1/8! - x^2/10!)))
+  constexpr u64 k6 = Reciprocal64(Factorial(6)), k8 = Reciprocal64(Factorial(8)),
+                k10 = Reciprocal64(Factorial(10));
+  u64 qc = k6 - Mul64Hi(x2s, k8 - Mul64Hi(x2s, k10));
+  u128 omc = (x2 >> 1) - MulHi(MulHi(x2, x2), Reciprocal128(24) - MulHi64(x2, qc));
+  const SineCosineEntry& entry = kSineCosineTable[i];
+  u128 s = entry.sine, c = entry.cosine;
+  u128 sCos = s - MulHi(s, omc), cCos = c - MulHi(c, omc);
+  u128 cSin = MulHi(c, sx), sSin = MulHi(s, sx);
+  // sin(p + d) = sin p cos d + cos p sin d; cos(p + d) = cos p cos d - sin p sin d.
+  return below ? SineCosine{sCos - cSin, cCos + sSin} : SineCosine{sCos + cSin, cCos - sSin};
+}
+
+SlowWide WideArgument(u64 m, int e) { return ShiftLeft(WideFrom<kSlowWords>(m), kSlowBits - 63 + e); }
+
+// Past the range, for a caller that reaches here with what the arithmetic
+// would make of it: a NaN quieted; an infinity or an unsupported encoding
+// the default NaN.
+bool Special(Ext80Parts a, Ext80Parts& out) {
+  using namespace soft::detail;
+  if (IsUnsupported(a)) {
+    out = kDefaultNaN;
+    return true;
+  }
+  if (FieldOf(a) != kMaxField) return false;
+  out = IsNaN(a) ? QuietNaN(a).value : kDefaultNaN;
+  return true;
+}
+
+}  // namespace
+
+Ext80Parts AccurateSine(Ext80Parts a) {
+  Unpacked u = Normalize(a);
+  SlowWide s{}, c{};
+  WideSineCosine(WideArgument(u.significand, UnbiasedExponent(u)), s, c);
+  return RoundWide(s, -kSlowBits, false);
+}
+
+Ext80Parts AccurateCosine(Ext80Parts a) {
+  Unpacked u = Normalize(a);
+  SlowWide s{}, c{};
+  WideSineCosine(WideArgument(u.significand, UnbiasedExponent(u)), s, c);
+  return RoundWide(c, -kSlowBits, false);
+}
+
+Ext80Parts SineKernel(Ext80Parts a) {
+  Ext80Parts out{};
+  if (Special(a, out)) return out;
+  // Below 2^-32 the a^3/6 is under half an ulp: sin a rounds to a.
+  if ((a.signAndExponent & kExponentField) < kExponentBias - 32) return soft::detail::Canonical(a);
+  Unpacked u = Normalize(a);
+  int e = UnbiasedExponent(u);
+  if (e <= -10) {
+    if (RoundFast(OddSeries(u.significand, e, Reciprocal128(6), kSineTail, 4), e - 127, kSmallSineError, false, out))
+      return out;
+  } else if (RoundFast(SineCosineByTable(u.significand, e).sine, -127, kTableSineError, false, out)) {
+    return out;
+  }
+  return AccurateSine(a);
+}
+
+Ext80Parts CosineKernel(Ext80Parts a) {
+  Ext80Parts out{};
+  if (Special(a, out)) return out;
+  // Below 2^-64, 1 - a^2/2 rounds to 1.
+  if ((a.signAndExponent & kExponentField) < kExponentBias - 64) return kOneParts;
+  Unpacked u = Normalize(a);
+  if (RoundFast(SineCosineByTable(u.significand, UnbiasedExponent(u)).cosine, -127, kTableSineError, false, out))
+    return out;
+  return AccurateCosine(a);
+}
