@@ -288,6 +288,7 @@ screen.addEventListener('touchend', (event) => {
 
 // The wasm compiled once, for both instances.
 const compiled = WebAssembly.compileStreaming(fetch('numerava.wasm'));
+compiled.catch((error) => { status.textContent = `The program could not be loaded: ${error}`; });
 function instantiateWasm(imports, receive) {
   compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)));
   return {};

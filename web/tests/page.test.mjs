@@ -3,10 +3,11 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
-  blankScreen, handle, launch, native, nativeBatch, openPage, press, projectDir, serveSite, settle, type,
+  blankScreen, handle, launch, native, nativeBatch, openPage, press, projectDir, serveSite, settle, siteDir, type,
 } from './support.mjs';
 
 let site;
@@ -58,6 +59,13 @@ describe('first screen', () => {
     assert.deepEqual(page.errors, []);
     await page.close();
   });
+});
+
+test('from a file: address the page says to serve it from a web server', async () => {
+  const page = await browser.newPage();
+  await page.goto(pathToFileURL(join(siteDir, 'index.html')).href);
+  assert.match(await page.textContent('#status'), /web server/);
+  await page.close();
 });
 
 describe('menus and functions', () => {
