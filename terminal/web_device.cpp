@@ -138,8 +138,8 @@ class WebPage final : public ConsoleDevice {
   [[noreturn]] void End(int exitCode, std::string_view message) override {
     int column = CursorColumn, line = CursorLine;
     Show(WithMessage(Screen, message, column, line), column, line, false);
-    std::string line0(message.substr(0, message.find_first_of("\r\n")));
-    PageEnded(exitCode, message.empty() ? nullptr : line0.c_str());
+    std::string firstLine(message.substr(0, message.find_first_of("\r\n")));
+    PageEnded(exitCode, message.empty() ? nullptr : firstLine.c_str());
     ClearFaultFlags();
     ActiveDevice = nullptr;
     throw PageEnd{};

@@ -222,7 +222,13 @@ describe('the ends', () => {
   test('Ctrl+C with text selected copies and reaches no program', async () => {
     const page = await openPage(browser, site);
     await type(page, 'aa0.5\r');
-    await page.evaluate(() => getSelection().selectAllChildren(document.querySelector('#screen .r:nth-child(16)')));
+    // Lines 16 and 17 selected: the text a user copies, line by line.
+    const selected = await page.evaluate(() => {
+      const rows = document.querySelectorAll('#screen .r');
+      getSelection().setBaseAndExtent(rows[15], 0, rows[16], rows[16].childNodes.length);
+      return getSelection().toString();
+    });
+    assert.deepEqual(selected.split('\n').map((line) => line.trimEnd()), ['           Sine(0.5)= 4.79425538604203E-0001', '']);
     await press(page, 'Control+c');
     const shown = await handle(page);
     assert.equal(shown.state, 'key');
