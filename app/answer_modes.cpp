@@ -1,7 +1,7 @@
 #include "app/answer_modes.h"
 
 #ifdef _WIN32
-#include <io.h>  // read and write on the C run time's descriptors, binary since the start
+#include <io.h>  // read on the C run time's descriptor, binary since the start
 #include <unistd.h>
 #include <windows.h>
 #else
@@ -18,36 +18,16 @@
 
 #include "app/answers.h"
 #include "app/batch.h"
+#include "console/standard_streams.h"
 
 namespace {
 
 // Output goes out in blocks of about this size; input comes in the same.
 constexpr size_t kBlock = 64 * 1024;
 
-[[noreturn]] void CannotWrite() {
-  constexpr std::string_view kMessage = "numerava: cannot write to standard output\n";
-  [[maybe_unused]] ssize_t n = write(STDERR_FILENO, kMessage.data(), kMessage.size());
-  std::_Exit(1);
-}
-
-// A closed pipe ends the program quietly, as it does any filter; any other
-// failure (a full disk) with a message.
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EPIPE) std::_Exit(1);
-    if (n <= 0) {
-      if (fd == STDOUT_FILENO) CannotWrite();
-      return;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 #ifdef _WIN32
-// Windows has no SIGPIPE: a write to a closed pipe fails with EPIPE, which
-// WriteAll takes as the quiet end.
+// Windows has no SIGPIPE: a write to a closed pipe fails, which WriteAll
+// takes as the quiet end.
 void AsAFilter() {}
 
 // A pipe tells what waits in it; a file is always there to be read; a
@@ -98,7 +78,7 @@ int RunOneAnswer(int argc, char** argv) {
   switch (answer.outcome) {
     case Outcome::Answer:
       line.assign(answer.text).append("\n");
-      WriteAll(STDOUT_FILENO, line);
+      WriteAll(Stream::Output, line);
       return 0;
     case Outcome::RunTimeError:
       line.assign(answer.text).append("\n");
@@ -110,7 +90,7 @@ int RunOneAnswer(int argc, char** argv) {
       line.assign("numerava: ").append(answer.text).append("; try 'numerava --help'\n");
       break;
   }
-  WriteAll(STDERR_FILENO, line);
+  WriteAll(Stream::Error, line);
   return answer.status;
 }
 
@@ -125,28 +105,31 @@ int RunBatch() {
     // A co-process waits for its answers: they go out whenever no more
     // input is there to be read at once.
     if (!out.empty() && (out.size() >= kBlock || !InputReady())) {
-      WriteAll(STDOUT_FILENO, out);
+      WriteAll(Stream::Output, out);
       out.clear();
     }
     ssize_t n = read(STDIN_FILENO, input, sizeof input);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      WriteAll(STDOUT_FILENO, out);
-      constexpr std::string_view kMessage = "numerava: cannot read standard input\n";
-      WriteAll(STDERR_FILENO, kMessage);
+      WriteAll(Stream::Output, out);
+      ReportUnreadableInput();
       return 1;
     }
     if (n == 0) break;
     std::string_view bytes(input, static_cast<size_t>(n));
     while (!bytes.empty()) {
       bytes.remove_prefix(BatchBytes(batch, bytes, out, kBlock));
+      if (batch.start == InputStart::Utf16) {
+        WriteAll(Stream::Error, "numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n");
+        return 2;
+      }
       if (out.size() >= kBlock) {
-        WriteAll(STDOUT_FILENO, out);
+        WriteAll(Stream::Output, out);
         out.clear();
       }
     }
   }
   BatchEnd(batch, out);
-  WriteAll(STDOUT_FILENO, out);
+  WriteAll(Stream::Output, out);
   return batch.status;
 }

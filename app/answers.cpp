@@ -28,18 +28,19 @@ class AnswerDevice final : public ConsoleDevice {
   std::string message;
 
   uint8_t Start() override { return 0x07; }
-  KeyEvent WaitKey(KeyWait) override {
+  KeyEvent WaitKey(KeyWait, const ScreenView&) override {
     exitCode = -1;
     throw LineEnded{};
   }
   void DiscardKeys() override {}
   void Bell() override {}
-  void AfterWrite() override {}
-  [[noreturn]] void End(int code, std::string_view text) override {
-    exitCode = code;
-    message.assign(text);
+  void AfterWrite(const ScreenView&) override {}
+  [[noreturn]] void End(const ProgramEnd& end, const ScreenView&) override {
+    exitCode = end.exitCode;
+    message.assign(end.message);
     throw LineEnded{};
   }
+  void GiveBack() override {}
 };
 
 AnswerDevice Device;
@@ -140,12 +141,12 @@ void ReadPromptNumber(const Function& function, int prompt, const ShortText& lin
   if (!number) EndWithError(kErrorBadNumber, function.prompts[prompt].place);
 }
 
-// After a run that ended the program: the end gave the hooks back and left
-// the floating-point unit as the failure found it.
+// After a run that ended the program: the end gave the hooks back, which
+// a fresh run time takes again, and left no fault flag raised; the
+// floating-point unit's settings are the process's, set once. (The answers
+// use no more of the console than its end.)
 void AfterEnd() {
   RunTimeStartUp();
-  FloatingPointSetUp();
-  ActiveDevice = &Device;
 }
 
 void Unseen(Stage, const Function&, const Typed&) {}
@@ -195,8 +196,8 @@ std::string CountReason(const Function& function, size_t given) {
 }  // namespace
 
 void AnswerSetUp() {
-  RunTimeStartUp();
   FloatingPointSetUp();
+  RunTimeStartUp();
   ConsoleSetUp(Device);
 }
 

@@ -1,12 +1,11 @@
 #include "app/arguments.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "app/answer_modes.h"
+#include "console/standard_streams.h"
 
 #ifndef NUMERAVA_VERSION
 #error "NUMERAVA_VERSION comes from the project version in CMakeLists.txt"
@@ -60,26 +59,15 @@ constexpr std::string_view kUsage =
 
 constexpr std::string_view kVersion = "numerava " NUMERAVA_VERSION "\n";
 
-// write() straight away: nothing of the console or of stdio is set up yet.
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0) return false;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 [[noreturn]] void Print(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) std::exit(0);
-  WriteAll(STDERR_FILENO, "numerava: cannot write to standard output\n");
-  std::exit(1);
+  WriteAll(Stream::Output, text);
+  std::exit(0);
 }
 
 [[noreturn]] void Refuse(std::string_view what, std::string_view argument) {
   std::string line = "numerava: ";
   line.append(what).append(" '").append(argument).append("'; try 'numerava --help'\n");
-  WriteAll(STDERR_FILENO, line);
+  WriteAll(Stream::Error, line);
   std::exit(2);
 }
 

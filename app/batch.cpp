@@ -102,7 +102,9 @@ size_t SplitLine(BatchLine& line, std::string_view bytes) {
   return bytes.size();
 }
 
-size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit) {
+namespace {
+
+size_t AnswerLines(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit) {
   size_t taken = 0;
   while (taken < bytes.size() && out.size() < outLimit) {
     // Most lines lie whole in one piece of input: no copy of their fields.
@@ -122,7 +124,50 @@ size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t
   return taken;
 }
 
+// Takes the input's first bytes into `batch.head` until they tell what the
+// input starts with; returns the bytes taken.
+size_t ReadStart(Batch& batch, std::string_view bytes) {
+  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16Little = "\xFF\xFE", kUtf16Big = "\xFE\xFF";
+  size_t taken = 0;
+  while (batch.start == InputStart::NotYetKnown && taken < bytes.size()) {
+    batch.head[batch.headSize++] = bytes[taken++];
+    std::string_view head(batch.head.data(), batch.headSize);
+    if (head == kUtf16Little || head == kUtf16Big) {
+      batch.start = InputStart::Utf16;
+    } else if (head == kUtf8Mark) {
+      batch.start = InputStart::Text;
+      batch.headSize = 0;
+    } else if (!kUtf8Mark.starts_with(head) && !kUtf16Little.starts_with(head) && !kUtf16Big.starts_with(head)) {
+      batch.start = InputStart::Text;
+    }
+  }
+  return taken;
+}
+
+// The head's bytes, which began no byte order mark, as the input's first.
+void AnswerHead(Batch& batch, std::string& out) {
+  AnswerLines(batch, {batch.head.data(), batch.headSize}, out, static_cast<size_t>(-1));
+  batch.headSize = 0;
+}
+
+}  // namespace
+
+size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit) {
+  size_t taken = 0;
+  if (batch.start == InputStart::NotYetKnown) {
+    taken = ReadStart(batch, bytes);
+    if (batch.start == InputStart::Text) AnswerHead(batch, out);
+  }
+  if (batch.start != InputStart::Text) return bytes.size();
+  return taken + AnswerLines(batch, bytes.substr(taken), out, outLimit);
+}
+
 void BatchEnd(Batch& batch, std::string& out) {
+  if (batch.start == InputStart::Utf16) return;
+  if (batch.start == InputStart::NotYetKnown) {
+    batch.start = InputStart::Text;
+    AnswerHead(batch, out);
+  }
   if (!batch.line.started) return;
   batch.line.cr = false;
   AnswerLine(batch, out);

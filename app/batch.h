@@ -33,14 +33,24 @@ size_t SplitLine(BatchLine& line, std::string_view bytes);
 // A fresh line.
 void ClearLine(BatchLine& line);
 
+// What the input starts with. A UTF-8 byte order mark (as Windows editors
+// write it) is dropped; a UTF-16 one (FF FE or FE FF) refuses the whole
+// input, which holds no line the batch could read.
+enum class InputStart : unsigned char { NotYetKnown, Text, Utf16 };
+
 struct Batch {
   BatchLine line;
   int status = 0;  // of the first line that failed
+  InputStart start = InputStart::NotYetKnown;
+  // The input's first bytes while they may still be a byte order mark.
+  std::array<char, 3> head{};
+  size_t headSize = 0;
 };
 
 // Answers the complete lines of `bytes`, appending one line each to `out`,
 // and keeps the start of an unfinished line for the next call. Stops once
-// `out` holds `outLimit` bytes or more; returns the bytes taken.
+// `out` holds `outLimit` bytes or more; returns the bytes taken. Input that
+// starts as UTF-16 is taken whole and answered not at all (`start` tells).
 size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit);
 
 // The end of the input: a last line without its LF is answered too.

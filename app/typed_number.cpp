@@ -10,7 +10,7 @@ Ext80 TypedNumber(const ShortText& text, Place where) {
   // is the scan itself, so one scan gives both.
   ParsedNumber parsed = ParseNumberText(number);
   if (parsed.position != 0) {
-    PendingIoError = kErrorBadNumber;
+    RunTime.PendingIoError = kErrorBadNumber;
     CheckIo(where);
   }
   return parsed.value;

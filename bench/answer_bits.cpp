@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "console/runtime.h"
-#include "console/scripted_device.h"
 #include "app/functions.h"
+#include "console/testing/scripted_device.h"
 #include "numtext/number_text.h"
 
 namespace {
@@ -110,8 +110,8 @@ Record AnswerRecord(const Function& function, Draw draw, std::mt19937_64& random
   });
   if (end.code >= 0) {
     record.error = static_cast<uint16_t>(end.code);
-    record.segment = ErrorLocation.segment;
-    record.offset = ErrorLocation.offset;
+    record.segment = RunTime.ErrorLocation.segment;
+    record.offset = RunTime.ErrorLocation.offset;
   }
   return record;
 }

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "terminal/cp437.h"
 #include "terminal/screen_renderer.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 
 namespace {
 
@@ -39,17 +39,17 @@ struct RenderingDevice : ScriptedDevice {
   TerminalShadow shadow;
   size_t bytes = 0;
 
-  void Show() {
-    bytes += naive ? NaiveRepaint(Screen, CursorColumn, CursorLine).size()
-                   : RenderUpdate(shadow, Screen, CursorColumn, CursorLine, ColorMode::Palette).size();
+  void Show(const ScreenView& screen) {
+    bytes += naive ? NaiveRepaint(screen.grid, screen.column, screen.line).size()
+                   : RenderUpdate(shadow, screen.grid, screen.column, screen.line, ColorMode::Palette).size();
   }
-  KeyEvent WaitKey(KeyWait why) override {
-    Show();
-    return ScriptedDevice::WaitKey(why);
+  KeyEvent WaitKey(KeyWait why, const ScreenView& screen) override {
+    Show(screen);
+    return ScriptedDevice::WaitKey(why, screen);
   }
-  [[noreturn]] void End(int code, std::string_view message) override {
-    Show();
-    ScriptedDevice::End(code, message);
+  [[noreturn]] void End(const ProgramEnd& end, const ScreenView& screen) override {
+    Show(screen);
+    ScriptedDevice::End(end, screen);
   }
 };
 

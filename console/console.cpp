@@ -4,27 +4,17 @@
 
 #include "console/runtime.h"
 
-ScreenGrid Screen;
-int CursorColumn = 1;
-int CursorLine = 1;
-uint8_t ScreenAttribute = 0x07;
-uint8_t StartupAttribute = 0x07;
-uint8_t PendingScanCode = 0;
-volatile std::sig_atomic_t BreakPending = 0;
-KeyboardLineBuffer KeyboardLine;
-ConsoleDevice* ActiveDevice = nullptr;
+ConsoleState Console;
 
 namespace {
 
-constexpr int kOutputBufferSize = 128;
+constexpr int kOutputBufferSize = static_cast<int>(OutputBuffer{}.bytes.size());
 constexpr int kLineLimit = 126;
 
-struct {
-  std::array<uint8_t, kOutputBufferSize> bytes;
-  int count = 0;
-} Output;
-
 }  // namespace
+
+void SignalBreak() { Console.BreakPending = 1; }
+bool BreakSignalled() { return Console.BreakPending != 0; }
 
 ShortText ShortText::From(std::string_view text) {
   ShortText t;
@@ -38,19 +28,16 @@ ShortText ShortText::From(std::string_view text) {
 // ---------------------------------------------------------------------------
 
 void ConsoleSetUp(ConsoleDevice& device) {
-  ActiveDevice = &device;
-  Screen = {};
-  CursorColumn = 1;
-  CursorLine = 1;
-  PendingScanCode = 0;
-  BreakPending = 0;
-  KeyboardLine = {};
-  Output.count = 0;
+  static const ConsoleState kFresh{};
+  Console = kFresh;
+  Console.device = &device;
   // The screen is not cleared nor the cursor moved: the grid starts as the
   // device's blank screen in the attribute found there.
-  StartupAttribute = device.Start() & 0x7F;
-  ScreenAttribute = StartupAttribute;
-  for (auto& row : Screen) row.fill(Cell{' ', StartupAttribute});
+  Console.StartupAttribute = device.Start() & 0x7F;
+  Console.ScreenAttribute = Console.StartupAttribute;
+  if (Console.StartupAttribute != Cell{}.attribute) {
+    for (auto& row : Console.Screen) row.fill(Cell{' ', Console.StartupAttribute});
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -61,13 +48,13 @@ namespace {
 
 // Rare next to the plain characters, and kept out of their way.
 [[gnu::noinline, gnu::cold]] void ScrollUp() {
-  std::copy(Screen.begin() + 1, Screen.end(), Screen.begin());
-  Screen.back().fill(Cell{' ', ScreenAttribute});
+  std::copy(Console.Screen.begin() + 1, Console.Screen.end(), Console.Screen.begin());
+  Console.Screen.back().fill(Cell{' ', Console.ScreenAttribute});
 }
 
 void LineFeed() {
-  if (CursorLine < ScreenLines) {
-    ++CursorLine;
+  if (Console.CursorLine < ScreenLines) {
+    ++Console.CursorLine;
     return;
   }
   ScrollUp();
@@ -78,45 +65,45 @@ void LineFeed() {
 void PutConsoleChar(uint8_t c) {
   switch (c) {
     case 7:
-      if (ActiveDevice) ActiveDevice->Bell();
+      if (Console.device) Console.device->Bell();
       return;
     case 8:
-      if (CursorColumn > 1) --CursorColumn;
+      if (Console.CursorColumn > 1) --Console.CursorColumn;
       return;
     case 13:
-      CursorColumn = 1;
+      Console.CursorColumn = 1;
       return;
     case 10:
       LineFeed();
       return;
     default:
-      Screen[CursorLine - 1][CursorColumn - 1] = Cell{c, ScreenAttribute};
-      if (++CursorColumn > ScreenColumns) {
-        CursorColumn = 1;
+      Console.Screen[Console.CursorLine - 1][Console.CursorColumn - 1] = Cell{c, Console.ScreenAttribute};
+      if (++Console.CursorColumn > ScreenColumns) {
+        Console.CursorColumn = 1;
         LineFeed();
       }
   }
 }
 
 void ClearScreen() {
-  for (auto& row : Screen) row.fill(Cell{' ', ScreenAttribute});
-  CursorColumn = 1;
-  CursorLine = 1;
+  for (auto& row : Console.Screen) row.fill(Cell{' ', Console.ScreenAttribute});
+  Console.CursorColumn = 1;
+  Console.CursorLine = 1;
 }
 
 void MoveCursor(uint8_t column, uint8_t line) {
   if (column < 1 || column > ScreenColumns || line < 1 || line > ScreenLines) return;
-  CursorColumn = column;
-  CursorLine = line;
+  Console.CursorColumn = column;
+  Console.CursorLine = line;
 }
 
 void SetTextColor(uint8_t color) {
-  uint8_t keep = ScreenAttribute & 0x70;
-  ScreenAttribute = color < 16 ? (keep | color) : (keep | 0x80 | (color & 0x0F));
+  uint8_t keep = Console.ScreenAttribute & 0x70;
+  Console.ScreenAttribute = color < 16 ? (keep | color) : (keep | 0x80 | (color & 0x0F));
 }
 
 void SetBackColor(uint8_t color) {
-  ScreenAttribute = static_cast<uint8_t>((ScreenAttribute & 0x8F) | ((color & 7) << 4));
+  Console.ScreenAttribute = static_cast<uint8_t>((Console.ScreenAttribute & 0x8F) | ((color & 7) << 4));
 }
 
 uint8_t UpperCaseChar(uint8_t c) { return (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c; }
@@ -133,39 +120,39 @@ std::string GridLine(const ScreenGrid& grid, int line) {
 // ---------------------------------------------------------------------------
 
 void FlushOutput(bool withBreak) {
-  for (int i = 0; i < Output.count;) {
+  for (int i = 0; i < Console.Output.count;) {
     // A run of characters that fill cells and stay on the cursor's line goes
     // straight into them; the others, and the one that wraps, go one by one.
-    auto& row = Screen[CursorLine - 1];
-    int column = CursorColumn;
-    for (uint8_t c; i < Output.count && column < ScreenColumns; ++i, ++column) {
-      c = Output.bytes[i];
+    auto& row = Console.Screen[Console.CursorLine - 1];
+    int column = Console.CursorColumn;
+    for (uint8_t c; i < Console.Output.count && column < ScreenColumns; ++i, ++column) {
+      c = Console.Output.bytes[i];
       if (c == 7 || c == 8 || c == 10 || c == 13) break;
-      row[column - 1] = Cell{c, ScreenAttribute};
+      row[column - 1] = Cell{c, Console.ScreenAttribute};
     }
-    CursorColumn = column;
-    if (i < Output.count) PutConsoleChar(Output.bytes[i++]);
+    Console.CursorColumn = column;
+    if (i < Console.Output.count) PutConsoleChar(Console.Output.bytes[i++]);
   }
-  Output.count = 0;
+  Console.Output.count = 0;
   if (!withBreak) return;
-  if (ActiveDevice) ActiveDevice->AfterWrite();
+  if (Console.device) Console.device->AfterWrite(Console.View());
   HandlePendingBreak();
 }
 
 void WriteText(std::string_view text) {
-  if (PendingIoError != 0) return;
+  if (RunTime.PendingIoError != 0) return;
   while (!text.empty()) {
-    size_t room = std::min(text.size(), static_cast<size_t>(kOutputBufferSize - Output.count));
-    std::copy_n(text.begin(), room, Output.bytes.begin() + Output.count);
-    Output.count += static_cast<int>(room);
+    size_t room = std::min(text.size(), static_cast<size_t>(kOutputBufferSize - Console.Output.count));
+    std::copy_n(text.begin(), room, Console.Output.bytes.begin() + Console.Output.count);
+    Console.Output.count += static_cast<int>(room);
     text.remove_prefix(room);
-    if (Output.count == kOutputBufferSize) FlushOutput();
+    if (Console.Output.count == kOutputBufferSize) FlushOutput();
   }
   FlushOutput();
 }
 
 void WriteLine(std::string_view text) {
-  if (PendingIoError != 0) return;
+  if (RunTime.PendingIoError != 0) return;
   WriteText(text);
   WriteText("\r\n");
 }
@@ -176,14 +163,14 @@ void WriteLine(std::string_view text) {
 
 uint8_t GetKey(KeyWait why) {
   uint8_t result;
-  if (PendingScanCode != 0) {
-    result = PendingScanCode;
-    PendingScanCode = 0;
+  if (Console.PendingScanCode != 0) {
+    result = Console.PendingScanCode;
+    Console.PendingScanCode = 0;
   } else {
-    KeyEvent key = ActiveDevice->WaitKey(why);
+    KeyEvent key = Console.device->WaitKey(why, Console.View());
     result = key.code;
     if (result == 0) {
-      PendingScanCode = key.scan;
+      Console.PendingScanCode = key.scan;
       if (key.scan == 0) result = 3;  // Ctrl+Break
     }
   }
@@ -192,9 +179,9 @@ uint8_t GetKey(KeyWait why) {
 }
 
 void HandlePendingBreak() {
-  if (!BreakPending) return;
-  BreakPending = 0;
-  if (ActiveDevice) ActiveDevice->DiscardKeys();
+  if (!Console.BreakPending) return;
+  Console.BreakPending = 0;
+  if (Console.device) Console.device->DiscardKeys();
   for (uint8_t c : {'^', 'C', '\r', '\n'}) PutConsoleChar(c);
   EndProgram(255);
 }
@@ -204,9 +191,9 @@ void HandlePendingBreak() {
 // ---------------------------------------------------------------------------
 
 void CollectLine() {
-  auto& buf = KeyboardLine.bytes;
+  auto& buf = Console.KeyboardLine.bytes;
   int typed = 0;                  // L
-  int recallLimit = KeyboardLine.end;  // T: the previous line is the template
+  int recallLimit = Console.KeyboardLine.end;  // T: the previous line is the template
   auto deleteOne = [&] {
     if (typed == 0) return false;
     for (uint8_t c : {'\b', ' ', '\b'}) PutConsoleChar(c);
@@ -220,7 +207,7 @@ void CollectLine() {
     return true;
   };
   for (;;) {
-    PendingScanCode = 0;  // a key without a character code is dropped whole
+    Console.PendingScanCode = 0;  // a key without a character code is dropped whole
     uint8_t c = GetKey(KeyWait::Line);
     switch (c) {
       case 8:
@@ -244,8 +231,8 @@ void CollectLine() {
         PutConsoleChar(10);
         buf[typed] = 13;
         buf[typed + 1] = 10;
-        KeyboardLine.read = 0;
-        KeyboardLine.end = typed + 2;
+        Console.KeyboardLine.read = 0;
+        Console.KeyboardLine.end = typed + 2;
         return;
       default:
         if (c < 32 || typed == kLineLimit) break;
@@ -257,26 +244,26 @@ void CollectLine() {
 }
 
 uint8_t PeekInputChar() {
-  if (KeyboardLine.read == KeyboardLine.end) CollectLine();
-  return KeyboardLine.bytes[KeyboardLine.read];
+  if (Console.KeyboardLine.read == Console.KeyboardLine.end) CollectLine();
+  return Console.KeyboardLine.bytes[Console.KeyboardLine.read];
 }
 
-void TakeInputChar() { ++KeyboardLine.read; }
+void TakeInputChar() { ++Console.KeyboardLine.read; }
 
 void FinishInputLine() {
-  if (PendingIoError != 0) return;
+  if (RunTime.PendingIoError != 0) return;
   for (;;) {
     uint8_t c = PeekInputChar();
     TakeInputChar();
     if (c == 13) break;
   }
-  if (KeyboardLine.read < KeyboardLine.end && KeyboardLine.bytes[KeyboardLine.read] == 10)
+  if (Console.KeyboardLine.read < Console.KeyboardLine.end && Console.KeyboardLine.bytes[Console.KeyboardLine.read] == 10)
     TakeInputChar();
 }
 
 ShortText ReadLine(int maxLength) {
   ShortText text;
-  if (PendingIoError != 0) return text;
+  if (RunTime.PendingIoError != 0) return text;
   while (text.length < maxLength) {
     uint8_t c = PeekInputChar();
     if (c == 13) break;

@@ -12,30 +12,6 @@
 
 #include "console/device.h"
 
-constexpr int ScreenColumns = 80;
-constexpr int ScreenLines = 25;
-
-struct Cell {
-  uint8_t code = ' ';
-  uint8_t attribute = 0x07;
-  friend bool operator==(Cell, Cell) = default;
-};
-
-// Screen[line - 1][column - 1]; positions are (column, line) from 1.
-using ScreenGrid = std::array<std::array<Cell, ScreenColumns>, ScreenLines>;
-extern ScreenGrid Screen;
-extern int CursorColumn;
-extern int CursorLine;
-
-// Bits 0-3 foreground, 4-6 background, 7 blink.
-extern uint8_t ScreenAttribute;
-extern uint8_t StartupAttribute;
-
-// The second code of a key without a character code, for the next GetKey.
-extern uint8_t PendingScanCode;
-// Set by Ctrl+Break (a signal handler may set it).
-extern volatile std::sig_atomic_t BreakPending;
-
 // A length-prefixed text of at most 255 characters (PC character codes).
 struct ShortText {
   uint8_t length = 0;
@@ -54,12 +30,37 @@ struct KeyboardLineBuffer {
   int read = 0;
   int end = 0;
 };
-extern KeyboardLineBuffer KeyboardLine;
 
-// The device the console runs on, set by ConsoleSetUp.
-extern ConsoleDevice* ActiveDevice;
+// Characters written but not yet on the grid.
+struct OutputBuffer {
+  std::array<uint8_t, 128> bytes{};
+  int count = 0;
+};
 
-// Program start, step 3: resets the whole model and starts the device.
+// Everything the console model keeps, made fresh by ConsoleSetUp.
+struct ConsoleState {
+  ScreenGrid Screen{};
+  int CursorColumn = 1;
+  int CursorLine = 1;
+  // Bits 0-3 foreground, 4-6 background, 7 blink.
+  uint8_t ScreenAttribute = 0x07;
+  uint8_t StartupAttribute = 0x07;
+  // The second code of a key without a character code, for the next GetKey.
+  uint8_t PendingScanCode = 0;
+  // Set by Ctrl+Break (SignalBreak, which a signal handler may call).
+  volatile std::sig_atomic_t BreakPending = 0;
+  KeyboardLineBuffer KeyboardLine;
+  OutputBuffer Output;
+  // The device the console runs on.
+  ConsoleDevice* device = nullptr;
+
+  ScreenView View() const { return {Screen, CursorColumn, CursorLine}; }
+};
+extern ConsoleState Console;
+
+// Console set-up at program start: a fresh model on `device`, which is
+// started. The grid starts as the device's blank screen in the attribute
+// found there; the cursor at (1, 1).
 void ConsoleSetUp(ConsoleDevice& device);
 
 void ClearScreen();

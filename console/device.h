@@ -1,11 +1,31 @@
 // The seam between the console model and what it runs on: the real terminal,
 // plain text on a pipe, or a scripted device in tests. The console model draws
-// into its own grid and asks the device for keys; the device shows the grid
-// when it likes, and owns the program's very end.
+// into its own grid and asks the device for keys; the device is shown the grid
+// (read-only) where it may show it, and owns what the user sees at the end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenLines = 25;
+
+struct Cell {
+  uint8_t code = ' ';
+  uint8_t attribute = 0x07;
+  friend bool operator==(Cell, Cell) = default;
+};
+
+// grid[line - 1][column - 1]; positions are (column, line) from 1.
+using ScreenGrid = std::array<std::array<Cell, ScreenColumns>, ScreenLines>;
+
+// The screen as a device is shown it: the grid and the cursor.
+struct ScreenView {
+  const ScreenGrid& grid;
+  int column;
+  int line;
+};
 
 // One key as the PC keyboard delivers it: a character code, or code 0 and the
 // key's scan code for a key without a character code.
@@ -20,6 +40,12 @@ struct KeyEvent {
 // answer must always reach the user.
 enum class KeyWait { Menu, Line, Answer };
 
+// How the program ends, as the device shows it.
+struct ProgramEnd {
+  int exitCode;
+  std::string_view message;  // the run-time error's line, empty for any other end
+};
+
 class ConsoleDevice {
  public:
   virtual ~ConsoleDevice() = default;
@@ -29,8 +55,9 @@ class ConsoleDevice {
   virtual uint8_t Start() = 0;
 
   // The next key, waiting for it; keys typed ahead come first, in order.
-  // Ctrl+Break (and the end of input) set BreakPending and deliver {0, 0}.
-  virtual KeyEvent WaitKey(KeyWait why) = 0;
+  // Ctrl+Break and the end of input call SignalBreak and deliver {0, 0};
+  // input that cannot be read ends the program (EndForUnreadableInput).
+  virtual KeyEvent WaitKey(KeyWait why, const ScreenView& screen) = 0;
 
   // Ctrl+Break throws away every key waiting.
   virtual void DiscardKeys() = 0;
@@ -39,10 +66,22 @@ class ConsoleDevice {
 
   // Called after every write to the screen; lets the device show progress
   // during a long computation (throttled) and inject events in tests.
-  virtual void AfterWrite() = 0;
+  virtual void AfterWrite(const ScreenView& screen) = 0;
 
-  // The very end: show the final screen, write `message` (empty after a
-  // normal end) to standard output at the cursor, give the device back and
-  // end the process with `exitCode`. Never returns (a test device unwinds).
-  [[noreturn]] virtual void End(int exitCode, std::string_view message) = 0;
+  // The very end: show the final screen and the message (written at the
+  // cursor, as teletype output), then give the device back. The run time ends
+  // the process after it; a test device unwinds from here instead.
+  virtual void End(const ProgramEnd& end, const ScreenView& screen) = 0;
+
+  // Gives the device back at once (terminal modes, signal handlers), for an
+  // end that can show nothing more: output that cannot be written. Harmless
+  // when already given back.
+  virtual void GiveBack() = 0;
 };
+
+// Ctrl+Break (or the end of the keys): sets the console's BreakPending, which
+// takes effect at the next key read or screen write. Only a flag is touched,
+// so a signal handler or another thread may call it.
+void SignalBreak();
+// Whether a Ctrl+Break waits to take effect: a device's wait ends at once.
+bool BreakSignalled();

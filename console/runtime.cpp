@@ -5,10 +5,9 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/standard_streams.h"
 
-int ProcessExitCode = 0;
-ErrorPlace ErrorLocation;
-uint16_t PendingIoError = 0;
+RunTimeState RunTime;
 
 std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place) {
   char text[48];
@@ -59,9 +58,8 @@ void GiveHooksBack() {
 }  // namespace
 
 void RunTimeStartUp() {
-  ProcessExitCode = 0;
-  ErrorLocation = {};
-  PendingIoError = 0;
+  RunTime = RunTimeState{};
+  if (HooksTaken) return;
   TakeHooks();
   HooksTaken = true;
 }
@@ -85,32 +83,35 @@ void CheckFpu(Place place) {
 
 namespace {
 
-[[noreturn]] void EndSequence(int code, const ErrorPlace* place) {
-  // Step 1: the code and the place.
-  ProcessExitCode = code;
-  ErrorLocation = place ? *place : ErrorPlace{};
-  // Step 2: text still buffered goes onto the screen first.
+enum class Ending { Normal, RunTimeError, UnreadableInput };
+
+[[noreturn]] void EndSequence(int code, Ending ending, ErrorPlace place = {}) {
+  RunTime.ExitCode = code;
+  RunTime.endsOnError = ending == Ending::RunTimeError;
+  RunTime.ErrorLocation = place;
+  // Text still buffered goes onto the screen first, then the hooks go back.
   FlushOutput(false);
-  // Step 3: the hooks go back.
   GiveHooksBack();
-  // Steps 4 and 5: the message, then the exit code.
-  std::string message = place ? RunTimeErrorMessage(static_cast<uint8_t>(code), *place) : "";
+  // The device shows the end and is given back; then the process ends.
+  std::string message = RunTime.endsOnError ? RunTimeErrorMessage(static_cast<uint8_t>(code), place) : "";
   ClearFaultFlags();
-  if (ActiveDevice != nullptr) ActiveDevice->End(code, message);
-  std::fwrite(message.data(), 1, message.size(), stdout);
-  std::fflush(stdout);
+  if (Console.device != nullptr) {
+    Console.device->End({code, message}, Console.View());
+  } else {
+    WriteAll(Stream::Output, message);
+  }
+  if (ending == Ending::UnreadableInput) ReportUnreadableInput();
   std::_Exit(code);
 }
 
 }  // namespace
 
-void EndProgram(uint8_t code) { EndSequence(code, nullptr); }
+void EndProgram(uint8_t code) { EndSequence(code, Ending::Normal); }
 
-void EndWithError(uint8_t number, Place place) {
-  ErrorPlace at = PlaceOf(place);
-  EndSequence(number, &at);
-}
+void EndWithError(uint8_t number, Place place) { EndSequence(number, Ending::RunTimeError, PlaceOf(place)); }
+
+void EndForUnreadableInput() { EndSequence(1, Ending::UnreadableInput); }
 
 void CheckIo(Place place) {
-  if (PendingIoError != 0) EndWithError(static_cast<uint8_t>(PendingIoError), place);
+  if (RunTime.PendingIoError != 0) EndWithError(static_cast<uint8_t>(RunTime.PendingIoError), place);
 }

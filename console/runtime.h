@@ -28,19 +28,34 @@ enum : uint8_t {
   kErrorInvalidOperation = 207,
 };
 
-extern int ProcessExitCode;
-extern ErrorPlace ErrorLocation;
-// The text input/output error waiting for `CheckIo`; 0 = none. While it is
-// set, every text read and write does nothing.
-extern uint16_t PendingIoError;
+// Everything the run time keeps, made fresh by RunTimeStartUp.
+struct RunTimeState {
+  // The text input/output error waiting for `CheckIo`; 0 = none. While it is
+  // set, every text read and write does nothing.
+  uint16_t PendingIoError = 0;
+  // Once the end sequence has begun: its exit code, and whether it ends on a
+  // run-time error at ErrorLocation. Output lost from then on keeps the
+  // error's number as the exit code.
+  int ExitCode = 0;
+  bool endsOnError = false;
+  ErrorPlace ErrorLocation{};
+};
+extern RunTimeState RunTime;
 
-// Program start, steps 1 and 2.
+// The run time's part of the program start: a fresh state, the divide fault
+// taken over (once per process; the end gives it back).
 void RunTimeStartUp();
 
 // The end sequence: buffered text onto the screen, hooks given back, the
-// message (EndWithError only), then the exit code. Neither returns.
+// device's last screen with the message (EndWithError only), the device
+// given back, then the exit code. Neither returns.
 [[noreturn]] void EndProgram(uint8_t code);
 [[noreturn]] void EndWithError(uint8_t number, Place place);
+
+// Standard input cannot be read (a directory, an I/O error, a closed
+// descriptor): the end of input's last screen, without "^C", then
+// "numerava: cannot read standard input" on standard error; exit code 1.
+[[noreturn]] void EndForUnreadableInput();
 
 // "Runtime error 207 at 0003:0042.\r\n"
 std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place);

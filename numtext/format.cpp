@@ -1,25 +1,63 @@
 // Number output: the scientific form of an Ext80, the shortest form of a
 // whole number, and the power-of-ten scaling behind both.
+#include <bit>
 #include <cstring>
 
+#include "numtext/fields.h"
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
 
+static_assert(std::endian::native == std::endian::little, "the digits are put together eight to a word, first lowest");
+
 namespace {
 
-constexpr uint64_t kTenTo17 = 100000000000000000;
-constexpr uint64_t kTenTo18 = 1000000000000000000;
+// 10^0 to 10^18.
+constexpr auto kPowers = [] {
+  std::array<uint64_t, 19> powers{};
+  uint64_t p = 1;
+  for (uint64_t& power : powers) power = p, p *= 10;
+  return powers;
+}();
+constexpr uint64_t kTenTo8 = kPowers[8];
+constexpr uint64_t kTenTo17 = kPowers[17];
+constexpr uint64_t kTenTo18 = kPowers[18];
 
-// Nine decimal digits of n < 10^9, leading zeros included.
-void WriteNineDigits(uint32_t n, char* out) {
-  for (int i = 8; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + n % 10);
-    n /= 10;
+// "00" to "99".
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
   }
+  return pairs;
+}();
+
+// The eight decimal digits of n < 10^8, leading zeros included, as the bytes
+// of a word, the first digit in the lowest byte. The halves, quarters and
+// eighths are split in every lane at once: a multiplication by a reciprocal
+// and a shift give each lane's quotient exactly over its range (n / 100 for
+// n < 10^4, n / 10 for n < 100).
+uint64_t EightDigitChars(uint32_t n) {
+  uint64_t v = n / 10000 | uint64_t{n % 10000} << 32;
+  uint64_t hundreds = (v * 10486 >> 20) & 0x0000007F0000007F;
+  v = hundreds | (v - hundreds * 100) << 16;
+  uint64_t tens = (v * 103 >> 10) & 0x000F000F000F000F;
+  v = tens | (v - tens * 10) << 8;
+  return v + 0x3030303030303030;
 }
+
+void PutWord(char* out, uint64_t chars) { std::memcpy(out, &chars, 8); }
 
 // y rounded to a whole number, nearest, ties to even; 1 <= y < 2^64.
 uint64_t WholeNearest(QuietExt80 y) { return WholeBelow2To64(soft::RoundToIntegral(y.parts).value); }
+
+// The magnitude x (normal) scaled by 10^k and rounded to a whole number:
+// beyond 10^4096, where a first step by the table's largest value comes
+// before the power, by the general scaling.
+uint64_t ScaledMagnitude(Ext80Parts x, int k) {
+  if (k > 4096 || k < -4096) [[unlikely]] return WholeNearest(ScaleSteps({x}, k));
+  return ScaledToWhole(x, k);
+}
 
 void SetText(NumberText& text, std::string_view special) {
   std::memcpy(text.chars.data(), special.data(), special.size());
@@ -46,84 +84,82 @@ int16_t DigitsForWidth(int16_t width) {
   return static_cast<int16_t>(digits < 2 ? 2 : digits > 18 ? 18 : digits);
 }
 
-// Every step is done on the fields, so no fault flag is raised.
+// Every stage is done on the fields, so no fault flag is raised.
 NumberText FormatScientific(Ext80 x, int16_t digits) {
   NumberText text;  // the one result of every path, built in place
-  Ext80Parts fields = x.Parts();
-  bool negative = (fields.signAndExponent & 0x8000) != 0;
-  int exponentField = fields.signAndExponent & 0x7FFF;
+  Ext80Parts fields = FieldsOf(x);
+  bool negative = (fields.signAndExponent & kSignBit) != 0;
+  int exponentField = fields.signAndExponent & kExponentField;
 
-  // Step 1: infinities and NaNs (an all-ones exponent field). An unnormal
-  // (no leading bit, which no arithmetic makes) is an invalid operand to
-  // the x87 and is written as a NaN too.
-  bool unnormal = exponentField != 0 && (fields.significand >> 63) == 0;
-  if (exponentField == 0x7FFF || unnormal) {
+  // Infinities and NaNs (an all-ones exponent field). An unnormal (no
+  // leading bit, which no arithmetic makes) is an invalid operand to the x87
+  // and is written as a NaN too.
+  bool unnormal = exponentField != 0 && (fields.significand & kIntegerBit) == 0;
+  if (exponentField == kExponentField || unnormal) {
     bool infinity = !unnormal && (fields.significand << 1) == 0;
     SetText(text, !infinity ? "NAN" : negative ? "-INF" : "INF");
     return text;
   }
 
-  char d[18];       // d1 to d18
-  int count = 0;    // digits in the string; a zero has none
+  // The N digits, followed by zeros to 18 digits; a zero or a denormal has
+  // none, so all are "0", and E = 0.
+  uint64_t shown = 0;
   int decimalExponent = 0;
-  // Step 2: a zero or a denormal keeps the empty digit string and E = 0.
   if (exponentField != 0) {
-    // Step 3: E from the upper 16 bits of e2 x 19728 (just below log10 2).
-    int32_t e2 = exponentField - 16383;
+    // E from the upper 16 bits of e2 x 19728 (just below log10 2).
+    int32_t e2 = exponentField - kExponentBias;
     decimalExponent = static_cast<int16_t>((e2 * 19728) >> 16);
-    // Steps 4 and 5: scale into [10^17, 10^18), correcting the estimate.
-    QuietExt80 magnitude{soft::Absolute(fields)};
+    // Scaled into [10^17, 10^18), correcting the estimate.
+    Ext80Parts magnitude = soft::Absolute(fields);
     uint64_t y;
     for (;;) {
-      y = WholeNearest(ScaleSteps(magnitude, 17 - decimalExponent));
+      y = ScaledMagnitude(magnitude, 17 - decimalExponent);
       if (y >= kTenTo18) {
-        // Step 6 comes in here: y / 10 is an Ext80 division, rounded to 64
-        // bits, then rounded to a whole number.
-        y = WholeNearest(QuietOf(y) / QuietOf(10));
+        // One too low: y / 10 is an Ext80 division, rounded to 64 bits, then
+        // rounded to a whole number.
+        y = TenthToWhole(y);
         ++decimalExponent;
       } else if (y < kTenTo17) {
-        // The estimate is one too high for some negative e2.
+        // One too high, which happens for some negative e2.
         --decimalExponent;
         continue;
       }
       break;
     }
-    // Step 6: the 18 digits.
-    WriteNineDigits(static_cast<uint32_t>(y / 1000000000), d);
-    WriteNineDigits(static_cast<uint32_t>(y % 1000000000), d + 9);
-    count = 18;
-    // Step 7: a second rounding, half up, to N digits.
+    // A second rounding, half up, to N digits: on the digit after the Nth,
+    // that is on the rest of y below 10^(18 - N) against its half. The width
+    // the system uses has a constant divisor.
     if (digits < 18) {
-      if (d[digits] >= '5') {
-        int i = digits - 1;
-        while (i >= 0 && d[i] == '9') d[i--] = '0';
-        if (i >= 0) {
-          ++d[i];
-        } else {
-          d[0] = '1';  // 10^N becomes 10^(N-1)
-          ++decimalExponent;
-        }
+      uint64_t unit = kPowers[18 - digits];
+      uint64_t kept = digits == 15 ? y / 1000 : y / unit;
+      if (y - kept * unit >= unit / 2 && ++kept == kPowers[digits]) {
+        kept = kPowers[digits - 1];  // 10^N becomes 10^(N-1)
+        ++decimalExponent;
       }
-      count = digits;
+      y = kept * unit;
     }
+    shown = y;
   }
 
-  // Step 8: sign, first digit, point, N - 1 digits, E, exponent sign, four
-  // exponent digits. Digits past the string's end are "0".
+  // Sign, first digit, point, N - 1 digits, E, exponent sign, four exponent
+  // digits. All 18 digits are put down, eight at a time; the exponent is
+  // written over those past the Nth.
   char* out = text.chars.data();
-  *out++ = negative ? '-' : ' ';
-  for (int i = 0; i < digits; ++i) {
-    *out++ = i < count ? d[i] : '0';
-    if (i == 0) *out++ = '.';
-  }
-  *out++ = 'E';
-  *out++ = decimalExponent < 0 ? '-' : '+';
+  uint64_t high = shown / kTenTo8;
+  uint32_t firstTwo = static_cast<uint32_t>(high / kTenTo8);  // shown / 10^16
+  out[0] = negative ? '-' : ' ';
+  out[1] = kDigitPairs[2 * firstTwo];
+  out[2] = '.';
+  out[3] = kDigitPairs[2 * firstTwo + 1];
+  PutWord(out + 4, EightDigitChars(static_cast<uint32_t>(high - uint64_t{firstTwo} * kTenTo8)));
+  PutWord(out + 12, EightDigitChars(static_cast<uint32_t>(shown - high * kTenTo8)));
+  char* exponent = out + 2 + digits;
+  exponent[0] = 'E';
+  exponent[1] = decimalExponent < 0 ? '-' : '+';
   unsigned e = static_cast<unsigned>(decimalExponent < 0 ? -decimalExponent : decimalExponent);
-  out[0] = static_cast<char>('0' + e / 1000);
-  out[1] = static_cast<char>('0' + e / 100 % 10);
-  out[2] = static_cast<char>('0' + e / 10 % 10);
-  out[3] = static_cast<char>('0' + e % 10);
-  text.length = static_cast<uint8_t>(out + 4 - text.chars.data());
+  std::memcpy(exponent + 2, &kDigitPairs[2 * (e / 100)], 2);
+  std::memcpy(exponent + 4, &kDigitPairs[2 * (e % 100)], 2);
+  text.length = static_cast<uint8_t>(digits + 8);
   return text;
 }
 
@@ -132,8 +168,6 @@ void WriteScientific(Ext80 value, int16_t width) {
 }
 
 NumberText FormatWhole(int32_t value) {
-  static constexpr uint32_t kPowers[10] = {1,      10,      100,      1000,      10000,
-                                           100000, 1000000, 10000000, 100000000, 1000000000};
   NumberText text;
   char* out = text.chars.data();
   // Unsigned, so that -2147483648 has a magnitude too.
@@ -142,17 +176,15 @@ NumberText FormatWhole(int32_t value) {
     *out++ = '-';
     magnitude = 0u - magnitude;
   }
-  int i = 9;
-  while (i > 0 && kPowers[i] > magnitude) --i;
-  for (; i >= 0; --i) {
-    char digit = '0';
-    while (magnitude >= kPowers[i]) {
-      magnitude -= kPowers[i];
-      ++digit;
-    }
-    *out++ = digit;
-  }
-  text.length = static_cast<uint8_t>(out - text.chars.data());
+  // All ten digits, then those from the first that is not a leading zero.
+  char all[20] = {};  // and zeros after them
+  uint32_t high = magnitude / kTenTo8;  // at most 42
+  std::memcpy(all, &kDigitPairs[2 * high], 2);
+  PutWord(all + 2, EightDigitChars(magnitude - high * static_cast<uint32_t>(kTenTo8)));
+  int count = 1;
+  while (count < 10 && magnitude >= kPowers[count]) ++count;
+  std::memcpy(out, all + 10 - count, 10);
+  text.length = static_cast<uint8_t>(out + count - text.chars.data());
   return text;
 }
 

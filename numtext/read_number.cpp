@@ -19,7 +19,7 @@ int ReadToken(uint8_t* token, int capacity) {
 // One token read into a buffer of `Capacity` characters and scanned.
 template <int Capacity, typename Scan>
 auto ReadScanned(Scan (*scan)(const uint8_t*, int)) -> decltype(Scan::value) {
-  if (PendingIoError != 0) return 0;
+  if (RunTime.PendingIoError != 0) return 0;
   uint8_t token[Capacity];
   Scan scanned = scan(token, ReadToken(token, Capacity));
   // Step 3: only a scan that succeeds and uses the whole token is a number.
@@ -27,7 +27,7 @@ auto ReadScanned(Scan (*scan)(const uint8_t*, int)) -> decltype(Scan::value) {
   if (!scanned.failed && scanned.left == 0) {
     value = scanned.value;
   } else {
-    PendingIoError = kErrorBadNumber;
+    RunTime.PendingIoError = kErrorBadNumber;
   }
   // Step 4; it consumes nothing while an error is pending.
   FinishInputLine();

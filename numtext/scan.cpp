@@ -1,29 +1,71 @@
 // Decimal scanning: a run of characters as an Ext80 or a 32-bit whole
 // number, and a whole line already read as one number.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "numtext/fields.h"
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
+
+static_assert(std::endian::native == std::endian::little, "eight characters are read as a word, the first lowest");
 
 namespace {
 
 constexpr int kExponentLimit = 4998;
 
+constexpr uint64_t kEightPowers[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-// Eight decimal digits at p as a number, all at once, or false when any of
-// the eight bytes is not a digit.
-bool EightDigits(const uint8_t* p, uint64_t& value) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  // Every byte from '0' to '9': 0x30 to 0x39 in each, without borrow or carry.
-  if ((((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) != 0) return false;
-  v -= 0x3030303030303030;
-  v = v * 10 + (v >> 8);  // pairs of digits
-  value = ((v & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
-           ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32;
+// The eight characters from p as a word, where the run [start, end) holds
+// them; near its end, the last eight of the run shifted down so that p's is
+// the lowest byte and zero bytes, which are no digits, follow the end. False
+// at the end, and near it when the run is shorter than eight.
+bool LoadEight(const uint8_t* start, const uint8_t* p, const uint8_t* end, uint64_t& chars) {
+  if (end - p >= 8) {
+    std::memcpy(&chars, p, 8);
+    return true;
+  }
+  if (p == end || end - start < 8) return false;
+  std::memcpy(&chars, end - 8, 8);
+  chars >>= 8 * (8 - (end - p));  // 1 to 7 characters left: a shift by 8 to 56
   return true;
+}
+
+// The digits at the front of a word of eight characters: how many, 0 to 8,
+// and their value.
+struct DigitRun {
+  int count;
+  uint64_t value;
+};
+
+DigitRun LeadingDigits(uint64_t chars) {
+  // The top bit of every byte from the first that is not a digit is set:
+  // below '0' the subtraction borrows, above '9' the addition reaches 0x80.
+  // Bytes after it may show anything, as the borrow or carry runs on.
+  uint64_t beyond = ((chars + 0x4646464646464646) | (chars - 0x3030303030303030)) & 0x8080808080808080;
+  int count = beyond == 0 ? 8 : std::countr_zero(beyond) >> 3;
+  if (count == 0) return {0, 0};
+  // The digits to the top bytes, with zero digits in front of them.
+  uint64_t v = (chars - 0x3030303030303030) << (8 * (8 - count));
+  v = v * 10 + (v >> 8);  // pairs of digits
+  v = ((v & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+       ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32;
+  return {count, v};
+}
+
+// The decimal digits from p on appended to `whole` (which wraps after 19
+// digits; the callers count them): where they stop.
+[[gnu::always_inline]] inline const uint8_t* AddDigits(const uint8_t* start, const uint8_t* p, const uint8_t* end, uint64_t& whole) {
+  for (uint64_t chars; LoadEight(start, p, end, chars);) {
+    DigitRun run = LeadingDigits(chars);
+    whole = whole * kEightPowers[run.count] + run.value;
+    p += run.count;
+    if (run.count < 8) return p;
+  }
+  for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
+  return p;
 }
 
 // The value of a hexadecimal digit, or -1.
@@ -34,20 +76,19 @@ int HexDigit(uint8_t c) {
   return -1;
 }
 
-// ScanWhole, inline here so that the exponent scan costs no call.
-inline WholeScan ScanWholeRun(const uint8_t* start, int count) {
-  const uint8_t* p = start;
-  const uint8_t* end = start + count;
+// ScanWhole, inline here so that the exponent scan costs no call. `start`
+// begins the run that holds [p, end), for reading eight characters at once.
+inline WholeScan ScanWholeRun(const uint8_t* start, const uint8_t* p, const uint8_t* end) {
   auto stop = [&](uint32_t value, bool failed) {
     return WholeScan{failed ? 0 : static_cast<int32_t>(value), p, static_cast<int>(end - p), failed};
   };
   if (p == end) return stop(0, true);
-  // Step 1: the sign.
+  // The sign.
   bool negative = *p == '-';
   if (*p == '+' || *p == '-') {
     if (++p == end) return stop(0, true);
   }
-  // Step 2: the digits, in 32 bits.
+  // The digits, in 32 bits.
   uint32_t value = 0;
   if (*p == '$') {
     ++p;
@@ -57,18 +98,27 @@ inline WholeScan ScanWholeRun(const uint8_t* start, int count) {
       value = value << 4 | static_cast<uint32_t>(digit);
     }
   } else {
-    for (; p < end && IsDigit(*p); ++p) {
-      uint32_t digit = *p - '0';
-      // value x 10 + digit would pass 2147483647.
-      if (value > 214748364 || (value == 214748364 && digit > 7)) return stop(0, true);
-      value = value * 10 + digit;
+    // Up to seven digits cannot pass the limit: all of them at once.
+    uint64_t chars;
+    DigitRun run{8, 0};
+    if (LoadEight(start, p, end, chars)) run = LeadingDigits(chars);
+    if (run.count < 8) {
+      p += run.count;
+      value = static_cast<uint32_t>(run.value);
+    } else {
+      for (; p < end && IsDigit(*p); ++p) {
+        uint32_t digit = *p - '0';
+        // value x 10 + digit would pass 2147483647.
+        if (value > 214748364 || (value == 214748364 && digit > 7)) return stop(0, true);
+        value = value * 10 + digit;
+      }
     }
   }
-  // Steps 3 and 4: what is left stays over; "-" negates in two's complement.
+  // What is left stays over; "-" negates in two's complement.
   return stop(negative ? 0u - value : value, false);
 }
 
-// Value 1 for a mantissa of more than 19 digits (the point may stand among
+// The value of a mantissa of more than 19 digits (the point may stand among
 // them): the first 19 summed as an integer, exactly, then m = m x 10 and
 // m = m + d, each rounded, for every further digit.
 QuietExt80 WideMantissa(const uint8_t* p, const uint8_t* end) {
@@ -86,74 +136,74 @@ QuietExt80 WideMantissa(const uint8_t* p, const uint8_t* end) {
   return m;
 }
 
-}  // namespace
+// A scan's outcome on the fields, for ScanDecimal and ParseNumberText to
+// put in their results.
+struct Scanned {
+  Ext80Parts value;
+  const uint8_t* rest;
+  bool failed;
+};
 
-WholeScan ScanWhole(const uint8_t* start, int count) { return ScanWholeRun(start, count); }
-
-DecimalScan ScanDecimal(const uint8_t* start, int count) {
-  const uint8_t* p = start;
-  const uint8_t* end = start + count;
-  DecimalScan scan;  // the one result of every path, built in place
-  auto stop = [&](bool failed) {
-    scan.rest = p;
-    scan.left = static_cast<int>(end - p);
-    scan.failed = failed;
-    if (failed) scan.value = 0;
-  };
-  if (p == end) {
-    stop(true);
-    return scan;
-  }
-  // Syntax 1: the sign.
+// ScanDecimal over [p, end), `start` beginning the run that holds it.
+inline Scanned Scan(const uint8_t* start, const uint8_t* p, const uint8_t* end) {
+  auto fail = [&] { return Scanned{{}, p, true}; };
+  if (p == end) return fail();
+  // The sign.
   bool negative = *p == '-';
   if (*p == '+' || *p == '-') ++p;
-  // Syntax 2: a mantissa of at least one digit or the point.
-  if (p == end || (!IsDigit(*p) && *p != '.')) {
-    stop(true);
-    return scan;
-  }
-  // Value 1: while m is a whole number below 2^64, m x 10 and m + d are
-  // exact in Ext80, so a mantissa of up to 19 digits is summed as an integer.
+  // A mantissa of at least one digit or the point.
+  if (p == end || (!IsDigit(*p) && *p != '.')) return fail();
+  // While m is a whole number below 2^64, m x 10 and m + d are exact in
+  // Ext80, so a mantissa of up to 19 digits is summed as an integer.
   const uint8_t* mantissa = p;
   uint64_t whole = 0;
-  for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
+  p = AddDigits(start, p, end, whole);
   int digits = static_cast<int>(p - mantissa), fractionDigits = 0;
   if (p < end && *p == '.') {
     const uint8_t* fraction = ++p;
-    // Fractions are often long: eight digits at a time while they last.
-    for (uint64_t eight; end - p >= 8 && EightDigits(p, eight); p += 8) whole = whole * 100000000 + eight;
-    for (; p < end && IsDigit(*p); ++p) whole = whole * 10 + (*p - '0');
+    p = AddDigits(start, p, end, whole);
     fractionDigits = static_cast<int>(p - fraction);
     digits += fractionDigits;
   }
   const uint8_t* mantissaEnd = p;
   bool wide = digits > 19;  // then `whole` has wrapped
-  // Syntax 3: the exponent, a whole number from -4998 to 4998.
+  // The exponent, a whole number from -4998 to 4998.
   int exponent = 0;
   if (p < end && (*p == 'E' || *p == 'e')) {
-    ++p;
-    WholeScan whole = ScanWholeRun(p, static_cast<int>(end - p));
-    p = whole.rest;
-    if (whole.failed || whole.value < -kExponentLimit || whole.value > kExponentLimit) {
-      stop(true);
-      return scan;
-    }
-    exponent = whole.value;
+    WholeScan scanned = ScanWholeRun(start, p + 1, end);
+    p = scanned.rest;
+    if (scanned.failed || scanned.value < -kExponentLimit || scanned.value > kExponentLimit) return fail();
+    exponent = scanned.value;
   }
-  // Value 2 and 3: the scaling by the exponent minus the fraction digits, on
-  // the fields, which raises no fault flag. 0 x 10^k is 0.
+  // The mantissa scaled by the exponent minus the fraction digits, on the
+  // fields, which raises no fault flag. 0 x 10^k is 0. A whole mantissa
+  // scaled by at most 10^4096 stays normal and takes the narrower form.
   int k = exponent - fractionDigits;
-  stop(false);
-  QuietExt80 m = wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole);
-  Ext80Parts value = k == 0 ? m.parts : ScaleSteps(m, k).parts;
-  // Value 4: "-0" and "-." give a negative zero.
-  if (negative) value = soft::Negate(value);
-  // Value 5: an overflow fails the scan.
-  if ((value.signAndExponent & 0x7FFF) == 0x7FFF) {
-    stop(true);
-    return scan;
+  Ext80Parts value{};
+  if (!wide && whole != 0 && k >= -4096 && k <= 4096) {
+    value = ScaledWhole(whole, k);
+  } else if (wide || whole != 0) {
+    value = ScaleSteps(wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole), k).parts;
+    // An overflow fails the scan.
+    if ((value.signAndExponent & kExponentField) == kExponentField) return fail();
   }
-  scan.value = Ext80::FromParts(value);
+  // "-0" and "-." give a negative zero.
+  if (negative) value = soft::Negate(value);
+  return {value, p, false};
+}
+
+}  // namespace
+
+WholeScan ScanWhole(const uint8_t* start, int count) { return ScanWholeRun(start, start, start + count); }
+
+DecimalScan ScanDecimal(const uint8_t* start, int count) {
+  const uint8_t* end = start + count;
+  Scanned scanned = Scan(start, start, end);
+  DecimalScan scan;
+  PutFields(scan.value, scanned.value);
+  scan.rest = scanned.rest;
+  scan.left = static_cast<int>(end - scanned.rest);
+  scan.failed = scanned.failed;
   return scan;
 }
 
@@ -161,15 +211,13 @@ ParsedNumber ParseNumberText(const ShortText& text) {
   const uint8_t* start = text.chars.data();
   const uint8_t* p = start;
   const uint8_t* end = start + text.length;
-  // Step 1: blanks, code 32 only.
+  // Blanks, code 32 only.
   while (p < end && *p == ' ') ++p;
-  // Steps 2 to 4: one number and nothing after it.
-  DecimalScan scan = ScanDecimal(p, static_cast<int>(end - p));
+  // Then one number and nothing after it.
+  Scanned scanned = Scan(start, p, end);
   ParsedNumber parsed;
-  if (!scan.failed && scan.left == 0) {
-    parsed.value = scan.value;
-  } else {
-    parsed.position = static_cast<int16_t>(scan.rest - start + 1);
-  }
+  bool number = !scanned.failed && scanned.rest == end;
+  PutFields(parsed.value, number ? scanned.value : Ext80Parts{});
+  if (!number) parsed.position = static_cast<int16_t>(scanned.rest - start + 1);
   return parsed;
 }

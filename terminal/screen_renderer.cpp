@@ -218,14 +218,3 @@ std::string RenderUpdate(TerminalShadow& shown, const ScreenGrid& grid, int curs
   renderer.MoveTo(std::min(cursorColumn, columns), std::min(cursorLine, lines));
   return std::move(renderer.out);
 }
-
-std::string PlainScreenText(const ScreenGrid& grid) {
-  std::string text;
-  for (const auto& row : grid) {
-    int end = ScreenColumns;
-    while (end > 0 && (row[end - 1].code == ' ' || row[end - 1].code == 0)) --end;
-    for (int column = 0; column < end; ++column) AppendCp437Glyph(text, row[column].code);
-    text += '\n';
-  }
-  return text += '\n';
-}

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
+#include "console/device.h"
 
 // How PC colours become terminal colours.
 //   Palette: the terminal's 16 colours, PC BGR order turned into the
@@ -39,8 +39,3 @@ std::string RenderUpdate(TerminalShadow& shown, const ScreenGrid& grid, int curs
 // The control sequence that sets `attribute`, from `previous` (-1: not
 // known); empty when they are the same.
 std::string AttributeSequence(int previous, uint8_t attribute, ColorMode mode);
-
-// The grid as plain text, for output that is not a terminal: the 25 lines,
-// each without its trailing blanks, the PC characters as UTF-8, then one
-// empty line.
-std::string PlainScreenText(const ScreenGrid& grid);

@@ -15,7 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include "console/runtime.h"
+#include "console/standard_streams.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
 
@@ -41,34 +42,11 @@ struct TerminalModes {
   int wakeRead = -1, wakeWrite = -1;  // a signal wakes the key wait here
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t redraw = 0;  // the screen is not ours any more (after a stop)
-  // Standard output is not a terminal: no control sequence at all; the
-  // screen goes out as plain text at every key-wait prompt and at the end.
-  bool plainOutput = false;
+  // Standard output is the terminal: the grid is drawn there. Otherwise
+  // standard output is another's, and nothing at all is written to it.
+  bool draws = true;
 };
 TerminalModes Modes;
-
-// The waits use select, not poll: macOS's poll calls a terminal or /dev/null
-// an invalid descriptor at once, and the program would spin.
-void WaitWritable(int fd) {
-  fd_set writable;
-  FD_ZERO(&writable);
-  FD_SET(fd, &writable);
-  select(fd + 1, nullptr, &writable, nullptr, nullptr);
-}
-
-void WriteAll(const char* bytes, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(STDOUT_FILENO, bytes, size);
-    if (n > 0) {
-      bytes += n;
-      size -= static_cast<size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      WaitWritable(STDOUT_FILENO);
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;  // nobody to show it to
-    }
-  }
-}
 
 // Async-signal-safe from here to the handlers.
 void Wake() {
@@ -85,8 +63,7 @@ void TakeTerminal() {
 
 // Modes as found, attributes reset, cursor shown. The screen stays as drawn.
 void GiveTerminalBack() {
-  static constexpr char kReset[] = "\x1b[0m\x1b[?25h";
-  if (!Modes.plainOutput) WriteAll(kReset, sizeof kReset - 1);
+  if (Modes.draws) WriteAll(Stream::Output, "\x1b[0m\x1b[?25h");
   if (Modes.rawOn) {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &Modes.found);
     Modes.rawOn = 0;
@@ -108,7 +85,7 @@ void RaiseByDefault(int signal) {
 
 // The interrupt key stands for Ctrl+Break.
 void OnInterrupt(int) {
-  BreakPending = 1;
+  SignalBreak();
   Wake();
 }
 
@@ -164,13 +141,17 @@ struct Hook {
   void (*handler)(int);
   int flags;
 };
-constexpr Hook kHooks[] = {
+const Hook kHooks[] = {
     {SIGINT, OnInterrupt, SA_RESTART},  {SIGTERM, OnFatal, 0},   {SIGHUP, OnFatal, 0},
     {SIGSEGV, OnFatal, 0},              {SIGABRT, OnFatal, 0},   {SIGBUS, OnFatal, 0},
     {SIGTSTP, OnSuspend, SA_RESTART},   {SIGCONT, OnContinue, SA_RESTART},
     {SIGWINCH, OnResize, SA_RESTART},
+    // A closed pipe is then a failed write, whose end gives the terminal back
+    // before SIGPIPE ends the program.
+    {SIGPIPE, SIG_IGN, 0},
 };
 struct sigaction SavedHooks[std::size(kHooks)];
+bool HooksTaken = false;
 
 void TakeHooks() {
   for (size_t i = 0; i < std::size(kHooks); ++i) {
@@ -180,9 +161,12 @@ void TakeHooks() {
     action.sa_flags = kHooks[i].flags;
     sigaction(kHooks[i].signal, &action, &SavedHooks[i]);
   }
+  HooksTaken = true;
 }
 
 void GiveHooksBack() {
+  if (!HooksTaken) return;
+  HooksTaken = false;
   for (size_t i = 0; i < std::size(kHooks); ++i) sigaction(kHooks[i].signal, &SavedHooks[i], nullptr);
 }
 
@@ -219,6 +203,16 @@ bool InputWaiting() {
 // The device
 // ---------------------------------------------------------------------------
 
+// A descriptor of the program's own moved above the standard three, so that
+// a closed standard stream stays closed and is never taken for one of ours.
+// -1 if it cannot be.
+int AboveStandard(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
 // A non-blocking pipe closed on exec; pipe and fcntl, since pipe2 is missing
 // from macOS. The program starts no other thread, so nothing can exec between
 // the two steps. None when select could not wait on it (a parent that left
@@ -226,9 +220,12 @@ bool InputWaiting() {
 // unless it comes just before.
 bool OpenWakePipe(int (&ends)[2]) {
   if (pipe(ends) != 0) return false;
-  if (std::max(ends[0], ends[1]) >= FD_SETSIZE) {
-    close(ends[0]);
-    close(ends[1]);
+  ends[0] = AboveStandard(ends[0]);
+  ends[1] = AboveStandard(ends[1]);
+  if (ends[0] < 0 || ends[1] < 0 || std::max(ends[0], ends[1]) >= FD_SETSIZE) {
+    for (int fd : ends) {
+      if (fd >= 0) close(fd);
+    }
     return false;
   }
   for (int fd : ends) {
@@ -242,7 +239,6 @@ class Terminal final : public ConsoleDevice {
  public:
   uint8_t Start() override {
     Modes.inputIsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &Modes.found) == 0;
-    Modes.plainOutput = !isatty(STDOUT_FILENO);
     decoder_.timed = Modes.inputIsTerminal;
     const char* term = std::getenv("TERM");
     decoder_.escTabIsShiftTab = Modes.inputIsTerminal && term && std::strcmp(term, "linux") == 0;
@@ -275,14 +271,13 @@ class Terminal final : public ConsoleDevice {
     return 0x07;
   }
 
-  KeyEvent WaitKey(KeyWait why) override {
+  KeyEvent WaitKey(KeyWait why, const ScreenView& screen) override {
     bool shown = false;
     if (why == KeyWait::Answer) {
-      if (Modes.plainOutput) WritePlainScreen();
-      Update();
+      Update(screen);
       shown = true;
     }
-    KeyEvent key = NextKey(shown);
+    KeyEvent key = NextKey(shown, screen);
     busySinceNs_ = NowNs();
     return key;
   }
@@ -293,30 +288,29 @@ class Terminal final : public ConsoleDevice {
   }
 
   void Bell() override {
-    if (!Modes.plainOutput) WriteAll("\a", 1);
+    if (Modes.draws) WriteAll(Stream::Output, "\a");
   }
 
-  void AfterWrite() override {
+  void AfterWrite(const ScreenView& screen) override {
     int64_t now = NowNs();
-    if (now - busySinceNs_ >= kProgressIntervalNs && now - lastUpdateNs_ >= kProgressIntervalNs) Update();
+    if (now - busySinceNs_ >= kProgressIntervalNs && now - lastUpdateNs_ >= kProgressIntervalNs) Update(screen);
   }
 
-  [[noreturn]] void End(int exitCode, std::string_view message) override {
-    Update();
-    if (Modes.plainOutput) {
-      // A run-time error or Ctrl+Break leaves its last screen; Quit nothing.
-      if (!message.empty() || exitCode == 255) WritePlainScreen();
-      WriteAll(message.data(), message.size());
-    } else if (!message.empty()) {
+  void End(const ProgramEnd& end, const ScreenView& screen) override {
+    Update(screen);
+    if (Modes.draws && !end.message.empty()) {
       // Written like PC teletype output, in the colours of the cell it starts on.
-      Cell under = Screen[CursorLine - 1][CursorColumn - 1];
+      Cell under = screen.grid[screen.line - 1][screen.column - 1];
       std::string bytes = AttributeSequence(shadow_.attribute, under.attribute, mode_);
-      bytes += message;
-      WriteAll(bytes.data(), bytes.size());
+      bytes += end.message;
+      WriteAll(Stream::Output, bytes);
     }
+    GiveBack();
+  }
+
+  void GiveBack() override {
     GiveTerminalBack();
     GiveHooksBack();
-    std::_Exit(exitCode);
   }
 
  private:
@@ -328,14 +322,9 @@ class Terminal final : public ConsoleDevice {
     }
   }
 
-  void WritePlainScreen() {
-    std::string text = PlainScreenText(Screen);
-    WriteAll(text.data(), text.size());
-  }
-
   // The difference between the grid and the terminal, in one write.
-  void Update() {
-    if (Modes.plainOutput) return;
+  void Update(const ScreenView& screen) {
+    if (!Modes.draws) return;
     if (Modes.resized) {
       Modes.resized = 0;
       ReadSize();
@@ -345,15 +334,15 @@ class Terminal final : public ConsoleDevice {
       Modes.redraw = 0;
       shadow_.valid = false;
     }
-    std::string bytes = RenderUpdate(shadow_, Screen, CursorColumn, CursorLine, mode_);
-    WriteAll(bytes.data(), bytes.size());
+    std::string bytes = RenderUpdate(shadow_, screen.grid, screen.column, screen.line, mode_);
+    WriteAll(Stream::Output, bytes);
     lastUpdateNs_ = NowNs();
   }
 
-  KeyEvent NextKey(bool shown) {
+  KeyEvent NextKey(bool shown, const ScreenView& screen) {
     bool escWaited = false;  // the bytes so far are all there is for now
     for (;;) {
-      if (BreakPending) return {0, 0};
+      if (BreakSignalled()) return {0, 0};
       while (!input_.empty()) {
         DecodedKey next = DecodeKey(decoder_, input_, escWaited || inputEnded_);
         if (next.used == 0) break;
@@ -363,7 +352,7 @@ class Terminal final : public ConsoleDevice {
       }
       if (inputEnded_) {
         // The end of the input ends the program as Ctrl+Break does.
-        BreakPending = 1;
+        SignalBreak();
         return {0, 0};
       }
       bool partial = !input_.empty();
@@ -374,7 +363,7 @@ class Terminal final : public ConsoleDevice {
         continue;
       }
       if (!shown || Modes.resized || Modes.redraw) {
-        Update();
+        Update(screen);
         shown = true;
       }
       int ready = WaitReadable(partial && decoder_.timed ? kEscWaitMs : -1);
@@ -382,7 +371,12 @@ class Terminal final : public ConsoleDevice {
         escWaited = true;
         continue;
       }
-      if (ready < 0) continue;  // a signal: its flag is seen above
+      if (ready < 0) {
+        // A signal: its flag is seen above. Anything else is the input's
+        // own fault (a closed descriptor), which the read tells.
+        if (errno != EINTR) ReadInput();
+        continue;
+      }
       if (ready & kWakeReady) {
         char drain[64];
         while (read(Modes.wakeRead, drain, sizeof drain) > 0) {
@@ -398,8 +392,10 @@ class Terminal final : public ConsoleDevice {
     ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
     if (n > 0) {
       input_.append(bytes, static_cast<size_t>(n));
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      inputEnded_ = true;
+    } else if (n == 0 || (errno == EIO && Modes.inputIsTerminal)) {
+      inputEnded_ = true;  // the end of a pipe or a file; a terminal hung up
+    } else if (errno != EINTR && errno != EAGAIN) {
+      EndForUnreadableInput();
     }
   }
 
@@ -414,9 +410,10 @@ class Terminal final : public ConsoleDevice {
 
 }  // namespace
 
-ConsoleDevice& TerminalDevice() {
+ConsoleDevice& TerminalDevice(bool drawsScreen) {
   static Terminal terminal;
+  Modes.draws = drawsScreen;
   return terminal;
 }
 
-ConsoleDevice& StandardDevice() { return TerminalDevice(); }
+bool OutputIsTerminal() { return isatty(STDOUT_FILENO); }

@@ -7,10 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
-#include "console/runtime.h"
 #include "terminal/cp437.h"
-#include "terminal/screen_renderer.h"
+#include "terminal/plain_text_device.h"
 #include "terminal/windows_keys.h"
 
 // ---------------------------------------------------------------------------
@@ -95,7 +93,7 @@ void Show(const ScreenGrid& grid, int column, int line, bool answer) {
 
 KeyEvent AsKey(int key) {
   if (key == kBreakKey) {
-    BreakPending = 1;
+    SignalBreak();
     return {0, 0};
   }
   return {static_cast<uint8_t>(key & 0xFF), static_cast<uint8_t>(key >> 8)};
@@ -108,13 +106,13 @@ class WebPage final : public ConsoleDevice {
     return 0x07;  // a page starts as a PC screen does: light grey on black
   }
 
-  KeyEvent WaitKey(KeyWait why) override {
+  KeyEvent WaitKey(KeyWait why, const ScreenView& screen) override {
     // The answer is always shown; any other screen only when no key is there
     // to change it at once.
-    if (why == KeyWait::Answer) Show(Screen, CursorColumn, CursorLine, true);
+    if (why == KeyWait::Answer) Show(screen.grid, screen.column, screen.line, true);
     int key = PageTakeKey();
     if (key == kNoKey) {
-      if (why != KeyWait::Answer) Show(Screen, CursorColumn, CursorLine, false);
+      if (why != KeyWait::Answer) Show(screen.grid, screen.column, screen.line, false);
       key = PageWaitKey();
     }
     busySinceMs_ = lastShownMs_ = emscripten_get_now();
@@ -125,25 +123,27 @@ class WebPage final : public ConsoleDevice {
 
   void Bell() override { PageBell(); }
 
-  void AfterWrite() override {
-    if (PageTakeBreak()) BreakPending = 1;
+  void AfterWrite(const ScreenView& screen) override {
+    if (PageTakeBreak()) SignalBreak();
     double now = emscripten_get_now();
     if (now - busySinceMs_ < kProgressIntervalMs || now - lastShownMs_ < kProgressIntervalMs) return;
-    Show(Screen, CursorColumn, CursorLine, false);
+    Show(screen.grid, screen.column, screen.line, false);
     PageYield();
     lastShownMs_ = emscripten_get_now();
-    if (PageTakeBreak()) BreakPending = 1;
+    if (PageTakeBreak()) SignalBreak();
   }
 
-  [[noreturn]] void End(int exitCode, std::string_view message) override {
-    int column = CursorColumn, line = CursorLine;
-    Show(WithMessage(Screen, message, column, line), column, line, false);
-    std::string firstLine(message.substr(0, message.find_first_of("\r\n")));
-    PageEnded(exitCode, message.empty() ? nullptr : firstLine.c_str());
-    ClearFaultFlags();
-    ActiveDevice = nullptr;
+  // The page stays: the end unwinds to RunInPage, which waits for the key
+  // that starts the program again.
+  [[noreturn]] void End(const ProgramEnd& end, const ScreenView& screen) override {
+    int column = screen.column, line = screen.line;
+    Show(WithMessage(screen.grid, end.message, column, line), column, line, false);
+    std::string firstLine(end.message.substr(0, end.message.find_first_of("\r\n")));
+    PageEnded(end.exitCode, end.message.empty() ? nullptr : firstLine.c_str());
     throw PageEnd{};
   }
+
+  void GiveBack() override {}
 
  private:
   double busySinceMs_ = 0;  // when the program last stopped waiting for a key

@@ -1,9 +1,10 @@
 // The Windows console: itself a grid of character-and-attribute cells whose
 // key events carry the PC's codes, so the model maps onto it one to one.
 // Input and output are decided apart, as on Unix: a console is drawn with
-// WriteConsoleOutputW and read with ReadConsoleInputW; a pipe or a file gets
-// exactly the Unix bytes (keys decoded from bytes, plain-text screens, LF line
-// ends). Every end gives the console back as it was found.
+// WriteConsoleOutputW and read with ReadConsoleInputW; keys from a pipe or a
+// file are decoded from bytes as on Unix, and where standard output is no
+// console the plain-text device writes the screens (this one then writes
+// nothing). Every end gives the console back as it was found.
 #include <windows.h>
 
 #include <algorithm>
@@ -13,7 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/runtime.h"
+#include "console/standard_streams.h"
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
@@ -39,6 +41,7 @@ constexpr DWORD kCloseGraceMs = 4000;
 struct FoundConsole {
   HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
   bool inputIsConsole = false, outputIsConsole = false;
+  bool draws = true;  // standard output is this device's to draw on
   DWORD inputMode = 0, outputMode = 0;
   UINT inputCodePage = 0, outputCodePage = 0;
   CONSOLE_CURSOR_INFO cursor{};
@@ -72,7 +75,7 @@ void GiveConsoleBack() {
 // thread of its own, so it only sets the flag and wakes the key wait.
 BOOL WINAPI OnControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  BreakPending = 1;
+  SignalBreak();
   SetEvent(WakeEvent);
   CancelSynchronousIo(MainThread);
   // Returning from a close lets Windows end the process: first the program's own end.
@@ -89,18 +92,6 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
   return PreviousCrashFilter ? PreviousCrashFilter(info) : EXCEPTION_CONTINUE_SEARCH;
 }
 
-void WriteAll(HANDLE to, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD n = 0;
-    BOOL written = WriteFile(to, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
-    if (written && n > 0) {
-      bytes.remove_prefix(n);
-    } else if (written || GetLastError() != ERROR_OPERATION_ABORTED) {  // the control handler's cancel is for reads
-      return;  // nobody to show it to
-    }
-  }
-}
-
 // ---------------------------------------------------------------------------
 // The device
 // ---------------------------------------------------------------------------
@@ -111,7 +102,8 @@ class WindowsConsole final : public ConsoleDevice {
     Found.in = GetStdHandle(STD_INPUT_HANDLE);
     Found.out = GetStdHandle(STD_OUTPUT_HANDLE);
     Found.inputIsConsole = GetConsoleMode(Found.in, &Found.inputMode);
-    Found.outputIsConsole = GetConsoleMode(Found.out, &Found.outputMode);
+    // A console that is not drawn on is left as it is.
+    Found.outputIsConsole = Found.draws && GetConsoleMode(Found.out, &Found.outputMode);
     WakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread, 0, FALSE,
                     DUPLICATE_SAME_ACCESS);
@@ -157,14 +149,13 @@ class WindowsConsole final : public ConsoleDevice {
     return startup;
   }
 
-  KeyEvent WaitKey(KeyWait why) override {
+  KeyEvent WaitKey(KeyWait why, const ScreenView& screen) override {
     bool shown = false;
     if (why == KeyWait::Answer) {
-      if (!Found.outputIsConsole) WritePlainScreen();
-      Update();
+      Update(screen);
       shown = true;
     }
-    KeyEvent key = NextKey(shown);
+    KeyEvent key = NextKey(shown, screen);
     busySinceMs_ = GetTickCount64();
     return key;
   }
@@ -176,32 +167,31 @@ class WindowsConsole final : public ConsoleDevice {
   }
 
   void Bell() override {
-    if (Found.outputIsConsole) WriteAll(Found.out, "\a");
+    if (Found.outputIsConsole) WriteAll(Stream::Output, "\a");
   }
 
-  void AfterWrite() override {
+  void AfterWrite(const ScreenView& screen) override {
     ULONGLONG now = GetTickCount64();
     // Blink is timed in the key wait alone: progress shows blinking cells.
-    if (now - busySinceMs_ >= kProgressIntervalMs && now - lastUpdateMs_ >= kProgressIntervalMs) Update(true);
+    if (now - busySinceMs_ >= kProgressIntervalMs && now - lastUpdateMs_ >= kProgressIntervalMs) Update(screen, true);
   }
 
-  [[noreturn]] void End(int exitCode, std::string_view message) override {
+  void End(const ProgramEnd& end, const ScreenView& screen) override {
     // Nothing blinks once the program has ended: blinking cells stay shown.
-    Update(/*blinkShown=*/true);
-    if (!Found.outputIsConsole) {
-      // A run-time error or Ctrl+Break leaves its last screen; Quit nothing.
-      if (!message.empty() || exitCode == 255) WritePlainScreen();
-      WriteAll(Found.out, message);
-    } else if (!message.empty()) {
+    Update(screen, /*blinkShown=*/true);
+    if (Found.outputIsConsole && !end.message.empty()) {
       // Written like PC teletype output, in the colours of the cell it starts on.
-      Cell under = Screen[CursorLine - 1][CursorColumn - 1];
+      Cell under = screen.grid[screen.line - 1][screen.column - 1];
       SetConsoleTextAttribute(Found.out, under.attribute & 0x7F);
-      WriteAll(Found.out, message);
+      WriteAll(Stream::Output, end.message);
     }
+    GiveBack();
+  }
+
+  void GiveBack() override {
     GiveConsoleBack();
     SetConsoleCtrlHandler(OnControl, FALSE);
     SetUnhandledExceptionFilter(PreviousCrashFilter);
-    ExitProcess(static_cast<UINT>(exitCode));
   }
 
  private:
@@ -209,15 +199,13 @@ class WindowsConsole final : public ConsoleDevice {
   // Output
   // -------------------------------------------------------------------------
 
-  void WritePlainScreen() { WriteAll(Found.out, PlainScreenText(Screen)); }
-
   static bool BlinkHiddenNow() { return (GetTickCount64() / kBlinkPhaseMs) % 2 == 1; }
 
   // The rows of the grid that differ from what the console shows, one
   // WriteConsoleOutputW each, at the top left of the window; then the cursor.
   // The console shows bit 7 as a bright background: blinking cells are drawn
   // as their character or as a blank in their colours, by the blink phase.
-  void Update(bool blinkShown = false) {
+  void Update(const ScreenView& screen, bool blinkShown = false) {
     if (!Found.outputIsConsole) return;
     lastUpdateMs_ = GetTickCount64();
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -234,7 +222,7 @@ class WindowsConsole final : public ConsoleDevice {
     for (int line = 0; line < ScreenLines; ++line) {
       CHAR_INFO row[ScreenColumns];
       for (int column = 0; column < ScreenColumns; ++column) {
-        Cell cell = Screen[line][column];
+        Cell cell = screen.grid[line][column];
         bool blinks = cell.attribute & 0x80;
         hasBlink_ |= blinks;
         row[column].Char.UnicodeChar = hide && blinks ? L' ' : static_cast<WCHAR>(Cp437ToUnicode(cell.code));
@@ -254,8 +242,8 @@ class WindowsConsole final : public ConsoleDevice {
     }
     shownValid_ = true;
     // The cursor where the model has it, if the window shows that cell.
-    if (CursorColumn <= columns && CursorLine <= lines) {
-      COORD cursor{static_cast<SHORT>(window.Left + CursorColumn - 1), static_cast<SHORT>(window.Top + CursorLine - 1)};
+    if (screen.column <= columns && screen.line <= lines) {
+      COORD cursor{static_cast<SHORT>(window.Left + screen.column - 1), static_cast<SHORT>(window.Top + screen.line - 1)};
       if (cursor.X != info.dwCursorPosition.X || cursor.Y != info.dwCursorPosition.Y) {
         SetConsoleCursorPosition(Found.out, cursor);
       }
@@ -266,9 +254,9 @@ class WindowsConsole final : public ConsoleDevice {
   // Input
   // -------------------------------------------------------------------------
 
-  KeyEvent NextKey(bool shown) {
+  KeyEvent NextKey(bool shown, const ScreenView& screen) {
     for (;;) {
-      if (BreakPending) return {0, 0};
+      if (BreakSignalled()) return {0, 0};
       DecodeBytes();
       if (!keys_.empty()) {
         KeyEvent key = keys_.front();
@@ -277,18 +265,18 @@ class WindowsConsole final : public ConsoleDevice {
       }
       if (inputEnded_) {
         // The end of the input ends the program as Ctrl+Break does.
-        BreakPending = 1;
+        SignalBreak();
         return {0, 0};
       }
       // About to wait: the user sees the screen first, unless a key is
       // already on its way.
       if (!shown) {
-        if (ReadReadyInput()) continue;
-        Update();
+        if (ReadReadyInput(screen)) continue;
+        Update(screen);
         shown = true;
       }
       if (Found.inputIsConsole) {
-        WaitForConsole();
+        WaitForConsole(screen);
       } else {
         ReadBytes();
       }
@@ -297,7 +285,7 @@ class WindowsConsole final : public ConsoleDevice {
 
   // Waits for console input, waking for the blink phases while a blinking
   // cell is on the screen, and for nothing else in between.
-  void WaitForConsole() {
+  void WaitForConsole(const ScreenView& screen) {
     DWORD timeout = INFINITE;
     if (Found.outputIsConsole && hasBlink_) {
       ULONGLONG now = GetTickCount64();
@@ -306,20 +294,20 @@ class WindowsConsole final : public ConsoleDevice {
     HANDLE handles[2] = {WakeEvent, Found.in};
     DWORD ready = WaitForMultipleObjects(2, handles, FALSE, timeout);
     if (ready == WAIT_OBJECT_0 + 1) {
-      ReadConsoleEvents();
+      ReadConsoleEvents(screen);
     } else if (ready == WAIT_TIMEOUT) {
-      Update();
+      Update(screen);
     } else if (ready == WAIT_FAILED) {
-      inputEnded_ = true;
+      EndForUnreadableInput();
     }
   }
 
   // Input that is there now, read without waiting. True if it gave keys.
-  bool ReadReadyInput() {
+  bool ReadReadyInput(const ScreenView& screen) {
     if (Found.inputIsConsole) {
       DWORD events = 0;
       if (!GetNumberOfConsoleInputEvents(Found.in, &events) || events == 0) return false;
-      ReadConsoleEvents();
+      ReadConsoleEvents(screen);
     } else {
       DWORD available = 0;
       // A pipe tells what waits in it; a file is always ready.
@@ -333,24 +321,23 @@ class WindowsConsole final : public ConsoleDevice {
     return !keys_.empty() || inputEnded_;
   }
 
-  void ReadConsoleEvents() {
+  void ReadConsoleEvents(const ScreenView& screen) {
     INPUT_RECORD records[128];
     DWORD count = 0;
     if (!ReadConsoleInputW(Found.in, records, static_cast<DWORD>(std::size(records)), &count)) {
-      inputEnded_ = true;
-      return;
+      EndForUnreadableInput();
     }
     for (DWORD i = 0; i < count; ++i) {
       if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
         shownValid_ = false;
-        Update();
+        Update(screen);
       }
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
       PcKeyFromConsole pc = TranslateConsoleKey({event.bKeyDown != FALSE, event.wVirtualKeyCode,
                                                  static_cast<char16_t>(event.uChar.UnicodeChar),
                                                  event.dwControlKeyState});
-      if (pc.meaning == KeyMeaning::Break) BreakPending = 1;
+      if (pc.meaning == KeyMeaning::Break) SignalBreak();
       if (pc.meaning != KeyMeaning::Key) continue;
       // A held key repeats as the console repeats it.
       for (WORD n = 0; n < std::max<WORD>(event.wRepeatCount, 1); ++n) keys_.push_back(pc.key);
@@ -361,12 +348,24 @@ class WindowsConsole final : public ConsoleDevice {
   void ReadBytes() {
     char buffer[4096];
     DWORD n = 0;
-    BOOL read = ReadFile(Found.in, buffer, sizeof buffer, &n, nullptr);
-    if (read && n > 0) {
-      bytes_.append(buffer, n);
-    } else if (read || GetLastError() != ERROR_OPERATION_ABORTED) {
-      inputEnded_ = true;  // the end of a pipe or a file, or no input at all
-    }  // else the control handler broke the read off: BreakPending is set
+    if (ReadFile(Found.in, buffer, sizeof buffer, &n, nullptr)) {
+      if (n > 0) {
+        bytes_.append(buffer, n);
+      } else {
+        inputEnded_ = true;  // the end of a file
+      }
+      return;
+    }
+    switch (GetLastError()) {
+      case ERROR_OPERATION_ABORTED:  // the control handler broke the read off: Break is signalled
+        return;
+      case ERROR_BROKEN_PIPE:  // the end of a pipe
+      case ERROR_HANDLE_EOF:
+        inputEnded_ = true;
+        return;
+      default:  // no input at all, or one that fails
+        EndForUnreadableInput();
+    }
   }
 
   void DecodeBytes() {
@@ -392,9 +391,13 @@ class WindowsConsole final : public ConsoleDevice {
 
 }  // namespace
 
-ConsoleDevice& TerminalDevice() {
+ConsoleDevice& TerminalDevice(bool drawsScreen) {
   static WindowsConsole console;
+  Found.draws = drawsScreen;
   return console;
 }
 
-ConsoleDevice& StandardDevice() { return TerminalDevice(); }
+bool OutputIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode);
+}

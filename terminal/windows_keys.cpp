@@ -74,22 +74,23 @@ PcKeyFromConsole TranslateConsoleKey(const ConsoleKey& event) {
   bool ctrl = event.state & (kLeftCtrlPressed | kRightCtrlPressed);
   bool alt = event.state & (kLeftAltPressed | kRightAltPressed);
   uint16_t vk = event.virtualKey;
+  // The rules below in their order: the first that fits decides.
 
-  // Step 1: releases give nothing, except the Alt release that ends a
+  // Releases give nothing, except the Alt release that ends a
   // character typed as Alt and keypad digits: it carries that character.
   if (!event.down) return vk == kVkMenu && event.character != 0 ? Character(event.character) : Nothing();
 
-  // Step 2: Ctrl+Break, and Ctrl+C standing for it.
+  // Ctrl+Break, and Ctrl+C standing for it.
   if (vk == kVkCancel) return {KeyMeaning::Break, {}};
   if (ctrl && !alt && (vk == 'C' || event.character == 3)) return {KeyMeaning::Break, {}};
 
-  // Step 3: cursor, editing and function keys.
+  // Cursor, editing and function keys.
   for (const NamedKey& named : kNamedKeys) {
     if (named.virtualKey == vk) return Scan(PcScanCode(named.key, shift, ctrl, alt));
   }
   if (vk >= kVkF1 && vk <= kVkF12) return Scan(PcScanCode(static_cast<PcKey>(kF1 + (vk - kVkF1)), shift, ctrl, alt));
 
-  // Step 4: keys whose character becomes a scan code under a modifier.
+  // Keys whose character becomes a scan code under a modifier.
   for (const ControlKey& key : kControlKeys) {
     if (key.virtualKey != vk) continue;
     uint8_t scan = alt && !ctrl ? key.alt : ctrl && !alt ? key.ctrl : shift && !alt ? key.shift : 0;
@@ -98,7 +99,7 @@ PcKeyFromConsole TranslateConsoleKey(const ConsoleKey& event) {
     return event.character != 0 ? Character(event.character) : Nothing();
   }
 
-  // Step 5: Alt (without Ctrl: Ctrl+Alt is AltGr) with a letter, a digit, "-"
+  // Alt (without Ctrl: Ctrl+Alt is AltGr) with a letter, a digit, "-"
   // or "=", by the key, whatever the layout makes of the character.
   if (alt && !ctrl) {
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return Scan(PcAltScanCode(static_cast<char>(vk)));
@@ -107,9 +108,9 @@ PcKeyFromConsole TranslateConsoleKey(const ConsoleKey& event) {
     return Nothing();
   }
 
-  // Step 6: Ctrl+2, the PC's Ctrl+@, has no character.
+  // Ctrl+2, the PC's Ctrl+@, has no character.
   if (ctrl && !alt && vk == '2' && event.character == 0) return Scan(0x03);
 
-  // Step 7: everything else by its character, AltGr's included.
+  // Everything else by its character, AltGr's included.
   return event.character != 0 ? Character(event.character) : Nothing();
 }

@@ -1,6 +1,6 @@
 // Random bytes as a batch's standard input, cut into reads where the data
 // says: every line gets exactly one line of output, whatever the cuts, and
-// nothing crashes or hangs.
+// nothing crashes or hangs. (Input that starts as UTF-16 gets none at all.)
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -13,7 +13,7 @@ namespace {
 
 // The batch's output for `input` read in pieces of `piece` bytes; a small
 // output limit makes the batch stop and go on mid-read as well.
-std::string BatchOutput(std::string_view input, size_t piece, size_t outLimit, int& status) {
+std::string BatchOutput(std::string_view input, size_t piece, size_t outLimit, int& status, InputStart& start) {
   static Batch batch;
   batch = Batch{};
   std::string out, all;
@@ -27,6 +27,7 @@ std::string BatchOutput(std::string_view input, size_t piece, size_t outLimit, i
   }
   BatchEnd(batch, out);
   status = batch.status;
+  start = batch.start;
   return all + out;
 }
 
@@ -41,10 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   int wholeStatus = 0, piecesStatus = 0;
-  std::string whole = BatchOutput(input, input.size() + 1, size_t{1} << 20, wholeStatus);
-  std::string pieces = BatchOutput(input, piece, 1, piecesStatus);
-  if (whole != pieces || wholeStatus != piecesStatus) std::abort();
+  InputStart wholeStart, piecesStart;
+  std::string whole = BatchOutput(input, input.size() + 1, size_t{1} << 20, wholeStatus, wholeStart);
+  std::string pieces = BatchOutput(input, piece, 1, piecesStatus, piecesStart);
+  if (whole != pieces || wholeStatus != piecesStatus || wholeStart != piecesStart) std::abort();
+  if (wholeStart == InputStart::Utf16) {
+    if (!whole.empty()) std::abort();
+    return 0;
+  }
 
+  if (input.starts_with("\xEF\xBB\xBF")) input.remove_prefix(3);  // a byte order mark, skipped
   size_t linesIn = 0;
   for (char c : input) linesIn += c == '\n';
   if (!input.empty() && input.back() != '\n') ++linesIn;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/menus.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 
 namespace {
 

@@ -15,6 +15,7 @@ namespace {
 struct BatchResult {
   std::string out;
   int status;
+  InputStart start;
 };
 
 // The batch's output for `input`, read `piece` bytes at a time.
@@ -28,7 +29,7 @@ BatchResult RunBatchOn(std::string_view input, size_t piece = 65536) {
     while (!bytes.empty()) bytes.remove_prefix(BatchBytes(batch, bytes, out, size_t{1} << 20));
   }
   BatchEnd(batch, out);
-  return {out, batch.status};
+  return {out, batch.status, batch.start};
 }
 
 TEST(BatchSplit, FieldsAndLineEnds) {
@@ -116,6 +117,47 @@ TEST(Batch, ThePiecesTheInputComesInDoNotMatter) {
     EXPECT_EQ(cut.status, whole.status) << piece;
   }
   EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 11);
+}
+
+// Windows editors begin a UTF-8 file with a byte order mark; only the one at
+// the very start is dropped, whatever the pieces it comes in.
+TEST(Batch, AByteOrderMarkAtTheStart) {
+  const std::string kMark = "\xEF\xBB\xBF";
+  const std::string kSine = " 4.79425538604203E-0001\n";
+  struct Case {
+    std::string input, out;
+  } cases[] = {
+      {kMark + "sin 0.5\n", kSine},
+      {kMark + "sin 0.5", kSine},
+      {kMark + "\nsin 0.5\n", "\n" + kSine},
+      {kMark, ""},
+      {"sin 0.5\n" + kMark + "sin 0.5\n", kSine + "Error: unknown function '" + kMark + "sin'\n"},
+      {kMark + kMark + "sin 0.5\n", "Error: unknown function '" + kMark + "sin'\n"},
+      // A start of the mark that goes on otherwise is text.
+      {"\xEF\xBBsin 0.5\n", "Error: unknown function '\xEF\xBBsin'\n"},
+      {"\xEF\n", "Error: unknown function '\xEF'\n"},
+      {"\xEF", "Error: unknown function '\xEF'\n"},
+      {"\xFFsin 0.5\n", "Error: unknown function '\xFFsin'\n"},
+  };
+  for (const Case& c : cases) {
+    for (size_t piece : {1, 2, 65536}) {
+      BatchResult r = RunBatchOn(c.input, piece);
+      EXPECT_EQ(r.out, c.out) << c.input << " in pieces of " << piece;
+      EXPECT_EQ(r.start, InputStart::Text) << c.input << " in pieces of " << piece;
+    }
+  }
+}
+
+// UTF-16 input has a NUL in every other byte: no line of it could be read,
+// so it is refused whole rather than answered line by garbled line.
+TEST(Batch, UTF16InputIsRefusedWhole) {
+  for (std::string input : {"\xFF\xFEs\0i\0n\0 \0\x31\0\n\0"s, "\xFE\xFF\0s\0i\0n\0 \0\x31\0\n"s, "\xFF\xFE"s}) {
+    for (size_t piece : {1, 65536}) {
+      BatchResult r = RunBatchOn(input, piece);
+      EXPECT_EQ(r.start, InputStart::Utf16) << piece;
+      EXPECT_EQ(r.out, "") << piece;
+    }
+  }
 }
 
 TEST(Batch, StopsAtTheOutputLimitAndGoesOn) {

@@ -42,7 +42,7 @@ TEST(MainMenu, WaitsAtColumn55OfLine17WithoutEcho) {
     EXPECT_EQ(wait.column, 55);
     EXPECT_EQ(wait.line, 17);
   }
-  EXPECT_EQ(GridLine(Screen, 17), std::string(54, ' ') + "^C");  // no echo of x or y
+  EXPECT_EQ(GridLine(Console.Screen, 17), std::string(54, ' ') + "^C");  // no echo of x or y
 }
 
 TEST(MainMenu, LaterScreensAreBrightWhiteOnBlue) {
@@ -55,9 +55,9 @@ TEST(MainMenu, QuitLeavesABlankBlackScreen) {
     ProgramRun run(Keys(keys));
     EXPECT_EQ(run.exitCode, 0) << keys;
     EXPECT_EQ(run.device.output, "") << keys;
-    EXPECT_EQ(CursorColumn, 1);
-    EXPECT_EQ(CursorLine, 1);
-    for (const auto& row : Screen)
+    EXPECT_EQ(Console.CursorColumn, 1);
+    EXPECT_EQ(Console.CursorLine, 1);
+    for (const auto& row : Console.Screen)
       for (const Cell& cell : row) ASSERT_EQ(cell, (Cell{' ', 0x0F})) << keys;
   }
 }
@@ -92,9 +92,9 @@ TEST(MainMenu, BreakShowsCaretCAndEndsWith255) {
   ProgramRun run({});
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(run.device.output, "");
-  EXPECT_EQ(GridLine(Screen, 17), std::string(54, ' ') + "^C");
-  EXPECT_EQ(CursorLine, 18);
-  EXPECT_EQ(CursorColumn, 1);
+  EXPECT_EQ(GridLine(Console.Screen, 17), std::string(54, ' ') + "^C");
+  EXPECT_EQ(Console.CursorLine, 18);
+  EXPECT_EQ(Console.CursorColumn, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real program with a pipe on both sides: keys in, plain text out.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,6 +112,47 @@ TEST_F(Piped, QuitWritesNothingMore) {
   Finished run = RunKeys("q");
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
+}
+
+// A pipe whose reader is gone before the first write: every mode ends
+// quietly, as a filter does: by SIGPIPE where there are signals; on Windows
+// with exit code 1, or the run-time error's number.
+TEST_F(Piped, AClosedPipeEndsQuietly) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string keys;
+    int windowsStatus;
+  } cases[] = {
+      {{}, "aa0.5\r q", 1}, {{}, "bc0\r", 207}, {{"--batch"}, "sin 1\n", 1}, {{"sin", "1"}, "", 1},
+      {{"--help"}, "", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command = ProgramCommand();
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    ProcessResult run = RunWithBrokenStream(command, c.keys, BrokenStream::ReaderGone);
+#ifdef _WIN32
+    EXPECT_EQ(run.status, c.windowsStatus) << c.keys << command.back();
+#else
+    EXPECT_EQ(run.status, 128 + SIGPIPE) << c.keys << command.back();
+#endif
+    EXPECT_EQ(run.err, "") << c.keys << command.back();
+  }
+}
+
+// Standard input that fails every read: the menu program shows its last
+// screen, as at the end of input but without "^C"; both modes then say so
+// and end with exit code 1. Before, the menu program took this for the end
+// of input (255), the batch not.
+TEST_F(Piped, InputThatCannotBeRead) {
+  for (bool batch : {false, true}) {
+    std::vector<std::string> command = ProgramCommand();
+    if (batch) command.push_back("--batch");
+    ProcessResult run = RunWithBrokenStream(command, "", BrokenStream::InputWriteOnly);
+    EXPECT_EQ(run.status, 1) << batch;
+    EXPECT_EQ(run.err, "numerava: cannot read standard input\n") << batch;
+    EXPECT_EQ(run.out.find("^C"), std::string::npos) << batch;
+    EXPECT_EQ(ScreenLines(run.out).size(), batch ? 0u : 26u) << batch;
+  }
 }
 
 TEST_F(Piped, TenThousandRunsInOneProcessInOrder) {

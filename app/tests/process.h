@@ -4,6 +4,7 @@
 //   RunProcess: standard input empty, standard output and error caught apart.
 //   RunPiped:   keys written into a pipe on standard input while standard
 //               output is read from another; neither side is a terminal.
+//   RunWithBrokenStream: one standard stream that fails (see BrokenStream).
 #pragma once
 
 #ifdef _WIN32
@@ -31,6 +32,11 @@
 struct ProcessResult {
   int status = -1;  // the exit code, or 128 + the signal that ended it
   std::string out, err;
+};
+
+enum class BrokenStream {
+  ReaderGone,      // keys on standard input; standard output a pipe whose reader closed before the start
+  InputWriteOnly,  // standard input the null device opened for writing only: every read fails
 };
 
 // The program under test, built by this tree.
@@ -264,6 +270,46 @@ inline ProcessResult RunPiped(const std::vector<std::string>& args, const std::s
   return result;
 }
 
+inline ProcessResult RunWithBrokenStream(const std::vector<std::string>& args, const std::string& keys,
+                                         BrokenStream broken) {
+  using namespace process_detail;
+  ProcessResult result;
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE in[2] = {}, out[2] = {}, err[2] = {};
+  if (!MakePipe(out, 1) || !MakePipe(err, 1)) return result;
+  if (broken == BrokenStream::InputWriteOnly) {
+    in[0] = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                        nullptr);
+  } else if (!MakePipe(in, 0)) {
+    return result;
+  }
+  if (broken == BrokenStream::ReaderGone) {
+    CloseHandle(out[0]);
+    out[0] = nullptr;
+  }
+  HANDLE process = Start(args, in[0], out[1], err[1]);
+  CloseHandle(in[0]);
+  CloseHandle(out[1]);
+  CloseHandle(err[1]);
+  std::thread writer;
+  if (in[1]) {
+    writer = std::thread([&] {
+      DWORD n = 0;
+      if (!keys.empty()) WriteFile(in[1], keys.data(), static_cast<DWORD>(keys.size()), &n, nullptr);
+      CloseHandle(in[1]);
+    });
+  }
+  Drain errors(err[0]);
+  if (out[0]) {
+    Drain output(out[0]);
+    result.out = output.Finish();
+  }
+  result.err = errors.Finish();
+  if (writer.joinable()) writer.join();
+  result.status = Wait(process);
+  return result;
+}
+
 #else
 
 inline std::string ReadAll(FILE* file) {
@@ -348,6 +394,47 @@ inline ProcessResult RunPiped(const std::vector<std::string>& args, const std::s
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+  return result;
+}
+
+inline ProcessResult RunWithBrokenStream(const std::vector<std::string>& args, const std::string& keys,
+                                         BrokenStream broken) {
+  ProcessResult result;
+  std::signal(SIGPIPE, SIG_IGN);  // the pipe with no reader must not end the test
+  FILE* in = std::tmpfile();
+  FILE* out = std::tmpfile();
+  FILE* err = std::tmpfile();
+  std::fputs(keys.c_str(), in);
+  std::fflush(nullptr);
+  std::rewind(in);
+  int pipeEnds[2] = {-1, -1};
+  if (broken == BrokenStream::ReaderGone) {
+    if (pipe(pipeEnds) != 0) return result;
+    close(pipeEnds[0]);
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    int from = broken == BrokenStream::InputWriteOnly ? open("/dev/null", O_WRONLY) : fileno(in);
+    int to = broken == BrokenStream::ReaderGone ? pipeEnds[1] : fileno(out);
+    if (from < 0) _exit(126);
+    dup2(from, STDIN_FILENO);
+    dup2(to, STDOUT_FILENO);
+    dup2(fileno(err), STDERR_FILENO);
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child) {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  result.out = ReadAll(out);
+  result.err = ReadAll(err);
+  for (FILE* file : {in, out, err}) std::fclose(file);
   return result;
 }
 

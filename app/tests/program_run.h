@@ -6,7 +6,7 @@
 
 #include "app/menus.h"
 #include "console/console.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 
 struct ProgramRun {
   ScriptedDevice device;
@@ -19,7 +19,7 @@ struct ProgramRun {
   // The screen as it stood at the n-th key-wait prompt (from 0).
   const ScreenGrid& Answer(size_t n = 0) const { return device.AnswerWait(n).screen; }
   std::string AnswerLine(int line, size_t n = 0) const { return GridLine(Answer(n), line); }
-  static std::string Line(int line) { return GridLine(Screen, line); }
+  static std::string Line(int line) { return GridLine(Console.Screen, line); }
   // The run-time error message without its place: "Runtime error 207".
   std::string Error() const { return device.output.substr(0, 17); }
 };

@@ -4,7 +4,7 @@
 
 #include "console/console.h"
 #include "console/runtime.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 
 namespace {
 
@@ -24,37 +24,37 @@ struct ConsoleRun {
   }
 };
 
-std::string Line(int line) { return GridLine(Screen, line); }
+std::string Line(int line) { return GridLine(Console.Screen, line); }
 
 TEST(ConsoleCursor, MoveCursorOutsideTheScreenChangesNothing) {
   ConsoleRun().Run([] {
     MoveCursor(10, 10);
     for (auto [column, line] : {std::pair{0, 5}, {81, 5}, {5, 26}, {5, 0}}) {
       MoveCursor(column, line);
-      EXPECT_EQ(CursorColumn, 10) << column << "," << line;
-      EXPECT_EQ(CursorLine, 10) << column << "," << line;
+      EXPECT_EQ(Console.CursorColumn, 10) << column << "," << line;
+      EXPECT_EQ(Console.CursorLine, 10) << column << "," << line;
     }
     MoveCursor(80, 25);
-    EXPECT_EQ(CursorColumn, 80);
-    EXPECT_EQ(CursorLine, 25);
+    EXPECT_EQ(Console.CursorColumn, 80);
+    EXPECT_EQ(Console.CursorLine, 25);
   });
 }
 
 TEST(ConsoleColours, AttributeArithmetic) {
   ConsoleRun().Run([] {
-    EXPECT_EQ(ScreenAttribute, 0x07);  // what a terminal stands for at start-up
+    EXPECT_EQ(Console.ScreenAttribute, 0x07);  // what a terminal stands for at start-up
     SetBackColor(1);
-    EXPECT_EQ(ScreenAttribute, 0x17);
+    EXPECT_EQ(Console.ScreenAttribute, 0x17);
     SetTextColor(143);
-    EXPECT_EQ(ScreenAttribute, 0x9F);
+    EXPECT_EQ(Console.ScreenAttribute, 0x9F);
     SetTextColor(15);
-    EXPECT_EQ(ScreenAttribute, 0x1F);
+    EXPECT_EQ(Console.ScreenAttribute, 0x1F);
     SetTextColor(31);  // 16 and up: blink on, low four bits the colour
-    EXPECT_EQ(ScreenAttribute, 0x9F);
+    EXPECT_EQ(Console.ScreenAttribute, 0x9F);
     SetBackColor(9);   // only three bits of background
-    EXPECT_EQ(ScreenAttribute, 0x9F);
+    EXPECT_EQ(Console.ScreenAttribute, 0x9F);
     SetBackColor(0);
-    EXPECT_EQ(ScreenAttribute, 0x8F);
+    EXPECT_EQ(Console.ScreenAttribute, 0x8F);
   });
 }
 
@@ -63,9 +63,9 @@ TEST(ConsoleOutput, ClearScreenUsesTheAttributeAndHomesTheCursor) {
     MoveCursor(30, 12);
     SetBackColor(1);
     ClearScreen();
-    EXPECT_EQ(CursorColumn, 1);
-    EXPECT_EQ(CursorLine, 1);
-    for (const auto& row : Screen)
+    EXPECT_EQ(Console.CursorColumn, 1);
+    EXPECT_EQ(Console.CursorLine, 1);
+    for (const auto& row : Console.Screen)
       for (const Cell& cell : row) ASSERT_EQ(cell, (Cell{' ', 0x17}));
   });
 }
@@ -76,17 +76,17 @@ TEST(ConsoleOutput, EightyCharactersWrapAndTheLastLineScrolls) {
     WriteText("top");
     MoveCursor(1, 24);
     WriteText(std::string(80, 'x'));
-    EXPECT_EQ(CursorColumn, 1);
-    EXPECT_EQ(CursorLine, 25);
+    EXPECT_EQ(Console.CursorColumn, 1);
+    EXPECT_EQ(Console.CursorLine, 25);
     EXPECT_EQ(Line(1), "top");
     SetBackColor(1);
     WriteText(std::string(80, 'y'));  // wrapping off line 25 scrolls
-    EXPECT_EQ(CursorColumn, 1);
-    EXPECT_EQ(CursorLine, 25);
+    EXPECT_EQ(Console.CursorColumn, 1);
+    EXPECT_EQ(Console.CursorLine, 25);
     EXPECT_EQ(Line(1), "");
     EXPECT_EQ(Line(23), std::string(80, 'x'));
     EXPECT_EQ(Line(24), std::string(80, 'y'));
-    EXPECT_EQ(Screen[24][0], (Cell{' ', 0x17}));  // the new line in the attribute
+    EXPECT_EQ(Console.Screen[24][0], (Cell{' ', 0x17}));  // the new line in the attribute
   });
 }
 
@@ -96,19 +96,19 @@ TEST(ConsoleOutput, ControlCodes) {
     ClearScreen();
     MoveCursor(5, 3);
     WriteText("ab\b");
-    EXPECT_EQ(CursorColumn, 6);  // backspace moves, erases nothing
+    EXPECT_EQ(Console.CursorColumn, 6);  // backspace moves, erases nothing
     EXPECT_EQ(Line(3), "    ab");
     WriteText("\r");
-    EXPECT_EQ(CursorColumn, 1);
+    EXPECT_EQ(Console.CursorColumn, 1);
     WriteText("\b\a");
-    EXPECT_EQ(CursorColumn, 1);  // not past column 1; the bell writes nothing
+    EXPECT_EQ(Console.CursorColumn, 1);  // not past column 1; the bell writes nothing
     WriteText("\n");
-    EXPECT_EQ(CursorLine, 4);
-    EXPECT_EQ(CursorColumn, 1);
+    EXPECT_EQ(Console.CursorLine, 4);
+    EXPECT_EQ(Console.CursorColumn, 1);
     WriteLine("cd");
     EXPECT_EQ(Line(4), "cd");
-    EXPECT_EQ(CursorLine, 5);
-    EXPECT_EQ(CursorColumn, 1);
+    EXPECT_EQ(Console.CursorLine, 5);
+    EXPECT_EQ(Console.CursorColumn, 1);
   });
   EXPECT_EQ(run.device.bells, 1);
 }
@@ -145,8 +145,8 @@ TEST(ConsoleBreak, ShowsCaretCAndEndsWith255WithoutMessage) {
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(run.device.output, "");
   EXPECT_EQ(Line(1), "menu^C");
-  EXPECT_EQ(CursorLine, 2);
-  EXPECT_EQ(CursorColumn, 1);
+  EXPECT_EQ(Console.CursorLine, 2);
+  EXPECT_EQ(Console.CursorColumn, 1);
   EXPECT_EQ(run.device.nextKey, run.device.keys.size());  // keys typed ahead are thrown away
 }
 
@@ -161,6 +161,35 @@ TEST(ConsoleBreak, DuringAComputationActsAtTheNextWrite) {
   });
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(Line(1), "onetwo^C");
+}
+
+// Whatever a run leaves behind (a line to recall, half a key, a colour, a
+// cursor, text on the grid), the next set-up starts from none of it.
+TEST(ConsoleSetUp, StartsFresh) {
+  ConsoleRun first(Script({Keys("123\r"), {ScanKey(0x41)}}));
+  first.device.startupAttribute = 0x1E;
+  first.Run([] {
+    ReadLine(255);
+    GetKey();  // 0; the scan code waits
+    SetBackColor(4);
+    MoveCursor(30, 12);
+    WriteText("left over");
+    EndProgram(0);
+  });
+  ASSERT_EQ(first.exitCode, 0);
+
+  ConsoleRun second(Script({Keys("\x06\r"), Keys("x")}));
+  second.Run([] {
+    EXPECT_EQ(Console.ScreenAttribute, 0x07);
+    EXPECT_EQ(Console.CursorColumn, 1);
+    EXPECT_EQ(Console.CursorLine, 1);
+    for (const auto& row : Console.Screen)
+      for (const Cell& cell : row) ASSERT_EQ(cell, (Cell{' ', 0x07}));
+    EXPECT_EQ(ReadLine(255).View(), "");  // Ctrl+F finds no line to recall
+    EXPECT_EQ(GetKey(), 'x');             // no scan code left over
+    EndProgram(0);
+  });
+  EXPECT_EQ(second.exitCode, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -285,7 +314,7 @@ TEST(TextIo, PendingIoErrorSilencesWritesAndReadsUntilCheckIo) {
   run.Run([] {
     ClearScreen();
     WriteText("before");
-    PendingIoError = kErrorBadNumber;
+    RunTime.PendingIoError = kErrorBadNumber;
     WriteText(" after");
     EXPECT_EQ(ReadLine(255).length, 0);
     CheckIo(kTestPlace);

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/runtime.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 #include "ext80/tests/values.h"
 
 namespace {
@@ -97,7 +97,7 @@ TEST(FaultPlaces, ChecksReportTheirPlace) {
     Ended fault = RunToEnd([&] { Checked(Opaque(One) / Zero, entry.place); });
     EXPECT_EQ(fault.output, RunTimeErrorMessage(kErrorDivisionByZero, entry.at)) << entry.what;
     Ended io = RunToEnd([&] {
-      PendingIoError = kErrorBadNumber;
+      RunTime.PendingIoError = kErrorBadNumber;
       CheckIo(entry.place);
     });
     EXPECT_EQ(io.output, RunTimeErrorMessage(kErrorBadNumber, entry.at)) << entry.what;
@@ -112,7 +112,7 @@ TEST(RunTimeEnd, MessageGoesAtTheCursorAfterBufferedText) {
     EndWithError(kErrorInvalidOperation, kTestPlace);
   });
   EXPECT_EQ(end.code, 207);
-  EXPECT_EQ(GridLine(Screen, 19), std::string(22, ' ') + "Answer=");
+  EXPECT_EQ(GridLine(Console.Screen, 19), std::string(22, ' ') + "Answer=");
   EXPECT_EQ(end.column, 30);
   EXPECT_EQ(end.line, 19);
   EXPECT_TRUE(end.output.ends_with(".\r\n"));

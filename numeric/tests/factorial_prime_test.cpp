@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/runtime.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 #include "ext80/tests/literal.h"
 #include "ext80/tests/values.h"
 #include "numeric/factorial_prime.h"

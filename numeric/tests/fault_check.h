@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/runtime.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 
 // The message of run-time error `number` at `place`.
 inline std::string ErrorAt(uint8_t number, Place place) { return RunTimeErrorMessage(number, PlaceOf(place)); }

@@ -2,19 +2,20 @@
 // and the power-of-ten table proved against exact integer arithmetic.
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 #include "ext80/tests/literal.h"
 #include "ext80/tests/values.h"
 #include "numtext/number_text.h"
 #include "numtext/tests/ext80_hex.h"
 #include "numtext/power_of_ten.h"
+#include "numtext/tests/reference.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ Written WriteOnScreen(const std::function<void()>& write) {
   RunOnDevice(device, [&] {
     ClearScreen();
     write();
-    result.line = GridLine(Screen, 1);
-    result.column = CursorColumn;
+    result.line = GridLine(Console.Screen, 1);
+    result.column = Console.CursorColumn;
   });
   return result;
 }
@@ -101,7 +102,7 @@ TEST(WriteScientific, OtherWidths) {
   EXPECT_EQ(Scientific(0.0996_ext80, 10), " 1.0E-0001");
 }
 
-TEST(FormatScientific, RoundsTwiceAsTheStepsSay) {
+TEST(FormatScientific, RoundsToEighteenDigitsThenHalfUpToN) {
   // Exact values just below a half in the 15th digit: the 18-digit rounding
   // makes them ...500, and the half-up rounding then goes up, where a single
   // correct rounding would go down.
@@ -161,6 +162,62 @@ TEST(FormatScientific, RunsQuietAndLeavesNoFlag) {
   EXPECT_EQ(largest, " 1.18973149535723E+4932");
   EXPECT_EQ(belowTie, " 1.00000000000000500E+0000");
   EXPECT_TRUE(IsInfinite(overflowed));
+}
+
+// The formatter against the same stages in a reference arithmetic, over
+// values of every kind: every binary exponent, the binades around 10^17
+// where the scaling is by a small power or none, whole numbers, the
+// neighbours of powers of ten, every digit count.
+template <typename Real>
+void CheckAgainstReference() {
+  std::mt19937_64 random(23);
+  auto check = [](Ext80Parts x, int digits) {
+    ASSERT_EQ(FormatScientific(Ext80::FromParts(x), static_cast<int16_t>(digits)).View(),
+              reference::Format<Real>(x, digits))
+        << Hex(Ext80::FromParts(x)) << ", " << digits << " digits";
+  };
+  auto anySignificand = [&] {
+    switch (random() % 3) {
+      case 0:
+        return kIntegerBit | random() >> (random() % 64);  // short ones: exact products, ties
+      case 1:
+        return ~(random() >> (1 + random() % 63));  // long runs of ones: carries
+      default:
+        return kIntegerBit | random();
+    }
+  };
+  for (int i = 0; i < 400000; ++i) {
+    int field = i % 2 == 0 ? 1 + static_cast<int>(random() % 32766)
+                           : kExponentBias + 40 + static_cast<int>(random() % 30);
+    uint16_t sign = random() % 2 == 0 ? kSignBit : 0;
+    int digits = i % 4 == 0 ? 2 + static_cast<int>(random() % 17) : 15;
+    check({anySignificand(), static_cast<uint16_t>(field | sign)}, digits);
+  }
+  // Whole numbers, and values just off the powers of ten.
+  for (int i = 0; i < 100000; ++i) {
+    uint64_t whole = random() >> (random() % 64);
+    if (whole != 0) check(soft::FromUInt64(whole).value, 2 + static_cast<int>(random() % 17));
+  }
+  for (int e = -4931; e <= 4931; e += 7) {
+    Ext80 power = ParseNumberText(ShortText::From("1e" + std::to_string(e))).value;
+    for (Ext80 x : {power, NextTowardZero(power), NextAwayFromZero(power)}) check(x.Parts(), 15);
+  }
+  // Zeros, denormals, the ends of the range, infinities and NaNs.
+  for (Ext80Parts x : {Ext80Parts{0, 0}, Ext80Parts{0, kSignBit}, Ext80Parts{1, 0}, Ext80Parts{kIntegerBit - 1, kSignBit},
+                       Ext80Parts{kIntegerBit, 1}, Ext80Parts{~uint64_t{0}, 0x7FFE}, Ext80Parts{kIntegerBit, kExponentField},
+                       Ext80Parts{kIntegerBit | 1, kExponentField | kSignBit}}) {
+    for (int digits = 2; digits <= 18; ++digits) check(x, digits);
+  }
+}
+
+TEST(FormatScientific, MatchesTheSoftwareReference) { CheckAgainstReference<SoftExt80>(); }
+
+TEST(FormatScientific, MatchesTheX87Reference) {
+#if NUMERAVA_X87_LONG_DOUBLE
+  CheckAgainstReference<long double>();
+#else
+  GTEST_SKIP() << "long double is not the x87's format on this target";
+#endif
 }
 
 TEST(WriteWholeNumber, ShortestText) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 #include "numtext/number_text.h"
 
 namespace {
@@ -22,7 +22,7 @@ struct Read {
   int exitCode = 0;  // -1 when the read and CheckIo returned
   std::string message;
   int cursorLine = 0;
-  int readPosition = 0;  // in KeyboardLine after the read, before CheckIo
+  int readPosition = 0;  // in Console.KeyboardLine after the read, before CheckIo
 };
 
 template <typename Number>
@@ -32,8 +32,8 @@ Read<Number> ReadTyped(std::string_view typed, Number (*reader)()) {
   read.exitCode = RunOnDevice(device, [&] {
     ClearScreen();
     read.value = reader();
-    read.readPosition = KeyboardLine.read;
-    read.cursorLine = CursorLine;
+    read.readPosition = Console.KeyboardLine.read;
+    read.cursorLine = Console.CursorLine;
     CheckIo(kTestPlace);
   });
   read.message = device.output;
@@ -65,7 +65,7 @@ TEST(ReadNumber, TypedTokens) {
     EXPECT_EQ(read.exitCode, -1) << c.typed << ": " << read.message;
     EXPECT_EQ(Text23(read.value), c.text) << c.typed;
     // The whole line is used up: the next read starts on a fresh line.
-    EXPECT_EQ(read.readPosition, KeyboardLine.end) << c.typed;
+    EXPECT_EQ(read.readPosition, Console.KeyboardLine.end) << c.typed;
   }
   EXPECT_EQ(ReadTyped("+1E+2\r", ReadNumber).value, 100);
   EXPECT_EQ(ReadTyped("1e$A\r", ReadNumber).value, 1e10L);
@@ -114,9 +114,9 @@ TEST(ReadNumber, DoesNothingWhileAnErrorIsPending) {
   ScriptedDevice device(Keys("5\r"));
   Ext80 value = 1;
   RunOnDevice(device, [&] {
-    PendingIoError = kErrorBadNumber;
+    RunTime.PendingIoError = kErrorBadNumber;
     value = ReadNumber();
-    PendingIoError = 0;
+    RunTime.PendingIoError = 0;
   });
   EXPECT_EQ(value, 0);
   EXPECT_EQ(device.nextKey, 0u);  // no key was read
@@ -142,7 +142,7 @@ TEST(ReadWholeNumber, TypedTokens) {
     auto read = ReadTyped(typed + "\r", ReadWholeNumber);
     EXPECT_EQ(read.exitCode, -1) << typed << ": " << read.message;
     EXPECT_EQ(read.value, value) << typed;
-    EXPECT_EQ(read.readPosition, KeyboardLine.end) << typed;
+    EXPECT_EQ(read.readPosition, Console.KeyboardLine.end) << typed;
   }
 }
 

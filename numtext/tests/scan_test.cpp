@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <limits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "ext80/tests/literal.h"
 #include "numtext/number_text.h"
 #include "numtext/tests/ext80_hex.h"
+#include "numtext/tests/reference.h"
 
 namespace {
 
@@ -149,10 +151,10 @@ TEST(ScanDecimal, StopsAtTheFirstCharacterThatDoesNotFit) {
 }
 
 // Values worked out apart from this code, in exact rational arithmetic with a
-// rounding to a 64-bit significand (nearest, ties to even) after every step:
+// rounding to a 64-bit significand (nearest, ties to even) after every operation:
 // m x 10 and m + d per digit, the products of the power, the final product
 // or quotient. A correctly rounded conversion gives a different last bit.
-TEST(ScanDecimal, RoundsOnceEveryStepNotOnceInAll) {
+TEST(ScanDecimal, RoundsEachOperationNotTheWhole) {
   struct Case {
     const char* text;
     const char* bits;  // sign-and-exponent word : significand
@@ -170,6 +172,76 @@ TEST(ScanDecimal, RoundsOnceEveryStepNotOnceInAll) {
     Ext80 value = Parse(c.text).value;
     EXPECT_EQ(Hex(value), c.bits) << c.text << ", not " << c.nearest;
   }
+}
+
+// Random numbers written in every form the syntax allows, each scanned from
+// a buffer of its own length (so that a read past the end shows under the
+// sanitizers), against the value its parts give in a reference arithmetic:
+// short and long mantissas (up to 19 digits summed whole, more digit by
+// digit), the point anywhere, leading zeros, exponents in decimal and
+// hexadecimal, with leading zeros, in range and out, and a character after
+// the number that is left over.
+template <typename Real>
+void CheckAgainstReference() {
+  std::mt19937_64 random(31);
+  auto digitsOf = [&](int count) {
+    std::string digits;
+    bool zeros = random() % 4 == 0;  // a run of leading zeros
+    for (int i = 0; i < count; ++i) digits += zeros && i < count / 2 ? '0' : static_cast<char>('0' + random() % 10);
+    return digits;
+  };
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    int sign = static_cast<int>(random() % 3);
+    if (sign != 0) text += sign == 1 ? '+' : '-';
+    int lengths[] = {0, 1, 2, 7, 8, 9, 15, 16, 17, 18, 19, 20, 21, 24, 30};
+    std::string whole = digitsOf(lengths[random() % 15]);
+    bool point = random() % 3 != 0 || whole.empty();
+    std::string fraction = point ? digitsOf(lengths[random() % 15]) : "";
+    text += whole;
+    if (point) text += '.' + fraction;
+    int exponent = 0;
+    if (random() % 3 != 0) {
+      exponent = static_cast<int>(random() % 3 == 0 ? random() % 10200 : random() % 80) - (random() % 2 ? 0 : 5100);
+      if (exponent < -5100 || exponent > 5100) exponent %= 5100;
+      text += random() % 2 ? 'E' : 'e';
+      text += exponent < 0 ? "-" : random() % 2 ? "+" : "";
+      int magnitude = exponent < 0 ? -exponent : exponent;
+      char digits[16];
+      std::snprintf(digits, sizeof digits, random() % 4 == 0 ? "$%X" : random() % 3 == 0 ? "%06d" : "%d", magnitude);
+      text += digits;
+    }
+    size_t numberLength = text.size();
+    const char* after[] = {"", "", "x", " ", "+", "/", ":", "\xB0"};
+    text += after[random() % 8];
+    std::vector<uint8_t> run(text.begin(), text.end());
+    DecimalScan scan = ScanDecimal(run.data(), static_cast<int>(run.size()));
+    Ext80Parts expected = reference::Decimal<Real>(sign == 2, whole + fraction, static_cast<int>(fraction.size()), exponent);
+    bool overflow = (expected.signAndExponent & kExponentField) == kExponentField;
+    if (exponent < -4998 || exponent > 4998 || overflow) {
+      ASSERT_TRUE(scan.failed) << text;
+      continue;
+    }
+    ASSERT_FALSE(scan.failed) << text;
+    ASSERT_EQ(Hex(scan.value), Hex(Ext80::FromParts(expected))) << text;
+    ASSERT_EQ(scan.rest - run.data(), static_cast<ptrdiff_t>(numberLength)) << text;
+    ASSERT_EQ(scan.left, static_cast<int>(run.size() - numberLength)) << text;
+    if (numberLength == run.size()) {
+      ParsedNumber parsed = ParseNumberText(ShortText::From(std::string(random() % 3, ' ') + text));
+      ASSERT_EQ(parsed.position, 0) << text;
+      ASSERT_EQ(Hex(parsed.value), Hex(scan.value)) << text;
+    }
+  }
+}
+
+TEST(ScanDecimal, MatchesTheSoftwareReference) { CheckAgainstReference<SoftExt80>(); }
+
+TEST(ScanDecimal, MatchesTheX87Reference) {
+#if NUMERAVA_X87_LONG_DOUBLE
+  CheckAgainstReference<long double>();
+#else
+  GTEST_SKIP() << "long double is not the x87's format on this target";
+#endif
 }
 
 // Every Real6 written in the answer form and scanned back lies within half a

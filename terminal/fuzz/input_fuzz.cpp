@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "terminal/key_decoder.h"
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -62,10 +62,12 @@ std::string Command(const std::string& binary) {
 class Session {
  public:
   // `input`: what stands before the program on its command line (a pipe
-  // into it); `gated`: it starts only on Go().
-  explicit Session(const std::string& input = "", bool gated = false) {
+  // into it); `gated`: it starts only on Go(); `output`: what stands after
+  // it (a pipe out of it, whose status is then the program's).
+  explicit Session(const std::string& input = "", bool gated = false, const std::string& output = "") {
     const char* binary = std::getenv("NUMERAVA_BINARY");
     if (!binary || !fs::exists(binary) || Shell("command -v tmux").empty()) return;
+    installed_ = true;
     static int count = 0;
     socket_ = "numerava-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++count);
     dir_ = fs::temp_directory_path() / socket_;
@@ -76,9 +78,10 @@ class Session {
     // alone. A stopped program is continued (fg) once the test says so.
     std::ofstream(dir_ / "run.sh") << "set -m\nulimit -c 0\nstty -g > " << d << "/before\n"
                                    << (gated ? "while [ ! -e " + d + "/go ]; do sleep 0.02; done\n" : "")
-                                   << input << "env -u COLORTERM sh -c 'echo $$ > " << d << "/pid; exec \"$@\"' sh "
-                                   << Command(binary) << "\n"
-                                   << "status=$?\n"
+                                   << "{ " << input << "env -u COLORTERM sh -c 'echo $$ > " << d
+                                   << "/pid; exec \"$@\"' sh " << Command(binary) << "; echo $? > " << d
+                                   << "/ended; } " << output << "\n"
+                                   << "status=$(cat " << d << "/ended)\n"
                                    << "while [ $status -eq " << 128 + SIGTSTP << " ]; do\n"
                                    << "  while [ ! -e " << d << "/resume ]; do sleep 0.02; done\n"
                                    << "  fg >/dev/null; status=$?\n"
@@ -96,6 +99,7 @@ class Session {
     fs::remove_all(dir_, ignored);
   }
 
+  bool installed() const { return installed_; }
   bool ready() const { return ready_; }
   void Go() { std::ofstream(dir_ / "go") << "\n"; }
   // A server of its own even when the tests run inside tmux.
@@ -125,12 +129,16 @@ class Session {
  private:
   std::string socket_;
   fs::path dir_;
-  bool ready_ = false;
+  bool installed_ = false;  // tmux and the program are there
+  bool ready_ = false;      // and the session started
 };
 
+// Skips where tmux or the program is missing; a session that does not start
+// where both are there is a failure.
 #define START_SESSION(name, ...)                                               \
   Session name{__VA_ARGS__};                                                   \
-  if (!name.ready()) GTEST_SKIP() << "needs tmux and NUMERAVA_BINARY"
+  if (!name.installed()) GTEST_SKIP() << "needs tmux and NUMERAVA_BINARY";     \
+  ASSERT_TRUE(name.ready()) << "the tmux session did not start"
 
 std::string Line(const std::string& screen, int line) {
   std::istringstream in(screen);
@@ -241,6 +249,33 @@ TEST(TerminalE2e, AnswerShownEvenWithKeysAhead) {
   EXPECT_NE(sent.find("Sine(0.5)="), std::string::npos);
   EXPECT_EQ(s.Screen().find("Sine"), std::string::npos);  // Quit's blank screen at the end
   std::printf("bytes sent for a piped sine run: %zu\n", sent.size());
+}
+
+// Keys from the terminal, screens into `output`, which refuses them: the
+// answer's screen is the first write. Returns the session, ended.
+void AnswerIntoRefusingOutput(Session& s) {
+  // The keys once the program has the terminal in raw mode, where Enter is
+  // CR as the line editor wants it.
+  std::string tty = s.PaneTerminal();
+  ASSERT_TRUE(Eventually([&] { return Shell("stty -g < " + tty) != s.ModesBefore(); }));
+  s.Keys("aa0.5 Enter");
+}
+
+TEST(TerminalE2e, ClosedPipeGivesTheTerminalBackThenEndsBySigpipe) {
+  START_SESSION(s, "", false, "| true");
+  AnswerIntoRefusingOutput(s);
+  EXPECT_EQ(s.Status(), 128 + SIGPIPE);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+  EXPECT_EQ(s.Screen().find("numerava:"), std::string::npos) << s.Screen();  // quietly
+}
+
+TEST(TerminalE2e, FullDiskGivesTheTerminalBackAndSaysSo) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this system";
+  START_SESSION(s, "", false, "> /dev/full");
+  AnswerIntoRefusingOutput(s);
+  EXPECT_EQ(s.Status(), 1);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+  EXPECT_TRUE(s.Shows("numerava: cannot write to standard output")) << s.Screen();
 }
 
 TEST(TerminalE2e, EndingSignalsGiveTheTerminalBack) {

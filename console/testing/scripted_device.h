@@ -1,5 +1,6 @@
-// A device for tests: keys from a script, the screen read straight from the
-// grid, and the end of the program unwound back to the test as ProgramEnded.
+// A device for tests and fuzz targets: keys from a script, the screen as the
+// console shows it, and the end of the program unwound back to the test as
+// ProgramEnded.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,7 @@ class ScriptedDevice : public ConsoleDevice {
   size_t writes = 0;
   int bells = 0;
   bool ended = false;
+  bool givenBack = false;
   int exitCode = -1;
   std::string output;         // what went to standard output
   int endColumn = 0, endLine = 0;  // the cursor when the message was written
@@ -45,11 +47,12 @@ class ScriptedDevice : public ConsoleDevice {
   const Wait& AnswerWait(size_t n) const;
 
   uint8_t Start() override { return startupAttribute; }
-  KeyEvent WaitKey(KeyWait why) override;
+  KeyEvent WaitKey(KeyWait why, const ScreenView& screen) override;
   void DiscardKeys() override { nextKey = keys.size(); }
   void Bell() override { ++bells; }
-  void AfterWrite() override;
-  [[noreturn]] void End(int code, std::string_view message) override;
+  void AfterWrite(const ScreenView& screen) override;
+  [[noreturn]] void End(const ProgramEnd& end, const ScreenView& screen) override;
+  void GiveBack() override { givenBack = true; }
 };
 
 // Each byte of `text` as a key with that character code ("\r" is Enter).

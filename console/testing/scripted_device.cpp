@@ -1,15 +1,15 @@
-#include "console/scripted_device.h"
+#include "console/testing/scripted_device.h"
 
 #include <stdexcept>
 
 #include "console/runtime.h"
 
-KeyEvent ScriptedDevice::WaitKey(KeyWait why) {
-  waits.push_back({why, CursorColumn, CursorLine, Screen});
+KeyEvent ScriptedDevice::WaitKey(KeyWait why, const ScreenView& screen) {
+  waits.push_back({why, screen.column, screen.line, screen.grid});
   // A Break, or the end of the script, arrives as Ctrl+Break does.
   if (nextKey == breakBeforeKey || nextKey >= keys.size()) {
     breakBeforeKey = kNever;
-    BreakPending = 1;
+    SignalBreak();
     return {0, 0};
   }
   return keys[nextKey++];
@@ -22,19 +22,20 @@ const ScriptedDevice::Wait& ScriptedDevice::AnswerWait(size_t n) const {
   throw std::out_of_range("no such key-wait prompt");
 }
 
-void ScriptedDevice::AfterWrite() {
-  if (++writes == breakAfterWrites) BreakPending = 1;
+void ScriptedDevice::AfterWrite(const ScreenView&) {
+  if (++writes == breakAfterWrites) SignalBreak();
 }
 
-void ScriptedDevice::End(int code, std::string_view message) {
+void ScriptedDevice::End(const ProgramEnd& end, const ScreenView& screen) {
   ended = true;
-  exitCode = code;
-  endColumn = CursorColumn;
-  endLine = CursorLine;
-  output += message;
+  givenBack = true;
+  exitCode = end.exitCode;
+  endColumn = screen.column;
+  endLine = screen.line;
+  output += end.message;
   ClearFaultFlags();
-  ActiveDevice = nullptr;
-  throw ProgramEnded{code};
+  Console.device = nullptr;
+  throw ProgramEnded{end.exitCode};
 }
 
 std::vector<KeyEvent> Keys(std::string_view text) {
@@ -58,7 +59,7 @@ int RunOnDevice(ScriptedDevice& device, const std::function<void()>& body) {
   } catch (const ProgramEnded& end) {
     return end.exitCode;
   }
-  ActiveDevice = nullptr;
+  Console.device = nullptr;
   return -1;
 }
 
