@@ -61,9 +61,14 @@ test(`${kRuns} random function runs show what the native program shows`, async (
   const page = await openPage(browser, site);
   let session = '';  // the keys since the program last started
   for (let run = 0; run < kRuns; ++run) {
+    // Key by key: a run may end the program before its last key (a number
+    // refused at its first prompt), and a key after an end starts it again.
     const keys = functionRun(random);
-    session += keys;
-    await type(page, keys);
+    for (const key of keys) {
+      session += key;
+      await type(page, key);
+      if ((await handle(page)).state === 'ended') break;
+    }
     const shown = await handle(page);
     const expected = native(session);
     const where = `seed ${seed}, run ${run}, keys ${JSON.stringify(session)}`;
