@@ -398,6 +398,6 @@ test('a picture of an answer screen for the README', async () => {
   // The blinking prompt as shown, whatever the phase when the picture is taken.
   await page.evaluate(() => document.querySelectorAll('#screen .k').forEach((cell) => cell.classList.remove('k')));
   mkdirSync(join(projectDir, 'doc'), { recursive: true });
-  await page.locator('#screen').screenshot({ path: join(projectDir, 'doc/web-answer.png') });
+  await page.locator('#screen').screenshot({ path: join(projectDir, 'doc/web-answer.png'), animations: 'disabled' });
   await page.close();
 });
