@@ -215,8 +215,10 @@ function onKeyDown(event) {
   if (!ready) return;
   // An on-screen keyboard's keys come as the text they type.
   if (event.isComposing || event.key === 'Unidentified' || event.key === 'Process') return;
-  if (isModifier(event)) return;
-  const ctrlOnly = event.ctrlKey && !event.altKey && !event.metaKey;
+  // The PC has no Meta key: with it (Command, the Windows key) the key is the
+  // browser's or the system's, Command+C and Command+V among them.
+  if (isModifier(event) || event.metaKey) return;
+  const ctrlOnly = event.ctrlKey && !event.altKey;
   // Ctrl+V pastes, and the paste types its text.
   if (ctrlOnly && event.code === 'KeyV') return;
   // With text selected, Ctrl+C copies it and reaches no program.

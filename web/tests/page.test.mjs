@@ -285,6 +285,18 @@ describe('the key map', () => {
     await page.close();
   });
 
+  test('a key with Meta is left to the browser', async () => {
+    const page = await openPage(browser, site);
+    const before = await page.evaluate(() => numerava.lastKey);
+    const prevented = await page.evaluate(() => {
+      const event = new KeyboardEvent('keydown', { key: 'a', code: 'KeyA', metaKey: true, bubbles: true, cancelable: true });
+      return !document.getElementById('screen').dispatchEvent(event);
+    });
+    assert.equal(prevented, false);
+    assert.deepEqual(await page.evaluate(() => [numerava.state, numerava.lastKey]), ['key', before]);
+    await page.close();
+  });
+
   test('characters of code page 437 are typed, others dropped', async () => {
     const page = await openPage(browser, site);
     await type(page, 'bf');
