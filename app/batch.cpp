@@ -173,3 +173,10 @@ void BatchEnd(Batch& batch, std::string& out) {
   AnswerLine(batch, out);
   ClearLine(batch.line);
 }
+
+int BatchOfText(std::string_view bytes, std::string& out) {
+  Batch batch;
+  while (!bytes.empty()) bytes.remove_prefix(BatchBytes(batch, bytes, out, static_cast<size_t>(-1)));
+  BatchEnd(batch, out);
+  return batch.status;
+}

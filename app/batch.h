@@ -55,3 +55,7 @@ size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t
 
 // The end of the input: a last line without its LF is answered too.
 void BatchEnd(Batch& batch, std::string& out);
+
+// The whole input at once, held in memory: the answers to `bytes` appended to
+// `out` as BatchBytes and BatchEnd give them. Returns the exit status.
+int BatchOfText(std::string_view bytes, std::string& out);

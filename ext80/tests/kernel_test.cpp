@@ -233,6 +233,9 @@ std::vector<double> Margins() {
 }
 
 TEST(Kernels, HardCasesRoundCorrectlyByBc) {
+#ifdef __EMSCRIPTEN__
+  GTEST_SKIP() << "WebAssembly under Node starts no process: bc cannot be run";
+#endif
   if (std::system("command -v bc >/dev/null 2>&1") != 0) GTEST_SKIP() << "bc is not installed";
   std::vector<double> margins = Margins();
   constexpr size_t kCount = sizeof kHardCases / sizeof kHardCases[0];

@@ -50,7 +50,9 @@ TEST(TextToNumber, BeyondTheRangeIsZeroWithoutAFault) {
     ClearFaultFlags();
     EXPECT_EQ(TextToNumber(ShortText::From(text)), 0) << text;
     EXPECT_EQ(RaisedFaultFlags(), 0u) << text;
+#ifdef FE_INVALID  // not where the C library keeps no such flags (WebAssembly)
     EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), 0) << text;
+#endif
   }
   // The whole of a long text is read: 255 characters, the last a digit.
   std::string longest = "1" + std::string(253, '0') + "7";

@@ -76,6 +76,9 @@ TEST(ParseNumberText, SignedZeroAndTheEdgesOfTheRange) {
 }
 
 TEST(ParseNumberText, LeavesNoFlagRaised) {
+#ifndef FE_INVALID
+  GTEST_SKIP() << "the C library keeps no floating-point exception flags on this target";
+#else
   for (const char* text : {"1e4998", "1.2e4932", "1e-4998", "1e-4940", "0.1"}) {
     // Cleared first: what ran before may have left a flag (the test
     // framework does, the inexact one, when built with libc++).
@@ -85,6 +88,7 @@ TEST(ParseNumberText, LeavesNoFlagRaised) {
     // operand flag, which is no fault.
     EXPECT_EQ(std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT), 0) << text;
   }
+#endif
 }
 
 TEST(ScanWhole, ValuesStopsAndFailures) {
