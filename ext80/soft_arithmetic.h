@@ -79,10 +79,14 @@ constexpr bool EitherUnsupported(Ext80Parts a, Ext80Parts b) { return IsUnsuppor
 
 inline constexpr Result kInvalid = {kDefaultNaN, kFlagInvalid};
 
+// An encoding the type never makes: unsupported, or a pseudo-denormal. One
+// test for both, so that the common path pays for one branch.
+constexpr bool IsNonCanonical(Ext80Parts a) { return (FieldOf(a) != 0) != ((a.significand & kTopBit) != 0); }
+
 // A pseudo-denormal (field 0 with the integer bit set) is the normal number
 // of field 1 with the same significand; every other encoding is itself.
 constexpr Ext80Parts Canonical(Ext80Parts a) {
-  if (FieldOf(a) == 0 && (a.significand & kTopBit) != 0) [[unlikely]] a.signAndExponent |= 1;
+  if (FieldOf(a) == 0 && (a.significand & kTopBit) != 0) a.signAndExponent |= 1;
   return a;
 }
 
@@ -268,9 +272,11 @@ constexpr Ext80Parts FromMagnitude(bool sign, uint64_t magnitude) {
 
 // a + b with b's sign flipped when `negateB`.
 constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
-  if (EitherUnsupported(a, b)) [[unlikely]] return kInvalid;
-  a = Canonical(a);
-  b = Canonical(b);
+  if (IsNonCanonical(a) || IsNonCanonical(b)) [[unlikely]] {
+    if (EitherUnsupported(a, b)) return kInvalid;
+    a = Canonical(a);
+    b = Canonical(b);
+  }
   bool signA = SignOf(a), signB = SignOf(b) != negateB;
   if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
@@ -416,12 +422,14 @@ constexpr Result SquareRoot(Ext80Parts a) {
 // signalling one or an unsupported encoding; -0 equals +0.
 constexpr Comparison Compare(Ext80Parts a, Ext80Parts b) {
   using namespace detail;
-  if (EitherUnsupported(a, b)) [[unlikely]] return {Order::Unordered, kFlagInvalid};
+  if (IsNonCanonical(a) || IsNonCanonical(b)) [[unlikely]] {
+    if (EitherUnsupported(a, b)) return {Order::Unordered, kFlagInvalid};
+    a = Canonical(a);
+    b = Canonical(b);
+  }
   if (IsNaN(a) || IsNaN(b)) [[unlikely]] {
     return {Order::Unordered, (IsSignalling(a) || IsSignalling(b)) ? kFlagInvalid : 0u};
   }
-  a = Canonical(a);
-  b = Canonical(b);
   if (IsZero(a) && IsZero(b)) return {Order::Equal, 0};
   bool signA = SignOf(a), signB = SignOf(b);
   if (signA != signB) return {signA ? Order::Less : Order::Greater, 0};
@@ -481,8 +489,10 @@ constexpr Result RoundToIntegral(Ext80Parts a) { return detail::ToIntegral(a, tr
 // an unsupported encoding into the default NaN twice, invalid.
 constexpr SplitResult Split(Ext80Parts a) {
   using namespace detail;
-  if (IsUnsupported(a)) return {kDefaultNaN, kDefaultNaN, kFlagInvalid};
-  a = Canonical(a);
+  if (IsNonCanonical(a)) [[unlikely]] {
+    if (IsUnsupported(a)) return {kDefaultNaN, kDefaultNaN, kFlagInvalid};
+    a = Canonical(a);
+  }
   bool sign = SignOf(a);
   if (IsNaN(a)) {
     Result quiet = QuietNaN(a);

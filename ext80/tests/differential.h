@@ -125,7 +125,7 @@ inline std::string Difference(Operation op, Ext80Parts a, Ext80Parts b, int scal
       return IntegerDifference(soft::ToInt64Rounded(a), X87ToInt64(a, true));
     case Operation::kSplit: {
       soft::SplitResult s = soft::Split(a);
-      HardSplit h = X87SplitBySteps(a);
+      HardSplit h = X87SplitByInstructions(a);
       if (Same(s.whole, h.whole) && Same(s.fraction, h.fraction) && s.flags == h.flags) return "";
       return "software " + Hex(s.whole) + " + " + Hex(s.fraction) + " flags " + Flags(s.flags) + ", x87 " +
              Hex(h.whole) + " + " + Hex(h.fraction) + " flags " + Flags(h.flags);

@@ -314,7 +314,7 @@ TEST(SoftCasesOnX87, CompareSplitAndScaleCases) {
     EXPECT_TRUE(h.order == c.order && h.flags == c.flags) << c.what;
   }
   for (const auto& c : soft_cases::kSplitCases) {
-    HardSplit h = X87SplitBySteps(c.a);
+    HardSplit h = X87SplitByInstructions(c.a);
     EXPECT_TRUE(Same(h.whole, c.whole) && Same(h.fraction, c.fraction) && h.flags == c.flags)
         << c.what << ": x87 " << Hex(h.whole) << " + " << Hex(h.fraction) << " flags " << h.flags;
     // modfl agrees where it reads the fields as the x87 does: canonical encodings.

@@ -167,9 +167,10 @@ inline HardDouble X87ToDouble(Ext80Parts a) {
 }
 
 // The whole part by frndint under chop and the fraction as x minus it, which
-// is exact, with the sign of x: the split as the x87's own steps give it, for
-// any encoding (modfl, in the C library, reads the fields as it likes).
-inline HardSplit X87SplitBySteps(Ext80Parts a) {
+// is exact, with the sign of x: the split as the x87's own instructions give
+// it, for any encoding (modfl, in the C library, reads the fields as it
+// likes).
+inline HardSplit X87SplitByInstructions(Ext80Parts a) {
   Hard whole = X87RoundToIntegral(a, kTowardZero);
   if ((whole.value.signAndExponent & kExponentField) == kExponentField && whole.value.significand != kIntegerBit) {
     return {whole.value, whole.value, whole.flags};  // a NaN, twice
