@@ -21,9 +21,6 @@ enum class Reading : uint8_t {
   WholeNumber,  // ReadWholeNumber: the same for a 32-bit whole number
 };
 
-// The line editor's limit, which every prompt's text lies within.
-constexpr int kLineEditorLimit = 126;
-
 struct Prompt {
   std::string_view name;  // as the command line's messages name it: "X", "BASE"
   Reading reading;

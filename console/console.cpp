@@ -9,7 +9,6 @@ ConsoleState Console;
 namespace {
 
 constexpr int kOutputBufferSize = static_cast<int>(OutputBuffer{}.bytes.size());
-constexpr int kLineLimit = 126;
 
 }  // namespace
 
@@ -235,7 +234,7 @@ void CollectLine() {
         Console.KeyboardLine.end = typed + 2;
         return;
       default:
-        if (c < 32 || typed == kLineLimit) break;
+        if (c < 32 || typed == kLineEditorLimit) break;
         buf[typed++] = c;
         PutConsoleChar(c);
         recallLimit = std::max(recallLimit, typed);

@@ -23,10 +23,13 @@ struct ShortText {
   }
 };
 
-// One typed line: at most 126 characters, then CR and LF. Bytes past `end`
-// keep what earlier lines left: the template of the recall keys.
+// The most characters the line editor takes in one line.
+constexpr int kLineEditorLimit = 126;
+
+// One typed line: at most kLineEditorLimit characters, then CR and LF. Bytes
+// past `end` keep what earlier lines left: the template of the recall keys.
 struct KeyboardLineBuffer {
-  std::array<uint8_t, 128> bytes{};
+  std::array<uint8_t, kLineEditorLimit + 2> bytes{};
   int read = 0;
   int end = 0;
 };
