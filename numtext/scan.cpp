@@ -136,6 +136,13 @@ QuietExt80 WideMantissa(const uint8_t* p, const uint8_t* end) {
   return m;
 }
 
+// The value of a mantissa over 19 digits, or one scaled beyond 10^4096 (or
+// below 10^-4096), by the general scaling: kept out of the scan's way.
+[[gnu::noinline]] Ext80Parts GeneralValue(bool wide, uint64_t whole, const uint8_t* mantissa,
+                                          const uint8_t* mantissaEnd, int k) {
+  return ScaleSteps(wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole), k).parts;
+}
+
 // A scan's outcome on the fields, for ScanDecimal and ParseNumberText to
 // put in their results.
 struct Scanned {
@@ -145,7 +152,7 @@ struct Scanned {
 };
 
 // ScanDecimal over [p, end), `start` beginning the run that holds it.
-inline Scanned Scan(const uint8_t* start, const uint8_t* p, const uint8_t* end) {
+[[gnu::always_inline]] inline Scanned Scan(const uint8_t* start, const uint8_t* p, const uint8_t* end) {
   auto fail = [&] { return Scanned{{}, p, true}; };
   if (p == end) return fail();
   // The sign.
@@ -183,7 +190,7 @@ inline Scanned Scan(const uint8_t* start, const uint8_t* p, const uint8_t* end) 
   if (!wide && whole != 0 && k >= -4096 && k <= 4096) {
     value = ScaledWhole(whole, k);
   } else if (wide || whole != 0) {
-    value = ScaleSteps(wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole), k).parts;
+    value = GeneralValue(wide, whole, mantissa, mantissaEnd, k);
     // An overflow fails the scan.
     if ((value.signAndExponent & kExponentField) == kExponentField) return fail();
   }
