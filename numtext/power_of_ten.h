@@ -68,36 +68,6 @@ inline constexpr auto kFirstTenPowers = [] {
   return first;
 }();
 
-// For each worked-out power's significand d, floor((2^128 - 1) / d) - 2^64:
-// the reciprocal that turns a division by d into two multiplications.
-inline constexpr auto kFirstTenPowerInverses = [] {
-  std::array<uint64_t, kWorkedOutPowers> inverses{};
-  for (unsigned n = 0; n < kWorkedOutPowers; ++n) {
-    inverses[n] = static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / kFirstTenPowers[n].parts.significand);
-  }
-  return inverses;
-}();
-
-// (high:low) / d for high < d and d's top bit set, by the reciprocal of d:
-// the estimate from the high word is at most one below or above the
-// quotient, and the low word of the remainder tells which. (Division by an
-// invariant integer, as Moller and Granlund give it.)
-constexpr soft::detail::QuotientRemainder DivideByInverse(uint64_t high, uint64_t low, uint64_t d, uint64_t inverse) {
-  unsigned __int128 estimate = static_cast<unsigned __int128>(inverse) * high +
-                               (static_cast<unsigned __int128>(high + 1) << 64 | low);
-  uint64_t quotient = static_cast<uint64_t>(estimate >> 64);
-  uint64_t remainder = low - quotient * d;
-  if (remainder > static_cast<uint64_t>(estimate)) {
-    --quotient;
-    remainder += d;
-  }
-  if (remainder >= d) [[unlikely]] {
-    ++quotient;
-    remainder -= d;
-  }
-  return {quotient, remainder};
-}
-
 // P for any magnitude up to 4096. Past the worked-out ones the products of
 // the low seven bits are already made, in the same order, so only the table
 // values of the higher bits (from 10^128 on) are left to multiply.
@@ -156,18 +126,14 @@ constexpr Unrounded ProductOf(uint64_t significand, int field, Ext80Parts power)
   return {static_cast<uint64_t>(product >> 64), static_cast<uint64_t>(product), exponent};
 }
 
-// A quotient by the power of `magnitude`: by its reciprocal where that is
-// worked out.
-constexpr Unrounded QuotientOf(uint64_t significand, int field, Ext80Parts power, unsigned magnitude) {
+constexpr Unrounded QuotientOf(uint64_t significand, int field, Ext80Parts power) {
   using namespace soft::detail;
   // 64 quotient bits from one 128-by-64 division, as the full division takes
   // them.
   bool below = significand < power.significand;
   uint64_t high = below ? significand : significand >> 1;
   uint64_t low = below ? 0 : significand << 63;
-  QuotientRemainder qr = magnitude < kWorkedOutPowers
-                             ? DivideByInverse(high, low, power.significand, kFirstTenPowerInverses[magnitude])
-                             : Divide128(high, low, power.significand);
+  QuotientRemainder qr = Divide128(high, low, power.significand);
   uint64_t other = power.significand - qr.remainder;
   int side = (qr.remainder > other) - (qr.remainder < other);
   return {qr.quotient, ExtraOfRemainder(qr.remainder == 0, side),
@@ -201,9 +167,8 @@ constexpr Ext80Parts ScaledWhole(uint64_t m, int k) {
   uint64_t significand = m << shift;
   int field = kExponentBias + 63 - shift;
   if (k == 0) return {significand, static_cast<uint16_t>(field)};
-  unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
-  Ext80Parts power = TenPower(magnitude).parts;
-  return Rounded(k > 0 ? ProductOf(significand, field, power) : QuotientOf(significand, field, power, magnitude));
+  Ext80Parts power = TenPower(static_cast<unsigned>(k < 0 ? -k : k)).parts;
+  return Rounded(k > 0 ? ProductOf(significand, field, power) : QuotientOf(significand, field, power));
 }
 
 // The positive normal value x scaled by 10^k (|k| up to 4096) as ScaleSteps
@@ -211,10 +176,9 @@ constexpr Ext80Parts ScaledWhole(uint64_t m, int k) {
 // whose results lie between 10^16 and 10^19.
 constexpr uint64_t ScaledToWhole(Ext80Parts x, int k) {
   if (k == 0) return WholeOf({x.significand, 0, x.signAndExponent});
-  unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
-  Ext80Parts power = TenPower(magnitude).parts;
+  Ext80Parts power = TenPower(static_cast<unsigned>(k < 0 ? -k : k)).parts;
   return WholeOf(k > 0 ? ProductOf(x.significand, x.signAndExponent, power)
-                       : QuotientOf(x.significand, x.signAndExponent, power, magnitude));
+                       : QuotientOf(x.significand, x.signAndExponent, power));
 }
 
 // y / 10 as the Ext80 division rounds it, then rounded to a whole number,
