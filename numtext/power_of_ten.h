@@ -3,7 +3,7 @@
 // bits as the x87 would give, and no fault flag raised anywhere.
 //
 // Two forms give the same bits: the general one over any value (QuietExt80
-// and ScaleSteps), and narrower ones for what the conversions mostly do, a
+// and ScaleByTable), and narrower ones for what the conversions mostly do, a
 // whole number or a normal value scaled by at most 10^4096, where the one
 // product or quotient is known to stay normal and is rounded in integers
 // without the special cases of a full operation.
@@ -51,7 +51,7 @@ inline constexpr int32_t kSmallTenPowers[8] = {1, 10, 100, 1000, 10000, 100000, 
 // The power P for |k| = magnitude (0 to 4096): the exact small power, then
 // the table values of the set bits of |k| div 8, lowest first, each product
 // rounded.
-constexpr QuietExt80 PowerSteps(unsigned magnitude) {
+constexpr QuietExt80 PowerByTable(unsigned magnitude) {
   QuietExt80 p = QuietOf(static_cast<uint64_t>(kSmallTenPowers[magnitude & 7]));
   for (unsigned bits = magnitude >> 3, i = 0; bits != 0; bits >>= 1, ++i) {
     if (bits & 1) p = p * QuietExt80{kTenPowers[i]};
@@ -64,7 +64,7 @@ constexpr QuietExt80 PowerSteps(unsigned magnitude) {
 constexpr unsigned kWorkedOutPowers = 128;
 inline constexpr auto kFirstTenPowers = [] {
   std::array<QuietExt80, kWorkedOutPowers> first{};
-  for (unsigned n = 0; n < kWorkedOutPowers; ++n) first[n] = PowerSteps(n);
+  for (unsigned n = 0; n < kWorkedOutPowers; ++n) first[n] = PowerByTable(n);
   return first;
 }();
 
@@ -84,7 +84,7 @@ constexpr QuietExt80 TenPower(unsigned magnitude) {
 // rounded on its own, in this order, so the result may be a little off the
 // correctly rounded one; the output and the input side agree because both
 // use it.
-constexpr QuietExt80 ScaleSteps(QuietExt80 v, int k) {
+constexpr QuietExt80 ScaleByTable(QuietExt80 v, int k) {
   // At most one multiplication or division by the largest power brings |k|
   // to 4096 or less.
   if (k > 4096) {
@@ -160,7 +160,7 @@ constexpr uint64_t WholeOf(Unrounded u) {
   return soft::detail::RoundsUp(whole, rest) ? whole + 1 : whole;
 }
 
-// m x 10^k as ScaleSteps gives it for the whole number m >= 1 and |k| up to
+// m x 10^k as ScaleByTable gives it for the whole number m >= 1 and |k| up to
 // 4096: then the result is always normal.
 constexpr Ext80Parts ScaledWhole(uint64_t m, int k) {
   int shift = std::countl_zero(m);
@@ -171,7 +171,7 @@ constexpr Ext80Parts ScaledWhole(uint64_t m, int k) {
   return Rounded(k > 0 ? ProductOf(significand, field, power) : QuotientOf(significand, field, power));
 }
 
-// The positive normal value x scaled by 10^k (|k| up to 4096) as ScaleSteps
+// The positive normal value x scaled by 10^k (|k| up to 4096) as ScaleByTable
 // gives it, then rounded to a whole number: for the formatter's scalings,
 // whose results lie between 10^16 and 10^19.
 constexpr uint64_t ScaledToWhole(Ext80Parts x, int k) {

@@ -140,7 +140,7 @@ QuietExt80 WideMantissa(const uint8_t* p, const uint8_t* end) {
 // below 10^-4096), by the general scaling: kept out of the scan's way.
 [[gnu::noinline]] Ext80Parts GeneralValue(bool wide, uint64_t whole, const uint8_t* mantissa,
                                           const uint8_t* mantissaEnd, int k) {
-  return ScaleSteps(wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole), k).parts;
+  return ScaleByTable(wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole), k).parts;
 }
 
 // A scan's outcome on the fields, for ScanDecimal and ParseNumberText to

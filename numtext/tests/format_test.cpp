@@ -292,7 +292,7 @@ TEST(PowerOfTenTable, EachValueIsTheNearestToTheExactPower) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(static_cast<Ext80>(kSmallTenPowers[i]), NearestExt80(PowerOfTen(i)));
 }
 
-TEST(ScaleByPowerOfTen, StepsAndRoundings) {
+TEST(ScaleByPowerOfTen, PowersAndRoundings) {
   // Up to 10^27 every power is exact, so each scaling is one correct rounding:
   // a division for negative k, never a multiplication by a reciprocal.
   Ext80 exact = 1;
@@ -302,7 +302,7 @@ TEST(ScaleByPowerOfTen, StepsAndRoundings) {
       ASSERT_EQ(ScaleByPowerOfTen(v, -k), v / exact) << k;
     }
   }
-  // Beyond 4096 one step of 10^4096 first, then the rest.
+  // Beyond 4096 one multiplication or division by 10^4096 first, then the rest.
   EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e-4000_ext80, 8192), 15).View(), " 1.00000000000000E+4192");
   EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e4000_ext80, -8192), 15).View(), " 1.00000000000000E-4192");
   EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4096), Ext80::FromParts(kTenPowers[9]));

@@ -73,7 +73,7 @@ void CheckGeneralScaling() {
     int k = static_cast<int>(random() % 16385) - 8192;
     if (i % 2) k /= 64;
     Ext80Parts expected = reference::PartsOf(reference::Scaled(reference::Of<Real>(v), k));
-    ASSERT_EQ(Hex(ScaleSteps({v}, k).parts), Hex(expected)) << Hex(v) << " x 10^" << k;
+    ASSERT_EQ(Hex(ScaleByTable({v}, k).parts), Hex(expected)) << Hex(v) << " x 10^" << k;
   }
 }
 

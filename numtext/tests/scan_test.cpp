@@ -1,5 +1,5 @@
 // Decimal scanning of text already read: positions of failure, the whole
-// number syntax, the exact steps of the value, and the round trip through the
+// number syntax, the exact roundings of the value, and the round trip through the
 // 23-character answer form.
 #include <gtest/gtest.h>
 
