@@ -203,9 +203,11 @@ void CheckAgainstReference() {
     for (Ext80 x : {power, NextTowardZero(power), NextAwayFromZero(power)}) check(x.Parts(), 15);
   }
   // Zeros, denormals, the ends of the range, infinities and NaNs.
-  for (Ext80Parts x : {Ext80Parts{0, 0}, Ext80Parts{0, kSignBit}, Ext80Parts{1, 0}, Ext80Parts{kIntegerBit - 1, kSignBit},
-                       Ext80Parts{kIntegerBit, 1}, Ext80Parts{~uint64_t{0}, 0x7FFE}, Ext80Parts{kIntegerBit, kExponentField},
-                       Ext80Parts{kIntegerBit | 1, kExponentField | kSignBit}}) {
+  const Ext80Parts edges[] = {
+      {0, 0}, {0, kSignBit}, {1, 0}, {kIntegerBit - 1, kSignBit}, {kIntegerBit, 1}, {~uint64_t{0}, 0x7FFE},
+      {kIntegerBit, kExponentField}, {kIntegerBit | 1, kExponentField | kSignBit},
+  };
+  for (Ext80Parts x : edges) {
     for (int digits = 2; digits <= 18; ++digits) check(x, digits);
   }
 }

@@ -212,7 +212,8 @@ void CheckAgainstReference() {
     text += after[random() % 8];
     std::vector<uint8_t> run(text.begin(), text.end());
     DecimalScan scan = ScanDecimal(run.data(), static_cast<int>(run.size()));
-    Ext80Parts expected = reference::Decimal<Real>(sign == 2, whole + fraction, static_cast<int>(fraction.size()), exponent);
+    Ext80Parts expected =
+        reference::Decimal<Real>(sign == 2, whole + fraction, static_cast<int>(fraction.size()), exponent);
     bool overflow = (expected.signAndExponent & kExponentField) == kExponentField;
     if (exponent < -4998 || exponent > 4998 || overflow) {
       ASSERT_TRUE(scan.failed) << text;
