@@ -3,6 +3,7 @@
 // a six-byte real (about 1e-38 to 1e38), both signs, full 64-bit significands.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/cycle.h"
 #include "bench/native.h"
 #include "numtext/number_text.h"
 
@@ -82,5 +84,58 @@ void BM_Strtold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Strtold);
+
+// The batch's arguments: six decimals in [-10, 10], as "sine X" lines have
+// them.
+const std::vector<std::string>& ShortTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::mt19937_64 random(20261223);
+    std::vector<std::string> t;
+    char text[16];
+    for (size_t i = 0; i < kArguments; ++i) {
+      std::snprintf(text, sizeof text, "%.6f", static_cast<double>(random() % 20000001) / 1000000 - 10);
+      t.emplace_back(text);
+    }
+    return t;
+  }();
+  return texts;
+}
+
+void BM_ParseSixDecimals(benchmark::State& state) {
+  std::vector<ShortText> texts;
+  for (const auto& t : ShortTexts()) texts.push_back(ShortText::From(t));
+  Run(state, texts, [](const ShortText& text) { return ParseNumberText(text); });
+}
+BENCHMARK(BM_ParseSixDecimals);
+
+void BM_StrtoldSixDecimals(benchmark::State& state) {
+  Run(state, ShortTexts(), [](const std::string& text) { return std::strtold(text.c_str(), nullptr); });
+}
+BENCHMARK(BM_StrtoldSixDecimals);
+
+// Whole numbers of every length, both signs.
+const std::vector<int32_t>& Wholes() {
+  static const std::vector<int32_t> wholes = [] {
+    std::mt19937_64 random(1755);
+    std::vector<int32_t> w;
+    for (size_t i = 0; i < kArguments; ++i) {
+      w.push_back(static_cast<int32_t>(static_cast<uint32_t>(random()) >> (random() % 32)) * (random() & 1 ? -1 : 1));
+    }
+    return w;
+  }();
+  return wholes;
+}
+
+void BM_FormatWhole(benchmark::State& state) { Run(state, Wholes(), FormatWhole); }
+BENCHMARK(BM_FormatWhole);
+
+void BM_SnprintfWhole(benchmark::State& state) {
+  Run(state, Wholes(), [](int32_t n) {
+    std::array<char, 16> text;
+    std::snprintf(text.data(), text.size(), "%d", n);
+    return text;
+  });
+}
+BENCHMARK(BM_SnprintfWhole);
 
 }  // namespace

@@ -51,11 +51,11 @@ void PutWord(char* out, uint64_t chars) { std::memcpy(out, &chars, 8); }
 // y rounded to a whole number, nearest, ties to even; 1 <= y < 2^64.
 uint64_t WholeNearest(QuietExt80 y) { return WholeBelow2To64(soft::RoundToIntegral(y.parts).value); }
 
-// The magnitude x (normal) scaled by 10^k and rounded to a whole number:
-// beyond 10^4096, where a first step by the table's largest value comes
-// before the power, by the general scaling.
+// The magnitude x (normal) scaled by 10^k and rounded to a whole number;
+// beyond 10^4096, where a product or quotient by the table's largest value
+// comes before the power, by the general scaling.
 uint64_t ScaledMagnitude(Ext80Parts x, int k) {
-  if (k > 4096 || k < -4096) [[unlikely]] return WholeNearest(ScaleSteps({x}, k));
+  if (k > 4096 || k < -4096) [[unlikely]] return WholeNearest(ScaleByTable({x}, k));
   return ScaledToWhole(x, k);
 }
 
@@ -76,7 +76,7 @@ void WriteRightAligned(std::string_view text, int16_t width) {
 
 Ext80 ScaleByPowerOfTen(Ext80 value, int16_t k) {
   if (k == 0) return value;
-  return Ext80::FromParts(ScaleSteps({value.Parts()}, k).parts);
+  return Ext80::FromParts(ScaleByTable({value.Parts()}, k).parts);
 }
 
 int16_t DigitsForWidth(int16_t width) {

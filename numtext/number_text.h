@@ -12,7 +12,8 @@
 #include "console/runtime.h"
 
 // A short text built in place, so that formatting never touches the heap.
-// The longest text made here has 26 characters.
+// The longest text made here has 26 characters; what lies past `length` is
+// no part of it.
 struct NumberText {
   std::array<char, 32> chars{};
   uint8_t length = 0;

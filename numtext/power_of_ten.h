@@ -3,7 +3,7 @@
 // bits as the x87 would give, and no fault flag raised anywhere.
 //
 // Two forms give the same bits: the general one over any value (QuietExt80
-// and ScaleSteps), and narrower ones for what the conversions mostly do, a
+// and ScaleByTable), and narrower ones for what the conversions mostly do, a
 // whole number or a normal value scaled by at most 10^4096, where the one
 // product or quotient is known to stay normal and is rounded in integers
 // without the special cases of a full operation.
@@ -51,7 +51,7 @@ inline constexpr int32_t kSmallTenPowers[8] = {1, 10, 100, 1000, 10000, 100000, 
 // The power P for |k| = magnitude (0 to 4096): the exact small power, then
 // the table values of the set bits of |k| div 8, lowest first, each product
 // rounded.
-constexpr QuietExt80 PowerSteps(unsigned magnitude) {
+constexpr QuietExt80 PowerByTable(unsigned magnitude) {
   QuietExt80 p = QuietOf(static_cast<uint64_t>(kSmallTenPowers[magnitude & 7]));
   for (unsigned bits = magnitude >> 3, i = 0; bits != 0; bits >>= 1, ++i) {
     if (bits & 1) p = p * QuietExt80{kTenPowers[i]};
@@ -64,39 +64,9 @@ constexpr QuietExt80 PowerSteps(unsigned magnitude) {
 constexpr unsigned kWorkedOutPowers = 128;
 inline constexpr auto kFirstTenPowers = [] {
   std::array<QuietExt80, kWorkedOutPowers> first{};
-  for (unsigned n = 0; n < kWorkedOutPowers; ++n) first[n] = PowerSteps(n);
+  for (unsigned n = 0; n < kWorkedOutPowers; ++n) first[n] = PowerByTable(n);
   return first;
 }();
-
-// For each worked-out power's significand d, floor((2^128 - 1) / d) - 2^64:
-// the reciprocal that turns a division by d into two multiplications.
-inline constexpr auto kFirstTenPowerInverses = [] {
-  std::array<uint64_t, kWorkedOutPowers> inverses{};
-  for (unsigned n = 0; n < kWorkedOutPowers; ++n) {
-    inverses[n] = static_cast<uint64_t>(~static_cast<unsigned __int128>(0) / kFirstTenPowers[n].parts.significand);
-  }
-  return inverses;
-}();
-
-// (high:low) / d for high < d and d's top bit set, by the reciprocal of d:
-// the estimate from the high word is at most one below or above the
-// quotient, and the low word of the remainder tells which. (Division by an
-// invariant integer, as Moller and Granlund give it.)
-constexpr soft::detail::QuotientRemainder DivideByInverse(uint64_t high, uint64_t low, uint64_t d, uint64_t inverse) {
-  unsigned __int128 estimate = static_cast<unsigned __int128>(inverse) * high +
-                               (static_cast<unsigned __int128>(high + 1) << 64 | low);
-  uint64_t quotient = static_cast<uint64_t>(estimate >> 64);
-  uint64_t remainder = low - quotient * d;
-  if (remainder > static_cast<uint64_t>(estimate)) {
-    --quotient;
-    remainder += d;
-  }
-  if (remainder >= d) [[unlikely]] {
-    ++quotient;
-    remainder -= d;
-  }
-  return {quotient, remainder};
-}
 
 // P for any magnitude up to 4096. Past the worked-out ones the products of
 // the low seven bits are already made, in the same order, so only the table
@@ -114,7 +84,7 @@ constexpr QuietExt80 TenPower(unsigned magnitude) {
 // rounded on its own, in this order, so the result may be a little off the
 // correctly rounded one; the output and the input side agree because both
 // use it.
-constexpr QuietExt80 ScaleSteps(QuietExt80 v, int k) {
+constexpr QuietExt80 ScaleByTable(QuietExt80 v, int k) {
   // At most one multiplication or division by the largest power brings |k|
   // to 4096 or less.
   if (k > 4096) {
@@ -156,18 +126,14 @@ constexpr Unrounded ProductOf(uint64_t significand, int field, Ext80Parts power)
   return {static_cast<uint64_t>(product >> 64), static_cast<uint64_t>(product), exponent};
 }
 
-// A quotient by the power of `magnitude`: by its reciprocal where that is
-// worked out.
-constexpr Unrounded QuotientOf(uint64_t significand, int field, Ext80Parts power, unsigned magnitude) {
+constexpr Unrounded QuotientOf(uint64_t significand, int field, Ext80Parts power) {
   using namespace soft::detail;
   // 64 quotient bits from one 128-by-64 division, as the full division takes
   // them.
   bool below = significand < power.significand;
   uint64_t high = below ? significand : significand >> 1;
   uint64_t low = below ? 0 : significand << 63;
-  QuotientRemainder qr = magnitude < kWorkedOutPowers
-                             ? DivideByInverse(high, low, power.significand, kFirstTenPowerInverses[magnitude])
-                             : Divide128(high, low, power.significand);
+  QuotientRemainder qr = Divide128(high, low, power.significand);
   uint64_t other = power.significand - qr.remainder;
   int side = (qr.remainder > other) - (qr.remainder < other);
   return {qr.quotient, ExtraOfRemainder(qr.remainder == 0, side),
@@ -194,27 +160,25 @@ constexpr uint64_t WholeOf(Unrounded u) {
   return soft::detail::RoundsUp(whole, rest) ? whole + 1 : whole;
 }
 
-// m x 10^k as ScaleSteps gives it for the whole number m >= 1 and |k| up to
+// m x 10^k as ScaleByTable gives it for the whole number m >= 1 and |k| up to
 // 4096: then the result is always normal.
 constexpr Ext80Parts ScaledWhole(uint64_t m, int k) {
   int shift = std::countl_zero(m);
   uint64_t significand = m << shift;
   int field = kExponentBias + 63 - shift;
   if (k == 0) return {significand, static_cast<uint16_t>(field)};
-  unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
-  Ext80Parts power = TenPower(magnitude).parts;
-  return Rounded(k > 0 ? ProductOf(significand, field, power) : QuotientOf(significand, field, power, magnitude));
+  Ext80Parts power = TenPower(static_cast<unsigned>(k < 0 ? -k : k)).parts;
+  return Rounded(k > 0 ? ProductOf(significand, field, power) : QuotientOf(significand, field, power));
 }
 
-// The positive normal value x scaled by 10^k (|k| up to 4096) as ScaleSteps
+// The positive normal value x scaled by 10^k (|k| up to 4096) as ScaleByTable
 // gives it, then rounded to a whole number: for the formatter's scalings,
 // whose results lie between 10^16 and 10^19.
 constexpr uint64_t ScaledToWhole(Ext80Parts x, int k) {
   if (k == 0) return WholeOf({x.significand, 0, x.signAndExponent});
-  unsigned magnitude = static_cast<unsigned>(k < 0 ? -k : k);
-  Ext80Parts power = TenPower(magnitude).parts;
+  Ext80Parts power = TenPower(static_cast<unsigned>(k < 0 ? -k : k)).parts;
   return WholeOf(k > 0 ? ProductOf(x.significand, x.signAndExponent, power)
-                       : QuotientOf(x.significand, x.signAndExponent, power, magnitude));
+                       : QuotientOf(x.significand, x.signAndExponent, power));
 }
 
 // y / 10 as the Ext80 division rounds it, then rounded to a whole number,

@@ -4,8 +4,8 @@
 
 namespace {
 
-// Steps 1 and 2: blanks, CR and LF are passed over, across lines; then the
-// token up to the next code 32 or below. The first `capacity` characters go
+// Blanks, CR and LF are passed over, across lines; then the token is read
+// up to the next code 32 or below. The first `capacity` characters go
 // into `token`; the rest of a longer token is consumed and ignored.
 int ReadToken(uint8_t* token, int capacity) {
   while (PeekInputChar() <= ' ') TakeInputChar();
@@ -22,14 +22,14 @@ auto ReadScanned(Scan (*scan)(const uint8_t*, int)) -> decltype(Scan::value) {
   if (RunTime.PendingIoError != 0) return 0;
   uint8_t token[Capacity];
   Scan scanned = scan(token, ReadToken(token, Capacity));
-  // Step 3: only a scan that succeeds and uses the whole token is a number.
+  // Only a scan that succeeds and uses the whole token is a number.
   decltype(Scan::value) value = 0;
   if (!scanned.failed && scanned.left == 0) {
     value = scanned.value;
   } else {
     RunTime.PendingIoError = kErrorBadNumber;
   }
-  // Step 4; it consumes nothing while an error is pending.
+  // The rest of the line is discarded; nothing while an error is pending.
   FinishInputLine();
   return value;
 }

@@ -41,9 +41,10 @@ struct DigitRun {
 };
 
 DigitRun LeadingDigits(uint64_t chars) {
-  // The top bit of every byte from the first that is not a digit is set:
-  // below '0' the subtraction borrows, above '9' the addition reaches 0x80.
-  // Bytes after it may show anything, as the borrow or carry runs on.
+  // The top bit of the first byte that is not a digit is set: below '0' by
+  // the subtraction's borrow, above '9' by the addition (or, from 0xBA on,
+  // by the subtraction). The bytes before it are digits and pass neither
+  // borrow nor carry on; those after it may show anything.
   uint64_t beyond = ((chars + 0x4646464646464646) | (chars - 0x3030303030303030)) & 0x8080808080808080;
   int count = beyond == 0 ? 8 : std::countr_zero(beyond) >> 3;
   if (count == 0) return {0, 0};
@@ -57,7 +58,8 @@ DigitRun LeadingDigits(uint64_t chars) {
 
 // The decimal digits from p on appended to `whole` (which wraps after 19
 // digits; the callers count them): where they stop.
-[[gnu::always_inline]] inline const uint8_t* AddDigits(const uint8_t* start, const uint8_t* p, const uint8_t* end, uint64_t& whole) {
+[[gnu::always_inline]] inline const uint8_t* AddDigits(const uint8_t* start, const uint8_t* p, const uint8_t* end,
+                                                       uint64_t& whole) {
   for (uint64_t chars; LoadEight(start, p, end, chars);) {
     DigitRun run = LeadingDigits(chars);
     whole = whole * kEightPowers[run.count] + run.value;
@@ -136,6 +138,13 @@ QuietExt80 WideMantissa(const uint8_t* p, const uint8_t* end) {
   return m;
 }
 
+// The value of a mantissa over 19 digits, or one scaled beyond 10^4096 (or
+// below 10^-4096), by the general scaling: kept out of the scan's way.
+[[gnu::noinline]] Ext80Parts GeneralValue(bool wide, uint64_t whole, const uint8_t* mantissa,
+                                          const uint8_t* mantissaEnd, int k) {
+  return ScaleByTable(wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole), k).parts;
+}
+
 // A scan's outcome on the fields, for ScanDecimal and ParseNumberText to
 // put in their results.
 struct Scanned {
@@ -145,7 +154,7 @@ struct Scanned {
 };
 
 // ScanDecimal over [p, end), `start` beginning the run that holds it.
-inline Scanned Scan(const uint8_t* start, const uint8_t* p, const uint8_t* end) {
+[[gnu::always_inline]] inline Scanned Scan(const uint8_t* start, const uint8_t* p, const uint8_t* end) {
   auto fail = [&] { return Scanned{{}, p, true}; };
   if (p == end) return fail();
   // The sign.
@@ -183,7 +192,7 @@ inline Scanned Scan(const uint8_t* start, const uint8_t* p, const uint8_t* end) 
   if (!wide && whole != 0 && k >= -4096 && k <= 4096) {
     value = ScaledWhole(whole, k);
   } else if (wide || whole != 0) {
-    value = ScaleSteps(wide ? WideMantissa(mantissa, mantissaEnd) : QuietOf(whole), k).parts;
+    value = GeneralValue(wide, whole, mantissa, mantissaEnd, k);
     // An overflow fails the scan.
     if ((value.signAndExponent & kExponentField) == kExponentField) return fail();
   }

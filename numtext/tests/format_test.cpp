@@ -203,9 +203,11 @@ void CheckAgainstReference() {
     for (Ext80 x : {power, NextTowardZero(power), NextAwayFromZero(power)}) check(x.Parts(), 15);
   }
   // Zeros, denormals, the ends of the range, infinities and NaNs.
-  for (Ext80Parts x : {Ext80Parts{0, 0}, Ext80Parts{0, kSignBit}, Ext80Parts{1, 0}, Ext80Parts{kIntegerBit - 1, kSignBit},
-                       Ext80Parts{kIntegerBit, 1}, Ext80Parts{~uint64_t{0}, 0x7FFE}, Ext80Parts{kIntegerBit, kExponentField},
-                       Ext80Parts{kIntegerBit | 1, kExponentField | kSignBit}}) {
+  const Ext80Parts edges[] = {
+      {0, 0}, {0, kSignBit}, {1, 0}, {kIntegerBit - 1, kSignBit}, {kIntegerBit, 1}, {~uint64_t{0}, 0x7FFE},
+      {kIntegerBit, kExponentField}, {kIntegerBit | 1, kExponentField | kSignBit},
+  };
+  for (Ext80Parts x : edges) {
     for (int digits = 2; digits <= 18; ++digits) check(x, digits);
   }
 }
@@ -292,7 +294,7 @@ TEST(PowerOfTenTable, EachValueIsTheNearestToTheExactPower) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(static_cast<Ext80>(kSmallTenPowers[i]), NearestExt80(PowerOfTen(i)));
 }
 
-TEST(ScaleByPowerOfTen, StepsAndRoundings) {
+TEST(ScaleByPowerOfTen, PowersAndRoundings) {
   // Up to 10^27 every power is exact, so each scaling is one correct rounding:
   // a division for negative k, never a multiplication by a reciprocal.
   Ext80 exact = 1;
@@ -302,7 +304,7 @@ TEST(ScaleByPowerOfTen, StepsAndRoundings) {
       ASSERT_EQ(ScaleByPowerOfTen(v, -k), v / exact) << k;
     }
   }
-  // Beyond 4096 one step of 10^4096 first, then the rest.
+  // Beyond 4096 one multiplication or division by 10^4096 first, then the rest.
   EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e-4000_ext80, 8192), 15).View(), " 1.00000000000000E+4192");
   EXPECT_EQ(FormatScientific(ScaleByPowerOfTen(1e4000_ext80, -8192), 15).View(), " 1.00000000000000E-4192");
   EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4096), Ext80::FromParts(kTenPowers[9]));

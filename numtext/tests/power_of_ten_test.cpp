@@ -73,7 +73,7 @@ void CheckGeneralScaling() {
     int k = static_cast<int>(random() % 16385) - 8192;
     if (i % 2) k /= 64;
     Ext80Parts expected = reference::PartsOf(reference::Scaled(reference::Of<Real>(v), k));
-    ASSERT_EQ(Hex(ScaleSteps({v}, k).parts), Hex(expected)) << Hex(v) << " x 10^" << k;
+    ASSERT_EQ(Hex(ScaleByTable({v}, k).parts), Hex(expected)) << Hex(v) << " x 10^" << k;
   }
 }
 
@@ -169,26 +169,6 @@ TEST(PowerOfTen, PowersUpTo27AreExact) {
   uint64_t five = 1;
   for (int n = 0; n <= 27; ++n, five *= 5) {
     EXPECT_EQ(Hex(TenPower(static_cast<unsigned>(n)).parts), Hex(PartsOfScaled(five, n))) << "10^" << n;
-  }
-}
-
-TEST(PowerOfTen, DivisionByTheInverseIsTheDivision) {
-  // Every worked-out power as the divisor, with dividends at the ends of
-  // their range (the high word up to d - 1) and random ones.
-  std::mt19937_64 random(14);
-  for (unsigned n = 0; n < kWorkedOutPowers; ++n) {
-    uint64_t d = kFirstTenPowers[n].parts.significand;
-    uint64_t inverse = kFirstTenPowerInverses[n];
-    auto check = [&](uint64_t high, uint64_t low) {
-      soft::detail::QuotientRemainder got = DivideByInverse(high, low, d, inverse);
-      unsigned __int128 dividend = static_cast<unsigned __int128>(high) << 64 | low;
-      ASSERT_EQ(got.quotient, static_cast<uint64_t>(dividend / d)) << n << ": " << high << ":" << low;
-      ASSERT_EQ(got.remainder, static_cast<uint64_t>(dividend % d)) << n << ": " << high << ":" << low;
-    };
-    for (uint64_t high : {uint64_t{0}, uint64_t{1}, d >> 1, d - 2, d - 1}) {
-      for (uint64_t low : {uint64_t{0}, uint64_t{1}, d - 1, d, ~uint64_t{0}}) check(high, low);
-    }
-    for (int i = 0; i < 2000; ++i) check(random() % d, random());
   }
 }
 

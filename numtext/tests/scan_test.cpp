@@ -1,5 +1,5 @@
 // Decimal scanning of text already read: positions of failure, the whole
-// number syntax, the exact steps of the value, and the round trip through the
+// number syntax, the exact roundings of the value, and the round trip through the
 // 23-character answer form.
 #include <gtest/gtest.h>
 
@@ -216,7 +216,8 @@ void CheckAgainstReference() {
     text += after[random() % 8];
     std::vector<uint8_t> run(text.begin(), text.end());
     DecimalScan scan = ScanDecimal(run.data(), static_cast<int>(run.size()));
-    Ext80Parts expected = reference::Decimal<Real>(sign == 2, whole + fraction, static_cast<int>(fraction.size()), exponent);
+    Ext80Parts expected =
+        reference::Decimal<Real>(sign == 2, whole + fraction, static_cast<int>(fraction.size()), exponent);
     bool overflow = (expected.signAndExponent & kExponentField) == kExponentField;
     if (exponent < -4998 || exponent > 4998 || overflow) {
       ASSERT_TRUE(scan.failed) << text;
