@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The batch mode's speed and memory, side by side in one run with mawk (double
 # precision, the C library's functions and printf) and bc -l on the same
-# arguments, for each numerava build given (by default the x87 build in
-# build/ and the software one in build-soft/, where they are built):
+# arguments, for each numerava build given (by default the default build in
+# build/ and the x87 one in build-x87/, as the README builds them, where they
+# are built):
 #
 # - sine: 10^6 lines "sine X", X uniform in [-10, 10] with six decimals;
 # - mix: 10^6 lines of the twelve functions in turn, arguments in their
@@ -32,11 +33,11 @@ done
 shift $((OPTIND - 1))
 programs=("$@")
 if ((${#programs[@]} == 0)); then
-  for candidate in build/numerava build-soft/numerava; do
+  for candidate in build/numerava build-x87/numerava; do
     [[ -x $candidate ]] && programs+=("$candidate")
   done
 fi
-((${#programs[@]} > 0)) || { echo "no numerava given and none in build/ or build-soft/ (build it first)" >&2; exit 2; }
+((${#programs[@]} > 0)) || { echo "no numerava given and none in build/ or build-x87/ (build it first)" >&2; exit 2; }
 for program in "${programs[@]}"; do
   [[ -x $program ]] || { echo "no program at $program" >&2; exit 2; }
 done
