@@ -23,34 +23,52 @@ void Fault(void (*raise)(), Place where) {
   CheckFpu(where);
 }
 
-// |x| = q x pi/4 + r exactly, 0 <= r < pi/4; the octant is q mod 8.
+// The fields of |x|: the sign cleared, nothing else changed.
+Ext80Parts Absolute(Ext80Parts a) { return {a.significand, static_cast<uint16_t>(a.signAndExponent & kExponentField)}; }
+
+// |x| below 2^63, on the fields of |x|: false for infinities and NaNs, and
+// for the encodings the arithmetic refuses (a nonzero field without the
+// integer bit), which compare unordered.
+bool BelowTwoTo63(Ext80Parts ax) {
+  int field = ax.signAndExponent;
+  return field < kExponentBias + 63 && (field == 0 || (ax.significand & kIntegerBit) != 0);
+}
+
+// |x| = q x pi/4 + r exactly, 0 <= r < pi/4, the octant q mod 8, and the
+// angle its kernel takes: r in even octants, in odd ones pi/4 - r, measured
+// back from the next multiple. With pi/4 = p x 2^-64, past the first octant
+// both are whole multiples of 2^-64 and made on the fields exactly: no
+// conversion, scaling or subtraction of the arithmetic, the x87's slowest
+// steps here.
 struct Reduced {
-  Ext80 r;
+  Ext80Parts angle;
   unsigned octant;
 };
 
-// For 0 <= ax < 2^63. With ax = m x 2^(k-63) and pi/4 = p x 2^-64 the quotient
-// is (m x 2^(k+1)) / p in integers: below 2^64, and the remainder is exact.
-Reduced ReduceByQuarterPi(Ext80 ax) {
-  if (ax < kQuarterPi) return {ax, 0};
-  Ext80Parts parts = ax.Parts();
-  uint64_t m = parts.significand;
-  int k = (parts.signAndExponent & kExponentField) - kExponentBias;  // -1 to 62 here
+// For |x| below 2^63. With ax = m x 2^(k-63) the quotient is
+// (m x 2^(k+1)) / p in integers: below 2^64, and the remainder is exact.
+Reduced ReduceByQuarterPi(Ext80Parts ax) {
+  constexpr Ext80Parts kQuarterPiParts = PartsOfScaled(kQuarterPiSignificand, -64);
+  // Fields order canonical magnitudes as (field, significand) does.
+  if (ax.signAndExponent < kQuarterPiParts.signAndExponent ||
+      (ax.signAndExponent == kQuarterPiParts.signAndExponent && ax.significand < kQuarterPiParts.significand)) {
+    return {ax, 0};
+  }
+  uint64_t m = ax.significand;
+  int k = ax.signAndExponent - kExponentBias;  // -1 to 62 here
   unsigned __int128 n = static_cast<unsigned __int128>(m) << (k + 1);
   uint64_t q = static_cast<uint64_t>(n / kQuarterPiSignificand);
   uint64_t rest = static_cast<uint64_t>(n - static_cast<unsigned __int128>(q) * kQuarterPiSignificand);
-  return {ScaleByPowerOfTwo(Ext80(rest), -64), static_cast<unsigned>(q & 7)};
+  uint64_t angle = (q & 1) ? kQuarterPiSignificand - rest : rest;
+  return {angle == 0 ? Ext80Parts{0, 0} : PartsOfScaled(angle, -64), static_cast<unsigned>(q & 7)};
 }
 
-// sin(octant x pi/4 + r). In odd octants the angle is measured back from the
-// next multiple, pi/4 - r, which is exact: r is a multiple of 2^-64 there.
-Ext80 SineInOctant(Ext80 r, unsigned octant) {
-  Ext80 a = (octant & 1) ? kQuarterPi - r : r;
-  Ext80 v = Evaluated(((octant + 1) & 2) ? CosineKernel : SineKernel, a);
-  return (octant & 4) ? -v : v;
+// sin(octant x pi/4 + r), negated when `negative`.
+Ext80 SineInOctant(Reduced reduced, unsigned octant, bool negative) {
+  Ext80Parts v = (((octant + 1) & 2) ? CosineKernel : SineKernel)(reduced.angle);
+  if (((octant & 4) != 0) != negative) v.signAndExponent ^= kSignBit;
+  return Ext80::FromParts(v);
 }
-
-bool BelowTwoTo63(Ext80 ax) { return ax < Ext80Of(1, 63); }  // false for a NaN too
 
 }  // namespace
 
@@ -60,19 +78,21 @@ Ext80 SquareRoot(Ext80 x, Place where) {
 }
 
 Ext80 Sine(Ext80 x, Place where) {
-  Ext80 ax = Abs(x);
+  // On the fields from here: on the x87 each way between them and the
+  // value is a store and a load.
+  Ext80Parts parts = x.Parts();
+  Ext80Parts ax = Absolute(parts);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   Reduced reduced = ReduceByQuarterPi(ax);
-  Ext80 v = SineInOctant(reduced.r, reduced.octant);
-  return SignBit(x) ? -v : v;
+  return SineInOctant(reduced, reduced.octant, (parts.signAndExponent & kSignBit) != 0);
 }
 
 Ext80 Cosine(Ext80 x, Place where) {
-  Ext80 ax = Abs(x);
+  Ext80Parts ax = Absolute(x.Parts());
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   // cos a = sin(a + pi/2): two octants on.
   Reduced reduced = ReduceByQuarterPi(ax);
-  return SineInOctant(reduced.r, reduced.octant + 2);
+  return SineInOctant(reduced, reduced.octant + 2, false);
 }
 
 Ext80 ArcTangent(Ext80 x) {
