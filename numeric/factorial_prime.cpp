@@ -14,11 +14,15 @@ Ext80 FactorialOf(int32_t n) {
     RaiseInvalidOperation();
     CheckFpu(Place::FactorialNegative);
   }
-  // One factor at a time, each product rounded and checked. The
-  // product overflows when 1755 is multiplied in, so the counter never comes
-  // near the top of its range.
-  for (int32_t i = 2; i <= n; ++i) r = Checked(r * i, Place::FactorialProduct);
-  return r;
+  // One factor at a time, each product rounded. The product overflows
+  // when 1755 is multiplied in and stays infinite, raising nothing more, so
+  // the factors stop there and the flags are read once, after the last:
+  // the same end as a check after every product, without the store and the
+  // flag test each one would cost.
+  constexpr int32_t kOverflowingFactor = 1755;
+  int32_t last = n < kOverflowingFactor ? n : kOverflowingFactor;
+  for (int32_t i = 2; i <= last; ++i) r = r * i;
+  return Checked(r, Place::FactorialProduct);
 }
 
 // ---------------------------------------------------------------------------
