@@ -15,8 +15,11 @@ struct Real6 {
   friend bool operator==(const Real6&, const Real6&) = default;
 };
 
-// Exact; cannot fail.
-Ext80 Real6ToExt80(Real6 value);
+// Exact; cannot fail. The fields of the same, for callers that work on
+// them: on the x87 a value made from its fields and taken apart again costs a
+// store and a load each way.
+Ext80Parts Real6ToParts(Real6 value);
+inline Ext80 Real6ToExt80(Real6 value) { return Ext80::FromParts(Real6ToParts(value)); }
 // Rounds to 40 bits, ties away from zero; below 2^-128 gives zero; a value
 // that does not fit ends the program with run-time error 205 at `where`.
 Real6 Ext80ToReal6(Ext80 value, Place where);

@@ -77,18 +77,20 @@ Ext80 SquareRoot(Ext80 x, Place where) {
   return Sqrt(x);
 }
 
-Ext80 Sine(Ext80 x, Place where) {
-  // On the fields from here: on the x87 each way between them and the
-  // value is a store and a load.
-  Ext80Parts parts = x.Parts();
-  Ext80Parts ax = Absolute(parts);
+// On the fields: on the x87 each way between them and the value is a store
+// and a load.
+Ext80 Sine(Ext80 x, Place where) { return Sine(x.Parts(), where); }
+Ext80 Cosine(Ext80 x, Place where) { return Cosine(x.Parts(), where); }
+
+Ext80 Sine(Ext80Parts x, Place where) {
+  Ext80Parts ax = Absolute(x);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   Reduced reduced = ReduceByQuarterPi(ax);
-  return SineInOctant(reduced, reduced.octant, (parts.signAndExponent & kSignBit) != 0);
+  return SineInOctant(reduced, reduced.octant, (x.signAndExponent & kSignBit) != 0);
 }
 
-Ext80 Cosine(Ext80 x, Place where) {
-  Ext80Parts ax = Absolute(x.Parts());
+Ext80 Cosine(Ext80Parts x, Place where) {
+  Ext80Parts ax = Absolute(x);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   // cos a = sin(a + pi/2): two octants on.
   Reduced reduced = ReduceByQuarterPi(ax);
