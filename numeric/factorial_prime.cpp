@@ -55,8 +55,19 @@ bool PrimeByTrialDivision(uint64_t x, uint64_t bound) {
   return true;
 }
 
+// a x b mod n for a and b below n.
 uint64_t MultiplyMod(uint64_t a, uint64_t b, uint64_t n) {
+#if defined(__x86_64__)
+  // The product's high half is below n, so its quotient by n fits in 64
+  // bits and one divq gives the remainder, where the 128-bit % is a call to
+  // a general division.
+  uint64_t low, high, quotient, remainder;
+  asm("mulq %3" : "=a"(low), "=d"(high) : "a"(a), "rm"(b) : "cc");
+  asm("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(n) : "cc");
+  return remainder;
+#else
   return static_cast<uint64_t>(static_cast<unsigned __int128>(a) * b % n);
+#endif
 }
 
 uint64_t PowerMod(uint64_t base, uint64_t exponent, uint64_t n) {
