@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <concepts>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -29,8 +30,17 @@ class X87Ext80 {
   }
 
   constexpr Ext80Parts Parts() const {
-    X87Bytes bytes = std::bit_cast<X87Bytes>(value_);
-    return {bytes.significand, bytes.signAndExponent};
+    if (std::is_constant_evaluated()) {
+      X87Bytes bytes = std::bit_cast<X87Bytes>(value_);
+      return {bytes.significand, bytes.signAndExponent};
+    }
+    // Read from where the value is: the bit_cast would load it onto the x87
+    // and store it again first.
+    Ext80Parts parts;
+    std::memcpy(&parts.significand, &value_, sizeof parts.significand);
+    std::memcpy(&parts.signAndExponent, reinterpret_cast<const unsigned char*>(&value_) + 8,
+                sizeof parts.signAndExponent);
+    return parts;
   }
   constexpr long double Native() const { return value_; }
   // Rounded to nearest, for messages and rough comparisons.
