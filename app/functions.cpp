@@ -18,7 +18,7 @@ Answer Value(Ext80 value) { return {value, Verdict::Value}; }
 
 // The typed argument of a trigonometric function, always held as a Real6.
 Real6 TrigArgument(const Typed& typed) {
-  return Ext80ToReal6(TypedNumber(typed.texts[0], Place::TrigArgument), Place::TrigArgument);
+  return PartsToReal6(TypedNumberParts(typed.texts[0], Place::TrigArgument), Place::TrigArgument);
 }
 
 // A trigonometric function: the argument first, the answer after ")=".

@@ -2,7 +2,9 @@
 
 #include "numtext/number_text.h"
 
-Ext80 TypedNumber(const ShortText& text, Place where) {
+namespace {
+
+ParsedNumber Typed(const ShortText& text, Place where) {
   ShortText number = text;
   while (number.length > 0 && number.chars[number.length - 1] == ' ') --number.length;
   // The text-to-number function gives 0 for text that is not a number; only
@@ -13,5 +15,10 @@ Ext80 TypedNumber(const ShortText& text, Place where) {
     RunTime.PendingIoError = kErrorBadNumber;
     CheckIo(where);
   }
-  return parsed.value;
+  return parsed;
 }
+
+}  // namespace
+
+Ext80 TypedNumber(const ShortText& text, Place where) { return Typed(text, where).value; }
+Ext80Parts TypedNumberParts(const ShortText& text, Place where) { return Typed(text, where).value.Parts(); }

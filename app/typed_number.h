@@ -9,3 +9,5 @@
 // run-time error 106 at `where`, as an unreadable number does at the other
 // prompts.
 Ext80 TypedNumber(const ShortText& text, Place where);
+// The same as its fields, for callers that work on them.
+Ext80Parts TypedNumberParts(const ShortText& text, Place where);

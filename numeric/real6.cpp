@@ -21,8 +21,7 @@ Ext80Parts Real6ToParts(Real6 value) {
   return {kIntegerBit | fraction << 24, static_cast<uint16_t>(sign | (b[0] + kBiasGap))};
 }
 
-Real6 Ext80ToReal6(Ext80 value, Place where) {
-  Ext80Parts parts = value.Parts();
+Real6 PartsToReal6(Ext80Parts parts, Place where) {
   int e = parts.signAndExponent & kExponentField;
   // Zero, negative zero, denormals and everything below 2^-128 give
   // zero, tested before rounding could carry a value up to 2^-128.
