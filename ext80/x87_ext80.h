@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <concepts>
+#include <cstddef>
 #include <cstring>
 #include <cstdint>
 #include <limits>
@@ -35,11 +36,12 @@ class X87Ext80 {
       return {bytes.significand, bytes.signAndExponent};
     }
     // Read from where the value is: the bit_cast would load it onto the x87
-    // and store it again first.
+    // and store it again first, and an 80-bit store is not forwarded to the
+    // integer loads that wait for it.
     Ext80Parts parts;
-    std::memcpy(&parts.significand, &value_, sizeof parts.significand);
-    std::memcpy(&parts.signAndExponent, reinterpret_cast<const unsigned char*>(&value_) + 8,
-                sizeof parts.signAndExponent);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value_);
+    std::memcpy(&parts.significand, bytes + offsetof(X87Bytes, significand), sizeof parts.significand);
+    std::memcpy(&parts.signAndExponent, bytes + offsetof(X87Bytes, signAndExponent), sizeof parts.signAndExponent);
     return parts;
   }
   constexpr long double Native() const { return value_; }

@@ -22,7 +22,7 @@ Ext80Parts Real6ToParts(Real6 value);
 inline Ext80 Real6ToExt80(Real6 value) { return Ext80::FromParts(Real6ToParts(value)); }
 // Rounds to 40 bits, ties away from zero; below 2^-128 gives zero; a value
 // that does not fit ends the program with run-time error 205 at `where`.
-Real6 PartsToReal6(Ext80Parts value, Place where);
+Real6 PartsToReal6(Ext80Parts parts, Place where);
 inline Real6 Ext80ToReal6(Ext80 value, Place where) { return PartsToReal6(value.Parts(), where); }
 
 inline constexpr Real6 HalfPi6{{0x81, 0x21, 0xA2, 0xDA, 0x0F, 0x49}};

@@ -23,9 +23,6 @@ void Fault(void (*raise)(), Place where) {
   CheckFpu(where);
 }
 
-// The fields of |x|: the sign cleared, nothing else changed.
-Ext80Parts Absolute(Ext80Parts a) { return {a.significand, static_cast<uint16_t>(a.signAndExponent & kExponentField)}; }
-
 // |x| below 2^63, on the fields of |x|: false for infinities and NaNs, and
 // for the encodings the arithmetic refuses (a nonzero field without the
 // integer bit), which compare unordered.
@@ -63,9 +60,9 @@ Reduced ReduceByQuarterPi(Ext80Parts ax) {
   return {angle == 0 ? Ext80Parts{0, 0} : PartsOfScaled(angle, -64), static_cast<unsigned>(q & 7)};
 }
 
-// sin(octant x pi/4 + r), negated when `negative`.
-Ext80 SineInOctant(Reduced reduced, unsigned octant, bool negative) {
-  Ext80Parts v = (((octant + 1) & 2) ? CosineKernel : SineKernel)(reduced.angle);
+// sin(octant x pi/4 + r) from the octant's angle, negated when `negative`.
+Ext80 SineInOctant(Ext80Parts angle, unsigned octant, bool negative) {
+  Ext80Parts v = (((octant + 1) & 2) ? CosineKernel : SineKernel)(angle);
   if (((octant & 4) != 0) != negative) v.signAndExponent ^= kSignBit;
   return Ext80::FromParts(v);
 }
@@ -83,18 +80,18 @@ Ext80 Sine(Ext80 x, Place where) { return Sine(x.Parts(), where); }
 Ext80 Cosine(Ext80 x, Place where) { return Cosine(x.Parts(), where); }
 
 Ext80 Sine(Ext80Parts x, Place where) {
-  Ext80Parts ax = Absolute(x);
+  Ext80Parts ax = soft::Absolute(x);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   Reduced reduced = ReduceByQuarterPi(ax);
-  return SineInOctant(reduced, reduced.octant, (x.signAndExponent & kSignBit) != 0);
+  return SineInOctant(reduced.angle, reduced.octant, (x.signAndExponent & kSignBit) != 0);
 }
 
 Ext80 Cosine(Ext80Parts x, Place where) {
-  Ext80Parts ax = Absolute(x);
+  Ext80Parts ax = soft::Absolute(x);
   if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
   // cos a = sin(a + pi/2): two octants on.
   Reduced reduced = ReduceByQuarterPi(ax);
-  return SineInOctant(reduced, reduced.octant + 2, false);
+  return SineInOctant(reduced.angle, reduced.octant + 2, false);
 }
 
 Ext80 ArcTangent(Ext80 x) {

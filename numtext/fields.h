@@ -1,8 +1,8 @@
-// An Ext80's fields read from its place in memory and written into it, for
-// the conversions, which work on the fields alone. The x87's value would
-// otherwise go through its registers: an 80-bit load, then a store of it,
-// that the integer loads of the fields must wait for (an 80-bit store is not
-// forwarded to them), or the other way about.
+// An Ext80's fields written into its place in memory, for the conversions,
+// which make their results on the fields alone. The x87's value would
+// otherwise go through its registers: the fields stored, an 80-bit load that
+// must wait for them, then an 80-bit store. (Reading the fields, the x87
+// type does in place itself.)
 #pragma once
 
 #include <cstddef>
@@ -15,18 +15,6 @@
 // fields.
 inline constexpr bool kExt80IsX87Bytes = !std::is_same_v<Ext80, SoftExt80>;
 static_assert(!kExt80IsX87Bytes || (sizeof(Ext80) == sizeof(X87Bytes) && std::is_trivially_copyable_v<Ext80>));
-
-inline Ext80Parts FieldsOf(const Ext80& x) {
-  if constexpr (kExt80IsX87Bytes) {
-    Ext80Parts parts;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&x);
-    std::memcpy(&parts.significand, bytes + offsetof(X87Bytes, significand), 8);
-    std::memcpy(&parts.signAndExponent, bytes + offsetof(X87Bytes, signAndExponent), 2);
-    return parts;
-  } else {
-    return x.Parts();
-  }
-}
 
 // All 16 bytes written, the padding as zeros, so that nothing the
 // constructor stored before is left to be stored at all.

@@ -87,7 +87,7 @@ int16_t DigitsForWidth(int16_t width) {
 // Every stage is done on the fields, so no fault flag is raised.
 NumberText FormatScientific(Ext80 x, int16_t digits) {
   NumberText text;  // the one result of every path, built in place
-  Ext80Parts fields = FieldsOf(x);
+  Ext80Parts fields = x.Parts();
   bool negative = (fields.signAndExponent & kSignBit) != 0;
   int exponentField = fields.signAndExponent & kExponentField;
 
