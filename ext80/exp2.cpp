@@ -101,6 +101,7 @@ Ext80Parts AccurateExp2(Ext80Parts y) { return RoundWide(SlowExp2(y)); }
 
 Ext80Parts Exp2Kernel(Ext80Parts y) {
   using namespace soft::detail;
+  CheckRange(NotFinite(y) || (y.signAndExponent & kExponentField) < kExponentBias + 11, "Exp2Kernel (-2048, 2048)");
   if (IsUnsupported(y)) return kDefaultNaN;
   // As the arithmetic would: a NaN quieted, 2^+infinity = +infinity, 2^-infinity = +0.
   if (IsNaN(y)) return QuietNaN(y).value;

@@ -7,6 +7,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ext80/fixed_point.h"
 #include "ext80/parts.h"
@@ -127,6 +129,26 @@ constexpr u64 Factorial(u64 n) { return n <= 1 ? 1 : n * Factorial(n - 1); }
 constexpr int UnbiasedExponent(const Unpacked& u) { return u.exponent - kExponentBias; }
 
 inline constexpr Ext80Parts kOneParts = {kIntegerBit, kExponentBias};
+
+// Debug and sanitizer builds check each kernel's argument against the range
+// it promises (ext80/kernels.h), where an argument outside it would go on to
+// shift by more than a word or overflow an int.
+#if !defined(NDEBUG) || defined(NUMERAVA_CHECKS)
+inline constexpr bool kCheckRanges = true;
+#else
+inline constexpr bool kCheckRanges = false;
+#endif
+
+inline void CheckRange(bool inRange, const char* kernelAndRange) {
+  if (!kCheckRanges || inRange) return;
+  std::fprintf(stderr, "%s: argument outside its range\n", kernelAndRange);
+  std::abort();
+}
+
+// Past every range: the kernels answer these as the arithmetic would.
+constexpr bool NotFinite(Ext80Parts a) {
+  return soft::detail::IsUnsupported(a) || (a.signAndExponent & kExponentField) == kExponentField;
+}
 
 // A fast evaluation: value x 2^exponent, within bound x 2^exponent of the
 // true result, whose sign is negative. Each bound is derived beside its

@@ -106,6 +106,13 @@ bool Special(Ext80Parts a, Ext80Parts& out) {
   return true;
 }
 
+// 0 <= a <= pi/4 as held, -0 too; or past the range.
+bool InAngleRange(Ext80Parts a) {
+  if (NotFinite(a) || a.significand == 0) return true;
+  int field = a.signAndExponent;  // the sign set makes it larger still
+  return field < kExponentBias - 1 || (field == kExponentBias - 1 && a.significand <= kQuarterPiSignificand);
+}
+
 }  // namespace
 
 namespace kernel {
@@ -144,6 +151,7 @@ Ext80Parts AccurateSine(Ext80Parts a) { return RoundWide(SlowSine(a)); }
 Ext80Parts AccurateCosine(Ext80Parts a) { return RoundWide(SlowCosine(a)); }
 
 Ext80Parts SineKernel(Ext80Parts a) {
+  CheckRange(InAngleRange(a), "SineKernel [0, pi/4]");
   Ext80Parts out{};
   if (Special(a, out)) return out;
   // Below 2^-32 the a^3/6 is under half an ulp: sin a rounds to a.
@@ -153,6 +161,7 @@ Ext80Parts SineKernel(Ext80Parts a) {
 }
 
 Ext80Parts CosineKernel(Ext80Parts a) {
+  CheckRange(InAngleRange(a), "CosineKernel [0, pi/4]");
   Ext80Parts out{};
   if (Special(a, out)) return out;
   // Below 2^-64, 1 - a^2/2 rounds to 1.
