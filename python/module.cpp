@@ -11,11 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "library/answer_columns.h"
 #include "library/numerava.h"
 
 namespace py = pybind11;
@@ -32,22 +34,14 @@ struct Reply {
   std::string text;
 };
 
-// The longest answer is a prime test's verdict on a text of 126 characters
-// of up to 3 bytes each; a larger buffer is taken when one does not fit.
-constexpr size_t kRoom = 512;
-
+// A buffer of NUMERAVA_LINE_SIZE holds every line; -1 is then the library
+// finding no memory.
 template <typename Call>
 Reply Ask(Call call) {
-  std::array<char, kRoom> out;
+  std::array<char, NUMERAVA_LINE_SIZE> out;
   int code = call(out.data(), out.size());
-  if (code != -1) return {code, out.data()};
-  std::string text(kRoom, '\0');
-  do {
-    text.resize(2 * text.size());
-    code = call(text.data(), text.size());
-  } while (code == -1);
-  text.resize(text.find('\0'));
-  return {code, std::move(text)};
+  if (code == -1) throw std::bad_alloc();
+  return {code, out.data()};
 }
 
 Reply AnswerOf(const char* function, const char* const* args, size_t count) {
@@ -56,13 +50,6 @@ Reply AnswerOf(const char* function, const char* const* args, size_t count) {
 
 Reply LineAnswer(std::string_view line) {
   return Ask([&](char* out, size_t size) { return numerava_answer_line(line.data(), line.size(), out, size); });
-}
-
-// A reply as `--batch` writes its line: an answer or a run-time error's
-// message as it is, a refusal after "Error: ".
-void AppendBatchText(const Reply& reply, std::string& out) {
-  if (reply.code == 2) out += "Error: ";
-  out += reply.text;
 }
 
 py::str Text(std::string_view bytes) {
@@ -221,8 +208,17 @@ struct Column {
   std::vector<size_t> starts;
   bool broadcast = false;
 
-  const char* At(size_t i) const { return pool.data() + starts[broadcast ? 0 : i]; }
   size_t Size() const { return starts.size(); }
+  // The texts of `rows` rows, once the pool is complete.
+  TextColumn Texts(size_t rows) const {
+    TextColumn texts;
+    texts.reserve(rows);
+    for (size_t i = 0; i < rows; ++i) {
+      size_t start = starts[broadcast ? 0 : i];
+      texts.emplace_back(pool.data() + start);
+    }
+    return texts;
+  }
 };
 
 [[noreturn]] void RaiseAt(size_t column, size_t element) {
@@ -397,28 +393,18 @@ py::list Answers(const py::object& function, const py::args& given, int jobs) {
     sized = true;
   }
   if (!sized) throw py::value_error("answers takes at least one sequence of values; answer takes single ones");
-  // Each element's line, its end marked by a NUL (no answer holds one).
-  std::vector<std::string> outs;
+  std::vector<TextColumn> texts;
+  for (const Column& column : columns) texts.push_back(column.Texts(count));
+  ColumnAnswers lines;
   {
     py::gil_scoped_release unlocked;
-    outs = InParts(count, threads, [&](size_t begin, size_t end, std::string& out) {
-      out.reserve((end - begin) * 24);
-      std::vector<const char*> texts(columns.size());
-      for (size_t i = begin; i < end; ++i) {
-        for (size_t c = 0; c < columns.size(); ++c) texts[c] = columns[c].At(i);
-        AppendBatchText(AnswerOf(name.c_str(), texts.data(), texts.size()), out);
-        out.push_back('\0');
-      }
-    });
+    lines = AnswerColumns(name, texts, count, static_cast<int>(threads));
   }
   py::list answers(count);
-  size_t i = 0;
-  for (const std::string& out : outs) {
-    for (size_t start = 0; start < out.size();) {
-      size_t end = out.find('\0', start);
-      PyList_SET_ITEM(answers.ptr(), static_cast<Py_ssize_t>(i++), Text({out.data() + start, end - start}).release().ptr());
-      start = end + 1;
-    }
+  for (size_t i = 0; i < count; ++i) {
+    size_t start = i == 0 ? 0 : lines.ends[i - 1];
+    PyList_SET_ITEM(answers.ptr(), static_cast<Py_ssize_t>(i),
+                    Text({lines.text.data() + start, lines.ends[i] - start}).release().ptr());
   }
   return answers;
 }
@@ -448,9 +434,7 @@ std::string BatchOf(std::string_view input, size_t jobs) {
     outs = InParts(lines.size(), jobs, [&](size_t begin, size_t end, std::string& out) {
       out.reserve((end - begin) * 24);
       for (size_t i = begin; i < end; ++i) {
-        std::string_view line = lines[i];
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        out += LineAnswer(line).text;
+        out += LineAnswer(lines[i]).text;
         out += '\n';
       }
     });
