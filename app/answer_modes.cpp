@@ -25,6 +25,8 @@ namespace {
 // Output goes out in blocks of about this size; input comes in the same.
 constexpr size_t kBlock = 64 * 1024;
 
+}  // namespace
+
 #ifdef _WIN32
 // Windows has no SIGPIPE: a write to a closed pipe fails, which WriteAll
 // takes as the quiet end.
@@ -59,8 +61,6 @@ bool InputReady() {
   return select(STDIN_FILENO + 1, &in, nullptr, nullptr, &now) > 0;
 }
 #endif
-
-}  // namespace
 
 int RunOneAnswer(int argc, char** argv) {
   AsAFilter();
