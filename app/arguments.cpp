@@ -53,6 +53,8 @@ constexpr std::string_view kUsage =
     "  Runtime error 207 at 0005:0039.\n"
     "\n"
     "  --batch    answer the lines of standard input\n"
+    "  --jobs N   with --batch: on N threads, 0 for one a core (default 1);\n"
+    "             the same output, in the same order (also --jobs=N, -j N)\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
     "\n"
