@@ -29,6 +29,7 @@
 #include "app/answer_modes.h"
 #include "app/answers.h"
 #include "app/batch.h"
+#include "console/runtime.h"
 #include "console/standard_streams.h"
 
 namespace {
@@ -65,6 +66,7 @@ struct Ring {
 
 // A worker: the chunks in turn, whichever is next when it is free.
 void Answer(Ring& ring) {
+  AnswerSetUp();
   for (;;) {
     Slot* slot;
     {
@@ -79,8 +81,6 @@ void Answer(Ring& ring) {
     // The others end once the last chunk is taken.
     if (slot->last) ring.filled.notify_all();
     slot->output.clear();
-    static std::mutex serial;  // TEMPORARY until the answer road is safe
-    std::lock_guard<std::mutex> hold(serial);
     std::string_view bytes(slot->input.get(), slot->size);
     while (!bytes.empty()) bytes.remove_prefix(BatchBytes(slot->batch, bytes, slot->output, static_cast<size_t>(-1)));
     if (slot->last && !slot->unreadable) BatchEnd(slot->batch, slot->output);
@@ -208,7 +208,7 @@ unsigned CoresToUse() {
 
 int RunBatchJobs(unsigned jobs) {
   AsAFilter();
-  AnswerSetUp();
+  TakeRunTimeHooks();
   // A slot for each worker's chunk and as many again waiting, one being
   // filled and one being written.
   Ring ring(2 * size_t{jobs} + 2);
