@@ -32,9 +32,9 @@ void AnswerFields(Batch& batch, const std::array<GivenText, 3>& given, size_t fi
   work.function = given[0];
   work.count = fields - 1;
   for (size_t i = 1; i < fields && i < 3; ++i) work.texts[i - 1] = given[i];
-  Answered answer = AnswerOf(work);
-  if (answer.outcome == Outcome::Refused || answer.outcome == Outcome::Misused) out += "Error: ";
-  out += answer.text;
+  size_t start = out.size();
+  Answered answer = AnswerOf(work, out);
+  if (answer.outcome == Outcome::Refused || answer.outcome == Outcome::Misused) out.insert(start, "Error: ");
   out += '\n';
   if (batch.status == 0) batch.status = answer.status;
 }
