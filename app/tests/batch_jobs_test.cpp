@@ -120,10 +120,17 @@ std::vector<Input> Inputs() {
   };
 }
 
+// Counts of jobs to hold against one: fewer where every start of the program
+// goes through an emulator.
+std::vector<unsigned> JobCounts() {
+  if (Emulator() != nullptr) return {3};
+  return {2, 3, 8};
+}
+
 TEST_F(BatchJobs, FromAFileTheSameAsOneJob) {
   for (const Input& input : Inputs()) {
     ProcessResult one = FromFile(input.bytes, 1);
-    for (unsigned jobs : {2, 3, 8}) {
+    for (unsigned jobs : JobCounts()) {
       ProcessResult many = FromFile(input.bytes, jobs);
       EXPECT_EQ(many.status, one.status) << input.what << ", " << jobs << " jobs";
       EXPECT_TRUE(many.out == one.out) << input.what << ", " << jobs << " jobs: " << many.out.size()
@@ -219,7 +226,9 @@ TEST_F(BatchJobs, FromAPipeTheSameAsOneJob) {
     for (Pipe how : {Pipe::AtOnce, Pipe::Slowly, Pipe::NonBlocking}) {
       if (how == Pipe::Slowly && !small) continue;
       if (how == Pipe::NonBlocking && input.bytes.size() > (1 << 20)) continue;
-      for (unsigned jobs : {1, 2, 8}) {
+      std::vector<unsigned> counts = JobCounts();
+      counts.insert(counts.begin(), 1);  // one job itself, through the same pipe
+      for (unsigned jobs : counts) {
         ProcessResult many = FromPipe(input.bytes, jobs, how);
         std::string shown = std::string(input.what) + ", " + std::to_string(jobs) + " jobs, pipe " +
                             std::to_string(static_cast<int>(how));
