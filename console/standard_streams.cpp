@@ -1,14 +1,14 @@
 #include "console/standard_streams.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/select.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-enum class Written { All, ClosedPipe, Failed };
+enum class Written { All, ClosedPipe, HungUp, Failed };
 
 #ifdef _WIN32
 Written Send(Stream to, std::string_view bytes) {
@@ -31,7 +31,7 @@ Written Send(Stream to, std::string_view bytes) {
     }
     DWORD error = GetLastError();
     if (error == ERROR_OPERATION_ABORTED) continue;  // the control handler's cancel is meant for a read
-    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? Written::ClosedPipe : Written::Failed;
+    return ReaderGone(error) ? Written::ClosedPipe : Written::Failed;
   }
   return Written::All;
 }
@@ -39,11 +39,19 @@ Written Send(Stream to, std::string_view bytes) {
 [[noreturn]] void EndByClosedPipe(int code) { std::_Exit(code); }
 #else
 // select, not poll: macOS's poll takes a terminal for an invalid descriptor.
-void WaitWritable(int fd) {
-  fd_set writable;
-  FD_ZERO(&writable);
-  FD_SET(fd, &writable);
-  select(fd + 1, nullptr, &writable, nullptr, nullptr);
+// Returns what select returned: -1 with EINTR on a signal.
+int WaitFor(int fd, bool write, int wake = -1) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  if (wake >= 0) FD_SET(wake, &set);
+  int top = wake > fd ? wake : fd;
+  int ready = select(top + 1, write ? nullptr : &set, write ? &set : nullptr, nullptr, nullptr);
+  if (ready > 0 && wake >= 0 && FD_ISSET(wake, &set)) {
+    errno = EINTR;
+    return -1;
+  }
+  return ready;
 }
 
 Written Send(Stream to, std::string_view bytes) {
@@ -55,9 +63,12 @@ Written Send(Stream to, std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      WaitWritable(fd);
+      WaitFor(fd, true);
+    } else if (n < 0 && errno == EPIPE) {
+      return Written::ClosedPipe;
     } else {
-      return n < 0 && errno == EPIPE ? Written::ClosedPipe : Written::Failed;
+      // A terminal gives EIO once it has hung up.
+      return n < 0 && errno == EIO && isatty(fd) ? Written::HungUp : Written::Failed;
     }
   }
   return Written::All;
@@ -66,12 +77,7 @@ Written Send(Stream to, std::string_view bytes) {
 // The way a filter ends when its reader goes away, whatever the parent made
 // of SIGPIPE.
 [[noreturn]] void EndByClosedPipe(int code) {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGPIPE);
+  RaiseByDefault(SIGPIPE);
   std::_Exit(code);
 }
 #endif
@@ -81,6 +87,7 @@ Written Send(Stream to, std::string_view bytes) {
 volatile std::sig_atomic_t OutputLost = 0;
 
 [[noreturn]] void EndForLostOutput(Written how) {
+  if (how == Written::HungUp) EndForHangUp();
   OutputLost = 1;
   int code = RunTime.endsOnError ? RunTime.ExitCode : 1;
   if (Console.device != nullptr) Console.device->GiveBack();
@@ -96,4 +103,52 @@ void WriteAll(Stream to, std::string_view bytes) {
   if (how != Written::All && to == Stream::Output && !OutputLost) EndForLostOutput(how);
 }
 
+#ifdef _WIN32
+bool ReaderGone(unsigned long error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+long ReadStandardInput(char* buffer, size_t size, int) {
+  return _read(0, buffer, static_cast<unsigned>(size));
+}
+#else
+long ReadStandardInput(char* buffer, size_t size, int wake) {
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, size);
+    if (n >= 0 || errno != EAGAIN) return n;
+    if (WaitFor(STDIN_FILENO, false, wake) < 0) return -1;
+  }
+}
+#endif
+
 void ReportUnreadableInput() { Send(Stream::Error, "numerava: cannot read standard input\n"); }
+
+void EndForHangUp() {
+  OutputLost = 1;
+  if (Console.device != nullptr) Console.device->GiveBack();
+#ifndef _WIN32
+  RaiseByDefault(SIGHUP);
+#endif
+  std::_Exit(128 + 1);  // SIGHUP's number, where there are no signals
+}
+
+#ifndef _WIN32
+void RaiseByDefault(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+}
+
+bool IsArithmeticFault(const siginfo_t& info) {
+  for (int fault : {FPE_INTDIV, FPE_INTOVF, FPE_FLTDIV, FPE_FLTOVF, FPE_FLTUND, FPE_FLTRES, FPE_FLTINV, FPE_FLTSUB}) {
+    if (info.si_code == fault) return true;
+  }
+  return false;
+}
+#endif
