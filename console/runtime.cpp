@@ -1,7 +1,8 @@
 #include "console/runtime.h"
 
+#include <algorithm>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "console/console.h"
@@ -10,10 +11,25 @@
 RunTimeState RunTime;
 
 std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place) {
-  char text[48];
-  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", unsigned{number},
-                unsigned{place.segment}, unsigned{place.offset});
-  return text;
+  char text[kRunTimeErrorTextLength];
+  RunTimeErrorText({number, place}, text);
+  return std::string(text, sizeof text).append("\r\n");
+}
+
+void RunTimeErrorText(RunTimeReport report, char (&text)[kRunTimeErrorTextLength]) {
+  constexpr std::string_view kStart = "Runtime error ";
+  char* c = std::copy(kStart.begin(), kStart.end(), text);
+  *c++ = static_cast<char>('0' + report.number / 100);
+  *c++ = static_cast<char>('0' + report.number / 10 % 10);
+  *c++ = static_cast<char>('0' + report.number % 10);
+  auto hex = [&c](uint16_t value) {
+    for (int shift = 12; shift >= 0; shift -= 4) *c++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
+  };
+  c = std::copy_n(" at ", 4, c);
+  hex(report.place.segment);
+  *c++ = ':';
+  hex(report.place.offset);
+  *c = '.';
 }
 
 // ---------------------------------------------------------------------------
@@ -67,11 +83,16 @@ void GiveHooksBack() {
 
 }  // namespace
 
-void RunTimeStartUp() {
-  RunTime = RunTimeState{};
+void TakeRunTimeHooks() {
   if (HooksTaken) return;
   TakeHooks();
   HooksTaken = true;
+}
+
+void RunTimeStartUp() {
+  RunTime = RunTimeState{};
+  ThisThreadFaults = FaultRoad{};
+  TakeRunTimeHooks();
 }
 
 // ---------------------------------------------------------------------------
@@ -84,7 +105,13 @@ void CheckFpu(Place place) {
   uint8_t number = (raised & kFlagInvalid)          ? kErrorInvalidOperation
                    : (raised & kFlagDivisionByZero) ? kErrorDivisionByZero
                                                     : kErrorOverflow;
-  EndWithError(number, place);
+  RunTimeError(number, place);
+}
+
+void RunTimeError(uint8_t number, Place place) {
+  if (ThisThreadFaults.endsProgram) EndWithError(number, place);
+  ClearFaultFlags();
+  if (ThisThreadFaults.first.number == 0) ThisThreadFaults.first = {number, PlaceOf(place)};
 }
 
 // ---------------------------------------------------------------------------

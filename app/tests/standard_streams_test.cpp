@@ -116,7 +116,7 @@ TEST_F(StandardStreams, ANonBlockingInputIsWaitedFor) {
   struct Case {
     std::vector<std::string> args;
     std::string input;
-  } cases[] = {{{"--batch"}, "sin 0.5\n"}, {{}, "aa0.5\r q"}};
+  } cases[] = {{{"--batch"}, "sin 0.5\n"}, {{"--batch", "--jobs", "2"}, "sin 0.5\n"}, {{}, "aa0.5\r q"}};
   std::signal(SIGPIPE, SIG_IGN);  // a program that ended early must not end the test
   for (const Case& c : cases) {
     int keys[2];

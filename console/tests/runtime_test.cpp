@@ -47,6 +47,20 @@ TEST(RunTimeFaults, EachConditionHasItsNumber) {
   }
 }
 
+TEST(RunTimeFaults, OnTheAnswerRoadTheFirstIsKeptAndNothingEnds) {
+  // The steps after the first error go on; their errors change nothing.
+  AnswerRun run;
+  RaiseDivisionByZero();
+  CheckFpu(Place::LogQuotient);
+  EXPECT_EQ(RaisedFaultFlags(), 0u);
+  RaiseInvalidOperation();
+  CheckFpu(Place::LogResult);
+  RunTimeError(kErrorOverflow, Place::TangentResult);
+  EXPECT_EQ(run.Report().number, kErrorDivisionByZero);
+  EXPECT_EQ(run.Report().place, PlaceOf(Place::LogQuotient));
+  EXPECT_EQ(RaisedFaultFlags(), 0u);
+}
+
 TEST(RunTimeFaults, InvalidIsReportedBeforeDivisionByZeroBeforeOverflow) {
   EXPECT_EQ(RunToEnd([] { RaiseOverflow(); RaiseDivisionByZero(); RaiseInvalidOperation(); CheckFpu(kTestPlace); }).code,
             207);
