@@ -111,7 +111,7 @@ int RunBatch() {
       WriteAll(Stream::Output, out);
       out.clear();
     }
-    ssize_t n = read(STDIN_FILENO, input, sizeof input);
+    long n = ReadStandardInput(input, sizeof input);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       WriteAll(Stream::Output, out);

@@ -69,7 +69,7 @@ constexpr std::string_view kVersion = "numerava " NUMERAVA_VERSION "\n";
 
 [[noreturn]] void Refuse(std::string_view what, std::string_view argument) {
   std::string line = "numerava: ";
-  line.append(what).append(" '").append(argument).append("'; try 'numerava --help'\n");
+  line.append(what).append(" '").append(EchoedText(argument)).append("'; try 'numerava --help'\n");
   WriteAll(Stream::Error, line);
   std::exit(2);
 }

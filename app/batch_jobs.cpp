@@ -182,7 +182,7 @@ struct Reader {
   // Reads into the chunk; returns what read returned.
   ssize_t ReadMore() {
     for (;;) {
-      ssize_t n = read(STDIN_FILENO, slot->input.get() + slot->size, kChunk - slot->size);
+      long n = ReadStandardInput(slot->input.get() + slot->size, kChunk - slot->size);
       if (n < 0 && errno == EINTR) continue;
       if (n > 0) slot->size += static_cast<size_t>(n);
       return n;

@@ -66,6 +66,26 @@ TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
   }
 }
 
+// Bytes no terminal should get raw: a byte that is no part of UTF-8 comes
+// back as \xHH, a control character as "?", so the message is valid UTF-8
+// and draws nothing. (Windows hands over UTF-16, which has no such bytes.)
+#ifndef _WIN32
+TEST(Arguments, EchoedArgumentsAreValidUtf8) {
+  struct Case {
+    std::string arg, message;
+  } cases[] = {
+      {"-\xff", "numerava: unknown argument '-\\xFF'; try 'numerava --help'\n"},
+      {"\xfe" "x\xc3", "numerava: unknown function '\\xFEx\\xC3'; try 'numerava --help'\n"},
+      {"--\x1b[2J", "numerava: unknown argument '--?[2J'; try 'numerava --help'\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult run = Numerava({c.arg});
+    EXPECT_EQ(run.status, 2) << c.arg;
+    EXPECT_EQ(run.err, c.message) << c.arg;
+  }
+}
+#endif
+
 // --jobs goes with --batch, in any order and in the usual forms; the last
 // one counts.
 TEST(Arguments, JobsOfTheBatch) {
