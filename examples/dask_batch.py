@@ -44,8 +44,26 @@ def answer_part(data, first):
     """
     import numerava
 
-    output, status = numerava.batch(data if first else b"\n" + data)
-    return (output if first else output[1:]), status
+    try:
+        output = numerava.batch(data if first else b"\n" + data)
+    except ValueError:  # UTF-16, which the batch refuses whole
+        return b"", 2
+    if not first:
+        output = output[1:]
+    return output, status_of(output)
+
+
+def status_of(output):
+    """The batch's exit status for its output: the first failing line's, its
+    run-time error's number or 2 for a refusal ("Error: ..."); no answer
+    begins with either."""
+    lines = b"\n" + output
+    fault, refusal = lines.find(b"\nRuntime error "), lines.find(b"\nError: ")
+    if fault < 0 and refusal < 0:
+        return 0
+    if refusal < 0 or 0 <= fault < refusal:
+        return int(lines[fault:].split(maxsplit=3)[2])
+    return 2
 
 
 def parts(path, size):
