@@ -11,3 +11,17 @@ int RunOneAnswer(int argc, char** argv);
 // `numerava --batch`: a line out for every line in. The exit code is that of
 // the first line that failed, 0 when none did.
 int RunBatch();
+
+// `numerava --batch --jobs N`: the same on `jobs` threads (more than one),
+// with the bytes, the order and the exit code that one job gives.
+int RunBatchJobs(unsigned jobs);
+
+// The cores this process may run on (at least 1).
+unsigned CoresToUse();
+
+// Shared by the two batches.
+// The way a filter takes a reader that goes away: SIGPIPE as it comes.
+void AsAFilter();
+// Whether standard input has bytes waiting, or its end, so that a read
+// would not wait.
+bool InputReady();

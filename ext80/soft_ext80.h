@@ -15,8 +15,8 @@
 namespace soft {
 
 // The sticky fault flags of every SoftExt80 operation since they were last
-// cleared.
-inline unsigned raisedFlags = 0;
+// cleared, kept per thread as the x87's are.
+inline thread_local unsigned raisedFlags = 0;
 
 // The flags of a step go into the sticky ones, except while the compiler
 // evaluates a constant: then there is nobody to report them to.
