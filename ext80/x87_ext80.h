@@ -8,6 +8,7 @@
 #if NUMERAVA_X87_LONG_DOUBLE
 
 #include <bit>
+#include <cfenv>
 #include <concepts>
 #include <cstddef>
 #include <cstring>
@@ -130,6 +131,11 @@ void ClearFaultFlags();
 void RaiseFaultFlags(unsigned flags);
 // 64-bit precision, round to nearest even, every exception masked.
 void SetUp();
+
+// The calling thread's environment (control words and raised flags) kept
+// aside while SetUp's is in force, and put back.
+void SetUpAside(std::fenv_t& callers);
+void PutBack(const std::fenv_t& callers);
 
 }  // namespace x87
 
