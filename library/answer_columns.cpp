@@ -21,6 +21,7 @@ void AnswerRows(std::string_view function, const std::vector<TextColumn>& column
   work.function = {function.substr(0, kFieldKeep), function.size()};
   work.count = columns.size();
   answers.ends.reserve(last - first);
+  answers.text.reserve((last - first) * 24);  // an answer's field and a little
   for (size_t row = first; row < last; ++row) {
     for (size_t i = 0; i < columns.size() && i < work.texts.size(); ++i) {
       std::string_view text = columns[i][row];
