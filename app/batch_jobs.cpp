@@ -12,6 +12,7 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <condition_variable>
@@ -131,7 +132,7 @@ struct Reader {
     next.batch = Batch{};
     next.batch.start = InputStart::Text;
     next.last = next.unreadable = false;
-    std::memcpy(next.input.get(), carry.data(), carry.size());
+    std::copy(carry.begin(), carry.end(), next.input.get());
     next.size = carry.size();
     slot = &next;
   }
