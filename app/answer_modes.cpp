@@ -26,6 +26,8 @@ namespace {
 // Output goes out in blocks of about this size; input comes in the same.
 constexpr size_t kBlock = 64 * 1024;
 
+}  // namespace
+
 #ifdef _WIN32
 // Windows has no SIGPIPE: a write to a closed pipe fails, which WriteAll
 // takes as the quiet end.
@@ -60,8 +62,6 @@ bool InputReady() {
   return select(STDIN_FILENO + 1, &in, nullptr, nullptr, &now) > 0;
 }
 #endif
-
-}  // namespace
 
 int RunOneAnswer(int argc, char** argv) {
   AsAFilter();
@@ -111,7 +111,7 @@ int RunBatch() {
       WriteAll(Stream::Output, out);
       out.clear();
     }
-    ssize_t n = read(STDIN_FILENO, input, sizeof input);
+    long n = ReadStandardInput(input, sizeof input);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       WriteAll(Stream::Output, out);
@@ -123,7 +123,7 @@ int RunBatch() {
     while (!bytes.empty()) {
       bytes.remove_prefix(BatchBytes(batch, bytes, out, kBlock));
       if (batch.start == InputStart::Utf16) {
-        WriteAll(Stream::Error, "numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n");
+        WriteAll(Stream::Error, kUtf16Refused);
         return 2;
       }
       if (out.size() >= kBlock) {

@@ -8,6 +8,7 @@
 #include "app/functions.h"
 #include "console/console.h"
 #include "console/runtime.h"
+#include "console/standard_streams.h"
 #include "numtext/number_text.h"
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
@@ -56,17 +57,9 @@ Answered Refuse(std::string& out, Outcome outcome, std::string_view function, st
   return {outcome, 2, {}};
 }
 
-// A name as it can be shown on one line: control bytes as "?", cut short.
-std::string Printable(std::string_view name) {
-  constexpr size_t kShownLength = 40;
-  std::string text;
-  for (size_t i = 0; i < name.size() && i < kShownLength; ++i) {
-    auto c = static_cast<uint8_t>(name[i]);
-    text += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
-  }
-  if (name.size() > kShownLength) text += "...";
-  return text;
-}
+// A name as it can be shown on one line: valid UTF-8, control bytes as "?",
+// cut short.
+std::string Printable(std::string_view name) { return EchoedText(name, 40); }
 
 // ---------------------------------------------------------------------------
 // One run of the function

@@ -118,6 +118,16 @@ size_t SplitLine(BatchLine& line, std::string_view bytes) {
   return bytes.size();
 }
 
+InputStart StartOf(std::string_view head) {
+  for (std::string_view mark : {kUtf16Little, kUtf16Big}) {
+    if (head.starts_with(mark)) return InputStart::Utf16;
+  }
+  for (std::string_view mark : {kUtf8Mark, kUtf16Little, kUtf16Big}) {
+    if (head.size() < mark.size() && mark.starts_with(head)) return InputStart::NotYetKnown;
+  }
+  return InputStart::Text;
+}
+
 namespace {
 
 size_t AnswerLines(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit) {
@@ -143,19 +153,12 @@ size_t AnswerLines(Batch& batch, std::string_view bytes, std::string& out, size_
 // Takes the input's first bytes into `batch.head` until they tell what the
 // input starts with; returns the bytes taken.
 size_t ReadStart(Batch& batch, std::string_view bytes) {
-  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16Little = "\xFF\xFE", kUtf16Big = "\xFE\xFF";
   size_t taken = 0;
   while (batch.start == InputStart::NotYetKnown && taken < bytes.size()) {
     batch.head[batch.headSize++] = bytes[taken++];
     std::string_view head(batch.head.data(), batch.headSize);
-    if (head == kUtf16Little || head == kUtf16Big) {
-      batch.start = InputStart::Utf16;
-    } else if (head == kUtf8Mark) {
-      batch.start = InputStart::Text;
-      batch.headSize = 0;
-    } else if (!kUtf8Mark.starts_with(head) && !kUtf16Little.starts_with(head) && !kUtf16Big.starts_with(head)) {
-      batch.start = InputStart::Text;
-    }
+    batch.start = StartOf(head);
+    if (head == kUtf8Mark) batch.headSize = 0;
   }
   return taken;
 }

@@ -37,6 +37,11 @@ void ClearLine(BatchLine& line);
 // write it) is dropped; a UTF-16 one (FF FE or FE FF) refuses the whole
 // input, which holds no line the batch could read.
 enum class InputStart : unsigned char { NotYetKnown, Text, Utf16 };
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16Little = "\xFF\xFE", kUtf16Big = "\xFE\xFF";
+
+// What input whose first bytes are `head` starts with; Text begins with
+// kUtf8Mark when there is one to drop.
+InputStart StartOf(std::string_view head);
 
 struct Batch {
   BatchLine line;

@@ -45,6 +45,15 @@ void OnDivideFault(int) {
   EndWithError(kErrorDivisionByZero, Place::DivideFault);
 }
 
+#ifndef _WIN32
+// SIGFPE sent from outside (kill, sigqueue, tgkill) is no fault of the
+// program's: it ends the program as that signal does.
+void OnFloatingPointSignal(int signal, siginfo_t* info, void*) {
+  if (IsArithmeticFault(*info)) OnDivideFault(signal);
+  RaiseByDefault(signal);
+}
+#endif
+
 bool HooksTaken = false;
 
 #ifdef _WIN32
@@ -58,7 +67,8 @@ struct sigaction SavedDivideFault;
 
 void TakeHooks() {
   struct sigaction action {};
-  action.sa_handler = OnDivideFault;
+  action.sa_sigaction = OnFloatingPointSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, &SavedDivideFault);
 }
@@ -123,7 +133,7 @@ enum class Ending { Normal, RunTimeError, UnreadableInput };
   std::string message = RunTime.endsOnError ? RunTimeErrorMessage(static_cast<uint8_t>(code), place) : "";
   ClearFaultFlags();
   if (Console.device != nullptr) {
-    Console.device->End({code, message}, Console.View());
+    Console.device->End({code, message, ending == Ending::UnreadableInput}, Console.View());
   } else {
     WriteAll(Stream::Output, message);
   }

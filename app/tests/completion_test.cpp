@@ -50,7 +50,10 @@ TEST(Completion, OffersWhatTheCommandLineTakesWhereItTakesIt) {
       {"numerava --v", {"--version"}},
       {"numerava sine ", {}},
       {"numerava power 2 ", {}},
-      {"numerava --batch ", {}},
+      {"numerava --batch ", {"--jobs"}},
+      {"numerava --batch --j", {"--jobs"}},
+      {"numerava --batch --jobs ", {}},
+      {"numerava --help ", {}},
       {"numerava x", {}},
   };
   for (const Case& c : cases) {

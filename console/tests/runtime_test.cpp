@@ -2,8 +2,12 @@
 // the two ends of the program.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <limits>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "console/console.h"
 #include "console/runtime.h"
@@ -91,6 +95,39 @@ TEST(RunTimeFaults, QuietScopeLeavesNoFlag) {
 
 // The places are data: each check reports the value its place names, and no
 // two places share a value.
+#if !defined(_WIN32)
+#if defined(__x86_64__) || defined(__i386__)
+// An integer division by zero, which the processor faults on here.
+__attribute__((no_sanitize("undefined"))) int DivideByZero() {
+  volatile int dividend = 7, zero = 0;  // no constant the compiler could divide by other means
+  volatile int quotient = dividend / zero;
+  return quotient;
+}
+#endif
+
+// The processor's divide fault is run-time error 200; SIGFPE sent from
+// outside is no fault of the program's and ends it as that signal does.
+// Before, an outside SIGFPE was "Runtime error 200 at 0000:0000".
+TEST(RunTimeFaultsDeathTest, DivideFaultIsAnErrorAnOutsideSigfpeTheSignal) {
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_EXIT(
+      {
+        Console.device = nullptr;
+        RunTimeStartUp();
+        DivideByZero();
+      },
+      testing::ExitedWithCode(200), "");
+#endif
+  EXPECT_EXIT(
+      {
+        Console.device = nullptr;
+        RunTimeStartUp();
+        kill(getpid(), SIGFPE);
+      },
+      testing::KilledBySignal(SIGFPE), "");
+}
+#endif
+
 TEST(FaultPlaces, EachPlaceHasItsOwnValue) {
   constexpr size_t kCount = std::size(kPlaces);
   for (size_t i = 0; i < kCount; ++i) {
