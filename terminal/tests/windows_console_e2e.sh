@@ -46,13 +46,17 @@ status() {
 }
 # Starts the program through the probe; or, given a pipe to put before it
 # ("printf ... |"), directly, since the probe hands on the console alone.
+# Wine's console host, which keeps the terminal's modes, gives them back as
+# it ends, a moment after the program: the modes after are taken once they
+# are back, or after 5 s.
 start() {
   tmux kill-server 2>/dev/null
   rm -f "$dir/status"
   local run="$emulator $probe $dir/settings $program"
   [ $# -gt 0 ] && run="$1 $emulator $program"
   tmux new-session -d -x 80 -y 25 "stty -g > $dir/before; export WINEDEBUG=-all; $run;
-    code=\$?; stty -g > $dir/after; echo \$code > $dir/status; exec sleep 600"
+    code=\$?; for i in \$(seq 50); do [ \"\$(stty -g)\" = \"\$(cat $dir/before)\" ] && break; sleep 0.1; done
+    stty -g > $dir/after; echo \$code > $dir/status; exec sleep 600"
   [ $# -gt 0 ] || shows "Numerava:" || fail "no main menu"
 }
 modes_as_found() {
