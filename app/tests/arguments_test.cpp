@@ -89,7 +89,7 @@ TEST(Arguments, EchoedArgumentsAreValidUtf8) {
 // --jobs goes with --batch, in any order and in the usual forms; the last
 // one counts.
 TEST(Arguments, JobsOfTheBatch) {
-  std::string path = std::filesystem::temp_directory_path() / ("numerava-jobs-" + std::to_string(getpid()));
+  std::string path = (std::filesystem::temp_directory_path() / ("numerava-jobs-" + std::to_string(getpid()))).string();
   std::ofstream(path) << "sine 0.5\nln 0\n";
   const std::vector<std::string> accepted[] = {
       {"--batch", "--jobs", "2"}, {"--batch", "--jobs=3"}, {"--batch", "-j", "4"}, {"--batch", "-j5"},

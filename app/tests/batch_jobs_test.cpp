@@ -120,10 +120,17 @@ std::vector<Input> Inputs() {
   };
 }
 
+// Counts of jobs to hold against one: fewer where every start of the program
+// goes through an emulator.
+std::vector<unsigned> JobCounts() {
+  if (Emulator() != nullptr) return {3};
+  return {2, 3, 8};
+}
+
 TEST_F(BatchJobs, FromAFileTheSameAsOneJob) {
   for (const Input& input : Inputs()) {
     ProcessResult one = FromFile(input.bytes, 1);
-    for (unsigned jobs : {2, 3, 8}) {
+    for (unsigned jobs : JobCounts()) {
       ProcessResult many = FromFile(input.bytes, jobs);
       EXPECT_EQ(many.status, one.status) << input.what << ", " << jobs << " jobs";
       EXPECT_TRUE(many.out == one.out) << input.what << ", " << jobs << " jobs: " << many.out.size()
@@ -151,7 +158,7 @@ TEST_F(BatchJobs, TheInputsAreHard) {
 #ifndef _WIN32
 extern "C" char** environ;
 
-enum class Pipe { AtOnce, Slowly, NonBlocking };
+enum class Pipe { AtOnce, Slowly, NonBlocking, SlowlyNonBlocking };
 
 // The batch with a pipe on standard input, fed as `how` says; standard
 // output and error to files.
@@ -173,9 +180,9 @@ ProcessResult FromPipe(const std::string& input, unsigned jobs, Pipe how) {
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
-  // A non-blocking pipe holds the whole input before the start, and its
-  // end: a read never finds it empty (what a read that does is left to the
-  // tests of waiting reads).
+  // Non-blocking: holding the whole input and its end before the start, or
+  // written slowly, so that reads find it empty and wait.
+  if (how == Pipe::SlowlyNonBlocking) fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
   if (how == Pipe::NonBlocking) {
     fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
     fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
@@ -191,12 +198,13 @@ ProcessResult FromPipe(const std::string& input, unsigned jobs, Pipe how) {
     // Slowly: pieces of 1 to 4,000 bytes, now and then a pause.
     unsigned seed = 1;
     for (size_t at = 0; at < input.size();) {
-      size_t piece = how == Pipe::Slowly ? 1 + (seed = seed * 1103515245 + 12345) % 4000 : input.size();
+      bool slowly = how == Pipe::Slowly || how == Pipe::SlowlyNonBlocking;
+      size_t piece = slowly ? 1 + (seed = seed * 1103515245 + 12345) % 4000 : input.size();
       piece = std::min(piece, input.size() - at);
       ssize_t n = write(ends[1], input.data() + at, piece);
       if (n <= 0) break;
       at += static_cast<size_t>(n);
-      if (how == Pipe::Slowly && seed % 16 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (slowly && seed % 16 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     close(ends[1]);
   }
@@ -216,10 +224,12 @@ TEST_F(BatchJobs, FromAPipeTheSameAsOneJob) {
     // A slow pipe of megabytes takes its time: the shorter inputs go slowly.
     bool small = input.bytes.size() < 200000;
     ProcessResult one = FromFile(input.bytes, 1);
-    for (Pipe how : {Pipe::AtOnce, Pipe::Slowly, Pipe::NonBlocking}) {
-      if (how == Pipe::Slowly && !small) continue;
+    for (Pipe how : {Pipe::AtOnce, Pipe::Slowly, Pipe::NonBlocking, Pipe::SlowlyNonBlocking}) {
+      if ((how == Pipe::Slowly || how == Pipe::SlowlyNonBlocking) && !small) continue;
       if (how == Pipe::NonBlocking && input.bytes.size() > (1 << 20)) continue;
-      for (unsigned jobs : {1, 2, 8}) {
+      std::vector<unsigned> counts = JobCounts();
+      counts.insert(counts.begin(), 1);  // one job itself, through the same pipe
+      for (unsigned jobs : counts) {
         ProcessResult many = FromPipe(input.bytes, jobs, how);
         std::string shown = std::string(input.what) + ", " + std::to_string(jobs) + " jobs, pipe " +
                             std::to_string(static_cast<int>(how));
