@@ -72,7 +72,11 @@ start
 # tmux gives each colour where it changes: blue from the first line on.
 colours=$(screen -e | sed -n 1,5p | tr -d '\n')
 case $colours in *44m*97m*Numerava:*) ;; *) fail "not bright white on blue: $(printf %q "$colours")" ;; esac
-tmux send-keys a a
+# Each key once its screen is shown: under load, keys typed ahead into
+# wine's console have been seen lost.
+tmux send-keys a
+shows "Arctangent" || fail "no trigonometry menu"
+tmux send-keys a
 shows "Sine(" || fail "no sine prompt"
 tmux send-keys -l 0.5
 tmux send-keys Enter
@@ -108,7 +112,11 @@ modes_as_found
 
 echo "run-time error"
 start
-tmux send-keys b c 0 Enter
+tmux send-keys b
+shows "Natural Logarithm" || fail "no miscellaneous menu"
+tmux send-keys c
+shows "Natural log of:" || fail "no natural log prompt"
+tmux send-keys 0 Enter
 [ "$(status)" = 207 ] || fail "ln 0: exit code $(status)"
 screen | grep -q "Answer=Runtime error 207 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$" || fail "no message after the label"
 modes_as_found
