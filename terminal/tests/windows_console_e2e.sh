@@ -15,7 +15,8 @@ emulator="$*"
 command -v tmux >/dev/null || { echo "no tmux"; exit 1; }
 
 dir=$(mktemp -d)
-socket=numerava-windows-e2e-$$
+socket=numerava-windows-e2e-$$-0
+starts=0
 tmux() { env -u TMUX tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux kill-server 2>/dev/null; rm -rf "$dir"' EXIT
 
@@ -50,7 +51,11 @@ status() {
 # it ends, a moment after the program: the modes after are taken once they
 # are back, or after 5 s.
 start() {
+  # A server of its own each time: one started on the socket of a server
+  # still on its way out meets that server's end.
   tmux kill-server 2>/dev/null
+  starts=$((starts + 1))
+  socket=numerava-windows-e2e-$$-$starts
   rm -f "$dir/status"
   local run="$emulator $probe $dir/settings $program"
   [ $# -gt 0 ] && run="$1 $emulator $program"
