@@ -126,7 +126,6 @@ TEST(RunTimeStartUp, AFreshStateKeepsTheHookFound) {
 // outside is no fault of the program's and ends it as that signal does.
 // Before, an outside SIGFPE was "Runtime error 200 at 0000:0000".
 TEST(RunTimeFaultsDeathTest, DivideFaultIsAnErrorAnOutsideSigfpeTheSignal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
 #if defined(__x86_64__) || defined(__i386__)
   EXPECT_EXIT(
       {

@@ -133,5 +133,28 @@ screen | grep -qF "Sine(0.5)= 4.79425538604203E-0001" || fail "no answer from pi
 screen | grep -qF "Press any key when ready^C" || fail "no ^C after the piped keys"
 cmp -s "$dir/before" "$dir/after" || fail "terminal modes not given back"
 
+# A reader that goes away after the first line, as "| head -1" does: the
+# program's next write fails (wine gives ERROR_PIPE_NOT_CONNECTED, 233), which
+# is the quiet end of a closed pipe: exit code 1 and no message. Before,
+# "cannot write to standard output". No console here: the shell's own pipes.
+echo "a reader that goes away"
+# $1: the input; $2: the first line wanted; the rest: the arguments.
+reader_gone() {
+  local input=$1 want=$2
+  shift 2
+  local shown="numerava.exe $* | head -1"
+  # shellcheck disable=SC2086
+  WINEDEBUG=-all $emulator "$program" "$@" < "$input" 2> "$dir/err" | head -n 1 > "$dir/first"
+  local code=${PIPESTATUS[0]}
+  [ "$code" = 1 ] || { echo "FAIL: $shown: exit code $code"; failures=$((failures + 1)); }
+  [ -s "$dir/err" ] && { echo "FAIL: $shown: $(cat "$dir/err")"; failures=$((failures + 1)); }
+  [ "$(cat "$dir/first")" = "$want" ] || { echo "FAIL: $shown: first line '$(cat "$dir/first")'"; failures=$((failures + 1)); }
+}
+yes 'sin 1' | head -n 100000 > "$dir/lines"
+for _ in $(seq 3000); do printf 'aa0.5\r r'; done > "$dir/keys"
+reader_gone "$dir/lines" " 8.41470984807897E-0001" --batch
+reader_gone "$dir/lines" " 8.41470984807897E-0001" --batch --jobs 2
+reader_gone "$dir/keys" ""  # the menu program's screens; the first line is blank
+
 [ $failures = 0 ] && echo "all passed"
 exit $((failures > 0))
