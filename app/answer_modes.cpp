@@ -123,7 +123,7 @@ int RunBatch() {
     while (!bytes.empty()) {
       bytes.remove_prefix(BatchBytes(batch, bytes, out, kBlock));
       if (batch.start == InputStart::Utf16) {
-        WriteAll(Stream::Error, "numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n");
+        WriteAll(Stream::Error, kUtf16Refused);
         return 2;
       }
       if (out.size() >= kBlock) {

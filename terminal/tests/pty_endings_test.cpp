@@ -39,6 +39,27 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// The program's command: the emulator's words first in a cross build.
+std::vector<std::string> Command(const char* binary) {
+  std::vector<std::string> words;
+#ifdef NUMERAVA_EMULATOR
+  std::istringstream emulator(NUMERAVA_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+#endif
+  words.push_back(binary);
+  return words;
+}
+
+// Under an emulator the program's end is the emulator's: the signal is the
+// same, but the emulator makes no core dump of its own program's.
+bool Emulated() {
+#ifdef NUMERAVA_EMULATOR
+  return true;
+#else
+  return false;
+#endif
+}
+
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
@@ -123,7 +144,11 @@ class PtyProgram {
       std::signal(SIGHUP, launch.sighup == 2 ? SIG_IGN : SIG_DFL);
       setenv("TERM", "xterm", 1);
       unsetenv("COLORTERM");
-      execl(binary, binary, static_cast<char*>(nullptr));
+      std::vector<std::string> words = Command(binary);
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
       _exit(127);
     }
     if (launch.inputFromPipe) {
@@ -315,9 +340,12 @@ TEST(PtyEndings, EverySignalThatEndsGivesTheTerminalBackAndEndsAsItself) {
   signals.push_back(SIGIO);
 #endif
 #ifdef SIGRTMIN
-  signals.push_back(SIGRTMIN);
-  signals.push_back(SIGRTMIN + 5);
-  signals.push_back(SIGRTMAX);
+  // An emulator keeps some of the host's real-time signals for itself.
+  if (!Emulated()) {
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMIN + 5);
+    signals.push_back(SIGRTMAX);
+  }
 #endif
   bool someCore = false;
   for (int signal : signals) {
@@ -328,7 +356,7 @@ TEST(PtyEndings, EverySignalThatEndsGivesTheTerminalBackAndEndsAsItself) {
     ASSERT_TRUE(WIFSIGNALED(expected)) << signal;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
         << strsignal(signal) << ": " << StatusText(status);
-    if (!Sanitized()) {
+    if (!Sanitized() && !Emulated()) {
       EXPECT_EQ(StatusText(status), StatusText(expected)) << strsignal(signal);
     }
     someCore = someCore || WCOREDUMP(expected);
