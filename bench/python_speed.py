@@ -64,7 +64,7 @@ def main():
             def run():
                 os.sched_setaffinity(0, cpus)
                 try:
-                    call()
+                    return call()
                 finally:
                     os.sched_setaffinity(0, set(cpus_all))
             return run
@@ -77,12 +77,14 @@ def main():
             "batch(), one core": in_process(one, lambda: numerava.batch(lines)),
             "batch(jobs=4), four cores": in_process(four, lambda: numerava.batch(lines, jobs=4)),
         }
+        # A call's time, its answers freed after it.
         times = {name: [] for name in contenders}
         for _ in range(options.runs):
             for name, run in contenders.items():
                 start = time.perf_counter()
-                run()
+                answers = run()
                 times[name].append(time.perf_counter() - start)
+                del answers
 
     base = options.lines / statistics.median(times["--batch, one core"])
     print(f"{options.lines} sine lines, median of {options.runs} rounds")

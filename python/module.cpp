@@ -10,14 +10,17 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "library/answer_columns.h"
 #include "library/numerava.h"
 
 namespace py = pybind11;
@@ -48,12 +51,18 @@ Reply AnswerOf(const char* function, const char* const* args, size_t count) {
   return Ask([&](char* out, size_t size) { return numerava_answer(function, args, count, out, size); });
 }
 
-Reply LineAnswer(std::string_view line) {
-  return Ask([&](char* out, size_t size) { return numerava_answer_line(line.data(), line.size(), out, size); });
-}
 
+// Most lines are ASCII, made a str by a copy; the others decoded.
 py::str Text(std::string_view bytes) {
-  PyObject* text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+  unsigned char high = 0;
+  for (char c : bytes) high |= static_cast<unsigned char>(c);
+  PyObject* text;
+  if (high < 0x80) {
+    text = PyUnicode_New(static_cast<Py_ssize_t>(bytes.size()), 0x7F);
+    if (text != nullptr) std::copy(bytes.begin(), bytes.end(), static_cast<char*>(PyUnicode_DATA(text)));
+  } else {
+    text = PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace");
+  }
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);
 }
@@ -79,49 +88,51 @@ std::string FloatText(double value) {
 }
 
 // The text the command line would be given for a str, an int or a float
-// (numpy's scalars among them), appended to `out` with its NUL. A NUL in a
-// str, which no command line can hold, stands as another control character
-// so that it is refused as one, as the batch refuses it.
-From AppendText(PyObject* value, std::string& out) {
-  From from;
-  std::string_view text;
-  std::string made;
+// (numpy's scalars among them): a str's own UTF-8, which lives as long as
+// the str, or the text made of a number into `made`.
+From TextOf(PyObject* value, std::string_view& text, std::string& made) {
   if (PyUnicode_Check(value)) {
     Py_ssize_t size = 0;
     const char* bytes = PyUnicode_AsUTF8AndSize(value, &size);
     if (bytes == nullptr) throw py::error_already_set();
     text = {bytes, static_cast<size_t>(size)};
-    from = From::Text;
-  } else if (PyIndex_Check(value)) {
+    return From::Text;
+  }
+  if (PyIndex_Check(value)) {
     py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(value));
     if (!whole) throw py::error_already_set();
     made = py::str(whole);
     text = made;
-    from = From::Integer;
-  } else if (PyFloat_Check(value) || (Py_TYPE(value)->tp_as_number && Py_TYPE(value)->tp_as_number->nb_float)) {
+    return From::Integer;
+  }
+  if (PyFloat_Check(value) || (Py_TYPE(value)->tp_as_number && Py_TYPE(value)->tp_as_number->nb_float)) {
     double number = PyFloat_AsDouble(value);
     if (number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
     made = FloatText(number);
     text = made;
-    from = From::Float;
-  } else {
-    throw py::type_error(std::string("an argument is a str, an int or a float, not ") + Py_TYPE(value)->tp_name);
+    return From::Float;
   }
-  size_t start = out.size();
-  out.append(text);
-  std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\0', '\x01');
-  out.push_back('\0');
-  return from;
+  throw py::type_error(std::string("an argument is a str, an int or a float, not ") + Py_TYPE(value)->tp_name);
+}
+
+// A value's text as a C string for the library's calls. A NUL, which no
+// command line can hold, stands as another control character, so that it
+// is refused as one, as the batch refuses it.
+std::string CText(PyObject* value, From* from = nullptr) {
+  std::string_view text;
+  std::string made;
+  From kind = TextOf(value, text, made);
+  if (from) *from = kind;
+  std::string kept(text);
+  std::replace(kept.begin(), kept.end(), '\0', '\x01');
+  return kept;
 }
 
 std::string FunctionName(const py::handle& function) {
   if (!PyUnicode_Check(function.ptr())) {
     throw py::type_error(std::string("the function is named by a str, not ") + Py_TYPE(function.ptr())->tp_name);
   }
-  std::string name;
-  AppendText(function.ptr(), name);
-  name.pop_back();
-  return name;
+  return CText(function.ptr());
 }
 
 // ---------------------------------------------------------------------------
@@ -178,22 +189,14 @@ std::string RefusalMessage(const std::string& reason, const std::vector<From>& f
 
 py::str Answer(const py::object& function, const py::args& args) {
   std::string name = FunctionName(function);
-  std::string pool;
-  std::vector<From> froms;
-  std::vector<size_t> starts;
-  for (const py::handle& arg : args) {
-    starts.push_back(pool.size());
-    froms.push_back(AppendText(arg.ptr(), pool));
-  }
-  std::vector<const char*> texts;
-  std::vector<std::string> shown;
-  for (size_t start : starts) {
-    texts.push_back(pool.data() + start);
-    shown.emplace_back(pool.data() + start);
-  }
-  Reply reply = AnswerOf(name.c_str(), texts.data(), texts.size());
+  std::vector<From> froms(args.size());
+  std::vector<std::string> texts;
+  for (size_t i = 0; i < args.size(); ++i) texts.push_back(CText(args[i].ptr(), &froms[i]));
+  std::vector<const char*> words;
+  for (const std::string& text : texts) words.push_back(text.c_str());
+  Reply reply = AnswerOf(name.c_str(), words.data(), words.size());
   if (reply.code == 0) return Text(reply.text);
-  if (reply.code == 2) throw py::value_error(RefusalMessage(reply.text, froms, shown, args));
+  if (reply.code == 2) throw py::value_error(RefusalMessage(reply.text, froms, texts, args));
   RaiseRunTimeError(reply);
 }
 
@@ -201,24 +204,48 @@ py::str Answer(const py::object& function, const py::args& args) {
 // Many answers
 // ---------------------------------------------------------------------------
 
-// A column's texts, NUL-terminated one after another in one pool; a value
-// that is no sequence is one text for every element.
+// A column's texts as C strings for the library, row by row: a str's own
+// UTF-8 (Python ends it in a NUL; the strs are held for as long as the
+// column), or a text in a pool of the column's own: a number's, or a str's
+// with its NULs made control characters as CText makes them. A value that is
+// no sequence is one text for every row.
 struct Column {
-  std::string pool;
-  std::vector<size_t> starts;
+  size_t index = 0;                // the column's place among the arguments
+  py::object held;                 // the items, or the one value
+  PyObject** items = nullptr;      // the items still to be made texts
+  std::vector<const char*> texts;  // one a row; one for all when broadcast
+  std::vector<std::string> pools;  // the pool of each run of rows made texts at once
   bool broadcast = false;
 
-  size_t Size() const { return starts.size(); }
-  // The texts of `rows` rows, once the pool is complete.
-  TextColumn Texts(size_t rows) const {
-    TextColumn texts;
-    texts.reserve(rows);
-    for (size_t i = 0; i < rows; ++i) {
-      size_t start = starts[broadcast ? 0 : i];
-      texts.emplace_back(pool.data() + start);
+  size_t Size() const { return texts.size(); }
+  const char* At(size_t row) const { return texts[broadcast ? 0 : row]; }
+
+  // The texts of rows [begin, end): the items' own, or the numbers'
+  // made by `text(row, made)` (which gives the row's value's text or null
+  // for a text of Python's own), into a pool for these rows alone.
+  template <typename TextOfRow>
+  void Make(size_t begin, size_t end, TextOfRow text, size_t room = 0) {
+    std::string& pool = pools.emplace_back();
+    pool.reserve(room);
+    std::vector<std::pair<size_t, size_t>> made;  // a row and where its text starts in the pool
+    std::string scratch;
+    for (size_t row = begin; row < end; ++row) {
+      std::string_view own = text(row, scratch);
+      if (own.data() != nullptr && own.find('\0') == std::string_view::npos) {
+        texts[row] = own.data();
+        continue;
+      }
+      if (own.data() != nullptr) scratch.assign(own);
+      std::replace(scratch.begin(), scratch.end(), '\0', '\x01');
+      made.emplace_back(row, pool.size());
+      pool.append(scratch).push_back('\0');
     }
-    return texts;
+    for (auto [row, start] : made) texts[row] = pool.data() + start;
   }
+
+  // The items of rows [begin, end) made texts; a value that is none raises,
+  // naming its column and row.
+  void MakeItems(size_t begin, size_t end);
 };
 
 [[noreturn]] void RaiseAt(size_t column, size_t element) {
@@ -232,9 +259,28 @@ struct Column {
   throw py::error_already_set();
 }
 
-// A one-dimensional buffer of numbers (a numpy array, array.array) taken
-// without a Python object per element; false for anything else.
-bool NumbersColumn(PyObject* values, size_t index, Column& column) {
+// A value's text for Make: a str's own (its view), else the text made in `made`.
+std::string_view RowText(PyObject* value, std::string& made, size_t column, size_t row) {
+  std::string_view text;
+  try {
+    if (TextOf(value, text, made) == From::Text) return text;
+    return {};
+  } catch (py::error_already_set&) {
+    RaiseAt(column, row);
+  } catch (const py::builtin_exception& e) {
+    e.set_error();
+    RaiseAt(column, row);
+  }
+}
+
+void Column::MakeItems(size_t begin, size_t end) {
+  Make(begin, end, [&](size_t row, std::string& made) { return RowText(items[row], made, index, row); });
+}
+
+// A one-dimensional buffer of numbers (a numpy array, array.array), its
+// texts made at once without a Python object for each; false for anything
+// else.
+bool NumbersColumn(PyObject* values, Column& column) {
   if (!PyObject_CheckBuffer(values) || PyBytes_Check(values) || PyByteArray_Check(values)) return false;
   Py_buffer view;
   if (PyObject_GetBuffer(values, &view, PyBUF_FORMAT | PyBUF_STRIDES) != 0) {
@@ -248,43 +294,41 @@ bool NumbersColumn(PyObject* values, size_t index, Column& column) {
     PyBuffer_Release(&view);
     return false;
   }
-  auto n = static_cast<size_t>(view.shape[0]);
-  column.starts.reserve(n);
-  column.pool.reserve(n * 20);
+  auto rows = static_cast<size_t>(view.shape[0]);
+  column.texts.resize(rows);
   const char* base = static_cast<const char*>(view.buf);
-  try {
-    for (size_t i = 0; i < n; ++i) {
-      const char* item = base + static_cast<Py_ssize_t>(i) * view.strides[0];
-      column.starts.push_back(column.pool.size());
-      auto whole = [&](auto v) { column.pool.append(std::to_string(v)); };
-      auto load = [&](auto v) {
-        std::memcpy(&v, item, sizeof v);
-        return v;
-      };
-      auto floating = [&](double v) {
-        try {
-          column.pool.append(FloatText(v));
-        } catch (const py::value_error& e) {
-          PyErr_SetString(PyExc_ValueError, e.what());
-          RaiseAt(index, i);
-        }
-      };
-      switch (format[0]) {
-        case 'd': floating(load(0.0)); break;
-        case 'f': floating(load(0.0f)); break;
-        case 'b': whole(load(static_cast<signed char>(0))); break;
-        case 'B': whole(load(static_cast<unsigned char>(0))); break;
-        case 'h': whole(load(static_cast<short>(0))); break;
-        case 'H': whole(load(static_cast<unsigned short>(0))); break;
-        case 'i': whole(load(0)); break;
-        case 'I': whole(load(0u)); break;
-        case 'l': whole(load(0l)); break;
-        case 'L': whole(load(0ul)); break;
-        case 'q': whole(load(0ll)); break;
-        case 'Q': whole(load(0ull)); break;
+  auto text = [&](size_t row, std::string& made) -> std::string_view {
+    const char* item = base + static_cast<Py_ssize_t>(row) * view.strides[0];
+    auto load = [&](auto v) {
+      std::memcpy(&v, item, sizeof v);
+      return v;
+    };
+    auto floating = [&](double v) {
+      try {
+        made = FloatText(v);
+      } catch (const py::value_error& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+        RaiseAt(column.index, row);
       }
-      column.pool.push_back('\0');
+    };
+    switch (format[0]) {
+      case 'd': floating(load(0.0)); break;
+      case 'f': floating(load(0.0f)); break;
+      case 'b': made = std::to_string(load(static_cast<signed char>(0))); break;
+      case 'B': made = std::to_string(load(static_cast<unsigned char>(0))); break;
+      case 'h': made = std::to_string(load(static_cast<short>(0))); break;
+      case 'H': made = std::to_string(load(static_cast<unsigned short>(0))); break;
+      case 'i': made = std::to_string(load(0)); break;
+      case 'I': made = std::to_string(load(0u)); break;
+      case 'l': made = std::to_string(load(0l)); break;
+      case 'L': made = std::to_string(load(0ul)); break;
+      case 'q': made = std::to_string(load(0ll)); break;
+      case 'Q': made = std::to_string(load(0ull)); break;
     }
+    return {};
+  };
+  try {
+    column.Make(0, rows, text, rows * 21);
   } catch (...) {
     PyBuffer_Release(&view);
     throw;
@@ -298,8 +342,11 @@ bool IsScalar(PyObject* value) {
          !(PySequence_Check(value) || PyIter_Check(value) || PyObject_HasAttrString(value, "__iter__"));
 }
 
+// The column made ready: a single value or a buffer of numbers made texts
+// now, the items of any other sequence held, to be made texts run by run.
 Column ColumnOf(const py::handle& values, size_t index) {
   Column column;
+  column.index = index;
   PyObject* object = values.ptr();
   // A pandas Series or Index is taken as its array of values.
   py::object array;
@@ -308,67 +355,147 @@ Column ColumnOf(const py::handle& values, size_t index) {
     object = array.ptr();
   }
   // numpy's scalars and 0-dimensional arrays are single values too.
-  if (PyObject_HasAttrString(object, "ndim") && py::int_(py::handle(object).attr("ndim")).cast<int>() == 0 &&
-      !PyUnicode_Check(object)) {
-    py::object item = py::handle(object).attr("item")();
+  bool scalar = IsScalar(object);
+  if (!PyUnicode_Check(object) && PyObject_HasAttrString(object, "ndim") &&
+      py::int_(py::handle(object).attr("ndim")).cast<int>() == 0) {
+    column.held = py::handle(object).attr("item")();
+    scalar = true;
+  } else if (scalar) {
+    column.held = py::reinterpret_borrow<py::object>(object);
+  }
+  if (scalar) {
     column.broadcast = true;
-    column.starts.push_back(0);
-    AppendText(item.ptr(), column.pool);
+    column.texts.resize(1);
+    column.Make(0, 1, [&](size_t, std::string& made) {
+      std::string_view text;
+      return TextOf(column.held.ptr(), text, made) == From::Text ? text : std::string_view();
+    });
     return column;
   }
-  if (IsScalar(object)) {
-    column.broadcast = true;
-    column.starts.push_back(0);
-    AppendText(object, column.pool);
-    return column;
-  }
-  if (NumbersColumn(object, index, column)) return column;
-  py::object items = py::reinterpret_steal<py::object>(PySequence_Fast(object, "a column is a sequence of values"));
-  if (!items) throw py::error_already_set();
-  auto n = static_cast<size_t>(PySequence_Fast_GET_SIZE(items.ptr()));
-  PyObject** item = PySequence_Fast_ITEMS(items.ptr());
-  column.starts.reserve(n);
-  column.pool.reserve(n * 24);
-  for (size_t i = 0; i < n; ++i) {
-    column.starts.push_back(column.pool.size());
-    try {
-      AppendText(item[i], column.pool);
-    } catch (py::error_already_set&) {
-      RaiseAt(index, i);
-    } catch (const py::builtin_exception& e) {
-      e.set_error();
-      RaiseAt(index, i);
-    }
-  }
+  if (NumbersColumn(object, column)) return column;
+  // The items held in a list of the column's own (a tuple is its own), so
+  // that a caller's thread that changes the list frees none of them while
+  // their texts are read.
+  column.held = py::reinterpret_steal<py::object>(PyTuple_Check(object) ? PySequence_Fast(object, "")
+                                                                        : PySequence_List(object));
+  if (!column.held) throw py::error_already_set();
+  column.items = PySequence_Fast_ITEMS(column.held.ptr());
+  column.texts.resize(static_cast<size_t>(PySequence_Fast_GET_SIZE(column.held.ptr())));
   return column;
 }
 
-// Runs work(begin, end, out) over `count` elements in `jobs` threads, each
-// on its own run of elements with its own output, and gives the outputs in
-// order. The calling thread takes the first run.
-template <typename Work>
-std::vector<std::string> InParts(size_t count, size_t jobs, Work work) {
-  jobs = std::max<size_t>(1, std::min(jobs, count));
-  std::vector<std::string> outs(jobs);
-  std::vector<std::exception_ptr> failures(jobs);
-  auto part = [&](size_t j) {
+// Work cut into chunks, done in the order of their numbers by threads of
+// its own and by the calling thread, which also makes the chunks' inputs
+// and takes their outputs, in order (for the answers: their Python
+// objects). A chunk may be done once the calling thread has let it be (Let);
+// the calling thread, asking for a chunk no thread has begun, does it
+// itself. The GIL is released while a chunk is done or awaited, never held
+// by the threads, which touch nothing of Python's.
+template <typename Out>
+class Chunked {
+ public:
+  template <typename Work>
+  Chunked(size_t chunks, size_t threads, Work work)
+      : work_(std::move(work)), outs_(chunks), taken_(chunks), done_(chunks, 0), failures_(chunks) {
     try {
-      work(count * j / jobs, count * (j + 1) / jobs, outs[j]);
+      for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { Run(); });
     } catch (...) {
-      failures[j] = std::current_exception();
+      Stop();
+      throw;
     }
-  };
-  {
-    std::vector<std::thread> threads;
-    for (size_t j = 1; j < jobs; ++j) threads.emplace_back(part, j);
-    part(0);
-    for (std::thread& thread : threads) thread.join();
   }
-  for (const std::exception_ptr& failure : failures) {
-    if (failure) std::rethrow_exception(failure);
+  ~Chunked() { Stop(); }
+  Chunked(const Chunked&) = delete;
+  Chunked& operator=(const Chunked&) = delete;
+
+  size_t Size() const { return outs_.size(); }
+
+  // The chunks below `k` may be done.
+  void Let(size_t k) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      let_ = k;
+    }
+    changed_.notify_all();
   }
-  return outs;
-}
+
+  // Chunk k's output, once it is done; what its work threw is thrown here.
+  Out& Wait(size_t k) {
+    {
+      py::gil_scoped_release unlocked;
+      if (!taken_[k].exchange(true)) {
+        Do(k);
+      } else {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return done_[k] != 0; });
+      }
+    }
+    if (failures_[k]) std::rethrow_exception(failures_[k]);
+    return outs_[k];
+  }
+
+ private:
+  void Run() {
+    for (size_t k = 0; k < outs_.size(); ++k) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return k < let_ || stopping_; });
+        if (stopping_) return;
+      }
+      if (taken_[k].exchange(true)) continue;
+      Do(k);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done_[k] = 1;
+      }
+      changed_.notify_all();
+    }
+  }
+  void Do(size_t k) {
+    try {
+      work_(k, outs_[k]);
+    } catch (...) {
+      failures_[k] = std::current_exception();
+    }
+  }
+  // No chunk more begun: the threads end once their own are done.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
+
+  std::function<void(size_t, Out&)> work_;
+  std::vector<Out> outs_;
+  std::vector<std::atomic<bool>> taken_;
+  std::vector<char> done_;  // under mutex_
+  std::vector<std::exception_ptr> failures_;
+  size_t let_ = 0;         // under mutex_
+  bool stopping_ = false;  // under mutex_
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::thread> threads_;
+};
+
+// A chunk's lines one after another, and where each ends.
+struct Lines {
+  std::string text;
+  std::vector<size_t> ends;
+};
+
+// Rows of answers a chunk: enough to make a thread's hand-over cheap, few
+// enough that the last chunks leave no thread idle for long.
+constexpr size_t kChunkRows = 8192;
+// Bytes of batch input a chunk, cut at a line's end.
+constexpr size_t kChunkBytes = 256 * 1024;
+
+// For jobs=1 the calling thread computes alone; for more, that many threads
+// compute while it makes the inputs and takes the outputs.
+size_t ThreadsFor(size_t jobs) { return jobs == 1 ? 0 : jobs; }
 
 size_t Jobs(int jobs) {
   if (jobs < 1) throw py::value_error("jobs is the number of threads, at least 1, not " + std::to_string(jobs));
@@ -393,18 +520,42 @@ py::list Answers(const py::object& function, const py::args& given, int jobs) {
     sized = true;
   }
   if (!sized) throw py::value_error("answers takes at least one sequence of values; answer takes single ones");
-  std::vector<TextColumn> texts;
-  for (const Column& column : columns) texts.push_back(column.Texts(count));
-  ColumnAnswers lines;
-  {
-    py::gil_scoped_release unlocked;
-    lines = AnswerColumns(name, texts, count, static_cast<int>(threads));
+  size_t chunks = (count + kChunkRows - 1) / kChunkRows;
+  Chunked<Lines> answered(chunks, ThreadsFor(threads), [&](size_t k, Lines& lines) {
+    size_t begin = k * kChunkRows, end = std::min(count, begin + kChunkRows);
+    lines.text.reserve((end - begin) * 24);
+    lines.ends.reserve(end - begin);
+    std::vector<const char*> words(columns.size());
+    std::array<char, NUMERAVA_LINE_SIZE> line;
+    for (size_t row = begin; row < end; ++row) {
+      for (size_t c = 0; c < columns.size(); ++c) words[c] = columns[c].At(row);
+      int code = numerava_answer(name.c_str(), words.data(), words.size(), line.data(), line.size());
+      if (code == -1) throw std::bad_alloc();
+      // As the batch writes it: a refusal after "Error: ".
+      if (code == NUMERAVA_REFUSED) lines.text += "Error: ";
+      lines.text += line.data();
+      lines.ends.push_back(lines.text.size());
+    }
+  });
+  // The texts made chunk by chunk, each answered as soon as it is made.
+  for (Column& column : columns) column.pools.reserve(chunks);
+  for (size_t k = 0; k < chunks; ++k) {
+    for (Column& column : columns) {
+      if (column.items) column.MakeItems(k * kChunkRows, std::min(count, (k + 1) * kChunkRows));
+    }
+    answered.Let(k + 1);
   }
   py::list answers(count);
-  for (size_t i = 0; i < count; ++i) {
-    size_t start = i == 0 ? 0 : lines.ends[i - 1];
-    PyList_SET_ITEM(answers.ptr(), static_cast<Py_ssize_t>(i),
-                    Text({lines.text.data() + start, lines.ends[i] - start}).release().ptr());
+  size_t row = 0;
+  for (size_t k = 0; k < chunks; ++k) {
+    Lines& lines = answered.Wait(k);
+    size_t start = 0;
+    for (size_t end : lines.ends) {
+      PyList_SET_ITEM(answers.ptr(), static_cast<Py_ssize_t>(row++),
+                      Text({lines.text.data() + start, end - start}).release().ptr());
+      start = end;
+    }
+    lines = Lines();
   }
   return answers;
 }
@@ -413,38 +564,42 @@ py::list Answers(const py::object& function, const py::args& given, int jobs) {
 // A block of batch text
 // ---------------------------------------------------------------------------
 
-// The batch's output for `input` as `numerava --batch` writes it; lines are
-// answered in `jobs` runs of lines at once.
-std::string BatchOf(std::string_view input, size_t jobs) {
+// The batch's output for `input` as `numerava --batch` writes it, the
+// chunks' outputs in order; the lines answered by `jobs` threads.
+std::vector<std::string> BatchOf(std::string_view input, size_t jobs) {
   constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
   if (input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF")) {
     throw py::value_error("the input is UTF-16 text; the batch reads ASCII or UTF-8 (pass it decoded, as a str)");
   }
   if (input.starts_with(kUtf8Mark)) input.remove_prefix(kUtf8Mark.size());
-  std::vector<std::string_view> lines;
-  while (!input.empty()) {
-    size_t end = input.find('\n');
-    if (end == std::string_view::npos) end = input.size();
-    lines.push_back(input.substr(0, end));
-    input.remove_prefix(std::min(end + 1, input.size()));
+  // Chunk k is input[starts[k], starts[k + 1]), each but the last ending in an LF.
+  std::vector<size_t> starts{0};
+  while (starts.back() < input.size()) {
+    size_t end = input.find('\n', std::min(input.size(), starts.back() + kChunkBytes));
+    starts.push_back(end == std::string_view::npos ? input.size() : end + 1);
   }
+  Chunked<std::string> chunks(starts.size() - 1, ThreadsFor(jobs), [&](size_t k, std::string& out) {
+    std::string_view chunk = input.substr(starts[k], starts[k + 1] - starts[k]);
+    out.reserve(chunk.size() * 2);
+    std::array<char, NUMERAVA_LINE_SIZE> line;
+    while (!chunk.empty()) {
+      size_t end = std::min(chunk.find('\n'), chunk.size());
+      if (numerava_answer_line(chunk.data(), end, line.data(), line.size()) == -1) throw std::bad_alloc();
+      out += line.data();
+      out += '\n';
+      chunk.remove_prefix(std::min(end + 1, chunk.size()));
+    }
+  });
+  chunks.Let(chunks.Size());
   std::vector<std::string> outs;
-  {
-    py::gil_scoped_release unlocked;
-    outs = InParts(lines.size(), jobs, [&](size_t begin, size_t end, std::string& out) {
-      out.reserve((end - begin) * 24);
-      for (size_t i = begin; i < end; ++i) {
-        out += LineAnswer(lines[i]).text;
-        out += '\n';
-      }
-    });
-  }
-  std::string all;
+  for (size_t k = 0; k < chunks.Size(); ++k) outs.push_back(std::move(chunks.Wait(k)));
+  return outs;
+}
+
+size_t TotalSize(const std::vector<std::string>& parts) {
   size_t size = 0;
-  for (const std::string& out : outs) size += out.size();
-  all.reserve(size);
-  for (const std::string& out : outs) all += out;
-  return all;
+  for (const std::string& part : parts) size += part.size();
+  return size;
 }
 
 py::object Batch(const py::object& text, int jobs) {
@@ -453,14 +608,23 @@ py::object Batch(const py::object& text, int jobs) {
     Py_ssize_t size = 0;
     const char* bytes = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
     if (bytes == nullptr) throw py::error_already_set();
-    return Text(BatchOf({bytes, static_cast<size_t>(size)}, threads));
+    std::vector<std::string> parts = BatchOf({bytes, static_cast<size_t>(size)}, threads);
+    std::string all;
+    all.reserve(TotalSize(parts));
+    for (const std::string& part : parts) all += part;
+    return Text(all);
   }
   if (!PyBytes_Check(text.ptr())) {
     throw py::type_error(std::string("the batch's text is a str or bytes, not ") + Py_TYPE(text.ptr())->tp_name);
   }
-  std::string_view bytes(PyBytes_AS_STRING(text.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(text.ptr())));
-  std::string out = BatchOf(bytes, threads);
-  return py::bytes(out);
+  std::string_view input(PyBytes_AS_STRING(text.ptr()), static_cast<size_t>(PyBytes_GET_SIZE(text.ptr())));
+  std::vector<std::string> parts = BatchOf(input, threads);
+  // The parts copied once, into the bytes object itself.
+  PyObject* out = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(TotalSize(parts)));
+  if (out == nullptr) throw py::error_already_set();
+  char* at = PyBytes_AS_STRING(out);
+  for (const std::string& part : parts) at = std::copy(part.begin(), part.end(), at);
+  return py::reinterpret_steal<py::object>(out);
 }
 
 }  // namespace
@@ -508,8 +672,7 @@ The output of `numerava --batch` for this input, all at once: a line out for
 every line in (a last line without its line end is answered too; a CR before
 a line end is dropped; a UTF-8 byte order mark at the start is dropped). bytes
 in, bytes out, byte for byte those of `numerava --batch`; a str is taken as
-its UTF-8 and the output given as a str (a byte the batch copied from an
-unknown function's name that is no UTF-8 is given as U+FFFD).
+its UTF-8 and the output, UTF-8 too, given as a str.
 
 Raises ValueError for input that starts with a UTF-16 byte order mark, which
 the batch refuses whole.

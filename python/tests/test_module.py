@@ -340,8 +340,9 @@ class Batch(unittest.TestCase):
         text = "\ufeffsine 1\nprime 7\u00e9\nln \u00bd\r\n" + "\n".join(mixed_lines(100))
         code, out, err = command_line_batch(text.encode())
         self.assertEqual(numerava.batch(text), out.decode())
-        # A name cut inside a character comes back as the replacement.
-        self.assertEqual(numerava.batch("\u00e9" * 30 + " 1"), "Error: unknown function '" + "\u00e9" * 20 + "...'\n")
+        # A long name of characters of two bytes, which a message shortens.
+        text = "\u00e9" * 30 + " 1\n"
+        self.assertEqual(numerava.batch(text), command_line_batch(text.encode())[1].decode())
 
     def test_utf16_is_refused_whole(self):
         for data in [b"\xff\xfe" + "sine 1\n".encode("utf-16-le"), b"\xfe\xff" + "sine 1\n".encode("utf-16-be")]:
@@ -360,19 +361,31 @@ class Threads(unittest.TestCase):
     """Threads give what one thread gives."""
 
     def test_answers_in_four_threads_as_in_one(self):
-        lines = [line for line in mixed_lines(30000) if line.count(" ") == 1]
-        names = [line.split(" ")[0] for line in lines]
-        # One function a call: each function's column in one call.
-        for function in sorted(set(names)):
-            column = [line.split(" ")[1] for line in lines if line.startswith(function + " ")]
+        # Columns of many chunks of rows, answers and faults of every kind
+        # mixed, different from row to row so that a row out of place shows.
+        kinds = ["{}", "-{}", "{}e5000", "{}abc", "", "1{}234567890123", "{}\u00e9", "0.{}", "{}.5", " {}"]
+        column = [kinds[i % len(kinds)].format(i % 1800) for i in range(50001)]
+        # The rows a batch line can hold, as the batch answers them.
+        rows = [i for i, text in enumerate(column) if text and " " not in text]
+        for function in ["sine", "ln", "fact", "prime", "atan", "sqrt"]:
             with self.subTest(function=function):
                 one = numerava.answers(function, column)
+                lines = "".join(f"{function} {column[i]}\n" for i in rows).encode()
+                self.assertEqual([one[i] for i in rows], command_line_batch(lines)[1].decode().splitlines())
                 self.assertEqual(numerava.answers(function, column, jobs=4), one)
                 self.assertEqual(numerava.answers(function, column, jobs=7), one)
-                self.assertEqual(numerava.answers(function, column, jobs=len(column) + 5), one)
+        self.assertEqual(numerava.answers("power", column, column[::-1], jobs=3),
+                         numerava.answers("power", column, column[::-1]))
+
+    def test_a_value_that_is_no_text_far_in_stops_every_thread(self):
+        column = ["1"] * 40000
+        column[30000] = None
+        for jobs in [1, 4]:
+            with self.subTest(jobs=jobs), self.assertRaisesRegex(TypeError, "column 1, element 30000"):
+                numerava.answers("ln", column, jobs=jobs)
 
     def test_batch_in_four_threads_as_in_one(self):
-        data = ("\n".join(mixed_lines(30000)) + "\n").encode()
+        data = ("\n".join(mixed_lines(100000)) + "\n").encode()
         code, out, err = command_line_batch(data)
         self.assertEqual(numerava.batch(data, jobs=4), out)
         self.assertEqual(numerava.batch(data, jobs=3), out)
