@@ -449,6 +449,25 @@ class Package(unittest.TestCase):
         failed, tried = doctest.testmod(numerava)
         self.assertEqual((failed, tried > 0), (0, True))
 
+    def test_the_readmes_and_the_manuals_examples(self):
+        source = os.path.join(os.path.dirname(__file__), "..", "..")
+        with open(os.path.join(source, "README.md")) as file:
+            readme = file.read()
+        section = readme[readme.index("## From Python"):]
+        readme_example = section[section.index("```python\n") + 10:section.index("```\n", section.index("```python"))]
+        with open(os.path.join(source, "doc", "numerava.1")) as file:
+            manual = file.read()
+        section = manual[manual.index(".SH PYTHON"):]
+        manual_example = section[section.index(".EX\n") + 4:section.index(".EE\n")]
+        for roff, plain in [("\\(aq", "'"), ("\\-", "-"), ("\\e", "\\")]:
+            manual_example = manual_example.replace(roff, plain)
+        for name, example in [("README.md", readme_example), ("numerava.1", manual_example)]:
+            with self.subTest(name):
+                test = doctest.DocTestParser().get_doctest(example, {}, name, name, 0)
+                runner = doctest.DocTestRunner(optionflags=doctest.ELLIPSIS)
+                runner.run(test)
+                self.assertEqual((runner.failures, runner.tries >= 3), (0, True))
+
     def test_installed_it_is_imported_and_needs_no_library_of_ours(self):
         build = os.environ["NUMERAVA_BUILD_DIR"]
         with tempfile.TemporaryDirectory() as prefix:
