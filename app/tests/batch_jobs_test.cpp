@@ -287,6 +287,22 @@ TEST_F(BatchJobs, AnswersEachLineWhileTheNextIsAwaited) {
   EXPECT_EQ(WEXITSTATUS(status), 207);
 }
 
+// Output that cannot be written ends the program from the writer's thread
+// as it ends one job.
+TEST_F(BatchJobs, LostOutputAsOneJob) {
+  std::string lines = ManyLines(100000);
+  for (unsigned jobs : {1, 4}) {
+    ProcessResult gone = RunWithBrokenStream(BatchCommand(jobs), lines, BrokenStream::ReaderGone);
+    EXPECT_EQ(gone.status, 128 + SIGPIPE) << jobs;
+    EXPECT_EQ(gone.err, "") << jobs;
+    if (!HaveFullDevice()) continue;
+    TempFile in(lines);
+    ProcessResult full = RunProcess(BatchCommand(jobs), "/dev/full", {}, in.path.string().c_str());
+    EXPECT_EQ(full.status, 1) << jobs;
+    EXPECT_EQ(full.err, "numerava: cannot write to standard output\n") << jobs;
+  }
+}
+
 TEST_F(BatchJobs, UnreadableInputAsOneJob) {
   for (unsigned jobs : {1, 4}) {
     ProcessResult run = RunWithBrokenStream(BatchCommand(jobs), "", BrokenStream::InputWriteOnly);
