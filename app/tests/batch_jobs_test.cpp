@@ -7,6 +7,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -286,6 +287,68 @@ TEST_F(BatchJobs, AnswersEachLineWhileTheNextIsAwaited) {
   close(from[0]);
   EXPECT_EQ(WEXITSTATUS(status), 207);
 }
+
+#ifdef __linux__
+// --jobs 0 is one job a core the program may run on, as its affinity says,
+// not as many as the machine has.
+TEST_F(BatchJobs, NoughtJobsAreOneACoreItMayUse) {
+  if (Emulator() != nullptr) GTEST_SKIP() << "the emulator's threads would be counted";
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 3; ++cpu) {
+    if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
+  }
+  // The threads of the batch with `jobs` on the first `count` of this
+  // process's cores, once it has answered a line.
+  auto threads = [&](unsigned jobs, size_t count) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < count; ++i) CPU_SET(cpus[i], &some);
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) return std::string("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, to[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, from[1], 1);
+    for (int fd : {to[0], to[1], from[0], from[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<std::string> command = BatchCommand(jobs);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    sched_setaffinity(0, sizeof some, &some);  // the child's, inherited
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    sched_setaffinity(0, sizeof mine, &mine);
+    posix_spawn_file_actions_destroy(&actions);
+    close(to[0]);
+    close(from[1]);
+    std::string counted;
+    char answer[24];
+    pollfd p{from[0], POLLIN, 0};
+    if (spawned == 0 && write(to[1], "sine 1\n", 7) == 7 && poll(&p, 1, 10000) > 0 &&
+        read(from[0], answer, sizeof answer) == ssize_t(sizeof answer)) {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Threads:")) counted = line.substr(line.find_first_not_of(" \t", 8));
+      }
+    }
+    close(to[1]);
+    close(from[0]);
+    int end = 0;
+    if (spawned == 0) waitpid(pid, &end, 0);
+    return counted;
+  };
+  // As many as `--jobs K` makes, K the cores it may use, whatever threads a
+  // sanitizer adds.
+  for (size_t count = 1; count <= cpus.size(); ++count) {
+    std::string jobs = threads(static_cast<unsigned>(count), cpus.size());
+    EXPECT_FALSE(jobs.empty());
+    EXPECT_EQ(threads(0, count), jobs) << count << " cores";
+  }
+  EXPECT_EQ(threads(1, 1), "1") << "one job";
+}
+#endif
 
 // Output that cannot be written ends the program from the writer's thread
 // as it ends one job.
