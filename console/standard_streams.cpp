@@ -83,13 +83,9 @@ Written Send(Stream to, std::string_view bytes) {
 }
 #endif
 
-// Set once output is lost: what the ending writes itself (the terminal's
-// reset) is then let be.
-volatile std::sig_atomic_t OutputLost = 0;
-
 [[noreturn]] void EndForLostOutput(Written how) {
   if (how == Written::HungUp) EndForHangUp();
-  OutputLost = 1;
+  RunTime.OutputLost = 1;
   int code = RunTime.endsOnError ? RunTime.ExitCode : 1;
   if (Console.device != nullptr) Console.device->GiveBack();
   if (how == Written::ClosedPipe) EndByClosedPipe(code);
@@ -101,7 +97,7 @@ volatile std::sig_atomic_t OutputLost = 0;
 
 void WriteAll(Stream to, std::string_view bytes) {
   Written how = Send(to, bytes);
-  if (how != Written::All && to == Stream::Output && !OutputLost) EndForLostOutput(how);
+  if (how != Written::All && to == Stream::Output && !RunTime.OutputLost) EndForLostOutput(how);
 }
 
 #ifdef _WIN32
@@ -170,7 +166,7 @@ std::string EchoedText(std::string_view text, size_t limit) {
 void ReportUnreadableInput() { Send(Stream::Error, "numerava: cannot read standard input\n"); }
 
 void EndForHangUp() {
-  OutputLost = 1;
+  RunTime.OutputLost = 1;
   if (Console.device != nullptr) Console.device->GiveBack();
 #ifndef _WIN32
   RaiseByDefault(SIGHUP);
