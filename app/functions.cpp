@@ -81,7 +81,7 @@ Answer PrimeBody(const Function& self, const Typed& typed, Shown shown) {
 void WriteAnswer(const Answer& answer, const Typed& typed) {
   switch (answer.verdict) {
     case Verdict::Value:
-      WriteScientific(answer.value, 23);
+      WriteScientific(answer.value, kAnswerWidth);
       return;
     case Verdict::NoDecimals:
       WriteText("No decimals!");

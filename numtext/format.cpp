@@ -167,6 +167,12 @@ void WriteScientific(Ext80 value, int16_t width) {
   WriteRightAligned(FormatScientific(value, DigitsForWidth(width)).View(), width);
 }
 
+void AppendScientific(std::string& out, Ext80 value, int16_t width) {
+  NumberText text = FormatScientific(value, DigitsForWidth(width));
+  if (text.length < width) out.append(width - text.length, ' ');
+  out += text.View();
+}
+
 NumberText FormatWhole(int32_t value) {
   NumberText text;
   char* out = text.chars.data();
