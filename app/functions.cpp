@@ -206,7 +206,7 @@ constexpr Prompt kX{"X", Reading::Text, 12, Place::TrigArgument};
 
 }  // namespace
 
-const std::array<Function, 12> kFunctions = {{
+constexpr std::array<Function, 12> kFunctions = {{
     {"sine", "sin", Group::Trigonometry, 'A', "   A.  Sine", "Sine(", 1, {kX}, RunTrig, TrigBody<SineOf>},
     {"cosine", "cos", Group::Trigonometry, 'B', "   B.  Cosine", "Cosine(", 1, {kX}, RunTrig, TrigBody<CosineOf>},
     {"tangent", "tan", Group::Trigonometry, 'C', "   C.  Tangent", "Tangent(", 1, {kX}, RunTrig,
@@ -238,8 +238,45 @@ const std::array<Function, 12> kFunctions = {{
      {{{"N", Reading::Text, 255, Place::PrimeText}}}, RunPrime, PrimeBody},
 }};
 
+namespace {
+
+// The longest name FindFunction takes.
+constexpr size_t kLongest = 10;  // "arctangent"
+
+constexpr bool LowerCaseName(std::string_view name) {
+  if (name.size() > kLongest) return false;
+  for (char c : name) {
+    if (!(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// The table as the menus and the command line rely on it: each group's
+// functions together and in the order of their keys A, B, C ... (the menu's
+// lines); every name, long or short, lower case, within kLongest and the
+// table's only one; each prompt counted.
+constexpr bool TableHolds() {
+  for (size_t i = 0; i < kFunctions.size(); ++i) {
+    const Function& f = kFunctions[i];
+    bool first = i == 0 || kFunctions[i - 1].group != f.group;
+    if (first ? f.key != 'A' : f.group < kFunctions[i - 1].group || f.key != kFunctions[i - 1].key + 1) return false;
+    if (f.name.empty() || !LowerCaseName(f.name) || !LowerCaseName(f.shortName)) return false;
+    if (f.count < 1 || f.count > static_cast<int>(f.prompts.size())) return false;
+    for (size_t j = 0; j < i; ++j) {
+      const Function& g = kFunctions[j];
+      for (std::string_view a : {f.name, f.shortName}) {
+        if (!a.empty() && (a == g.name || a == g.shortName)) return false;
+      }
+      if (g.group == f.group && g.key == f.key) return false;
+    }
+  }
+  return true;
+}
+static_assert(TableHolds(), "the table of functions: groups in order, keys A, B, C ..., unique names");
+
+}  // namespace
+
 const Function* FindFunction(std::string_view name) {
-  constexpr size_t kLongest = 10;  // "arctangent"
   if (name.empty() || name.size() > kLongest) return nullptr;
   char lower[kLongest];
   for (size_t i = 0; i < name.size(); ++i) {
