@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -423,6 +424,7 @@ TEST(PtyEndings, ATerminalThatReadsNothingNeverHoldsTheEnd) {
     termios after = program.Modes();
     tcflow(program.slave(), TCOON);
     EXPECT_LT(took.count(), 1000) << c.name << ": " << StatusText(status);
+    std::printf("%s with the output stopped: ended in %lld ms\n", c.name, static_cast<long long>(took.count()));
     if (c.signal != 0) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": " << StatusText(status);
     } else {
