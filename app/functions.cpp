@@ -18,7 +18,7 @@ Answer Value(Ext80 value) { return {value, Verdict::Value}; }
 
 // The typed argument of a trigonometric function, always held as a Real6.
 Real6 TrigArgument(const Typed& typed) {
-  return PartsToReal6(TypedNumberParts(typed.texts[0], Place::TrigArgument), Place::TrigArgument);
+  return Ext80ToReal6(TypedNumber(typed.texts[0], Place::TrigArgument), Place::TrigArgument);
 }
 
 // A trigonometric function: the argument first, the answer after ")=".
@@ -31,8 +31,8 @@ Answer TrigBody(const Function& self, const Typed& typed, Shown shown) {
 
 // Sine, cosine and arctangent are the Ext80 functions of the widened
 // argument; the other three are Real6 results, widened for writing.
-Ext80 SineOf(Real6 x) { return Sine(Real6ToParts(x), Place::SineOfArgument); }
-Ext80 CosineOf(Real6 x) { return Cosine(Real6ToParts(x), Place::CosineOfArgument); }
+Ext80 SineOf(Real6 x) { return Sine(Real6ToExt80(x), Place::SineOfArgument); }
+Ext80 CosineOf(Real6 x) { return Cosine(Real6ToExt80(x), Place::CosineOfArgument); }
 Ext80 TangentAnswer(Real6 x) { return Real6ToExt80(TangentOf(x)); }
 Ext80 ArcSineAnswer(Real6 x) { return Real6ToExt80(ArcSineOf(x)); }
 Ext80 ArcCosineAnswer(Real6 x) { return Real6ToExt80(ArcCosineOf(x)); }

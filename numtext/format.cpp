@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "numtext/fields.h"
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
 
