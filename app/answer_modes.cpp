@@ -1,8 +1,6 @@
 #include "app/answer_modes.h"
 
 #ifdef _WIN32
-#include <io.h>  // read on the C run time's descriptor, binary since the start
-#include <unistd.h>
 #include <windows.h>
 #else
 #include <sys/select.h>
@@ -123,7 +121,7 @@ int RunBatch() {
     while (!bytes.empty()) {
       bytes.remove_prefix(BatchBytes(batch, bytes, out, kBlock));
       if (batch.start == InputStart::Utf16) {
-        WriteAll(Stream::Error, "numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n");
+        WriteAll(Stream::Error, kUtf16Refused);
         return 2;
       }
       if (out.size() >= kBlock) {

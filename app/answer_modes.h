@@ -3,6 +3,8 @@
 // terminal. Both return the exit code.
 #pragma once
 
+#include <string_view>
+
 // `numerava FUNCTION ARG...`: the answer and a line end on standard output;
 // a run-time error's message on standard error and its number; a refusal on
 // standard error and 2.
@@ -20,6 +22,8 @@ int RunBatchJobs(unsigned jobs);
 unsigned CoresToUse();
 
 // Shared by the two batches.
+// Why input that starts as UTF-16 is refused whole.
+constexpr std::string_view kUtf16Refused = "numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n";
 // The way a filter takes a reader that goes away: SIGPIPE as it comes.
 void AsAFilter();
 // Whether standard input has bytes waiting, or its end, so that a read

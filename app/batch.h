@@ -58,6 +58,17 @@ struct Batch {
 // starts as UTF-16 is taken whole and answered not at all (`start` tells).
 size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit);
 
+// A piece of work's line as the batch writes it, without the line end,
+// appended to `out`: the answer, the run-time error's message, or "Error: "
+// and the reason of a refusal. Returns the line's status.
+int AnswerAsBatchLine(const GivenWork& work, std::string& out);
+
+// One line, without its LF, as the batch answers it: its output line,
+// without the line end, appended to `out`; returns the line's status (0 for
+// an answer and for an empty line, else the error's number, or 2). A CR at
+// its end is dropped.
+int AnswerBatchLine(std::string_view line, std::string& out);
+
 // The end of the input: a last line without its LF is answered too.
 void BatchEnd(Batch& batch, std::string& out);
 

@@ -7,14 +7,12 @@
 // fixed number of slots, which the reader fills only once the writer has
 // emptied them: memory stays bounded whatever the input's size.
 #ifdef _WIN32
-#include <io.h>
-#include <unistd.h>
 #include <windows.h>
-#else
+#elif defined(__linux__)
 #include <sched.h>
-#include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <condition_variable>
@@ -134,7 +132,7 @@ struct Reader {
     next.batch = Batch{};
     next.batch.start = InputStart::Text;
     next.last = next.unreadable = false;
-    std::memcpy(next.input.get(), carry.data(), carry.size());
+    std::copy(carry.begin(), carry.end(), next.input.get());
     next.size = carry.size();
     slot = &next;
   }
@@ -180,7 +178,7 @@ struct Reader {
   }
 
   // Reads into the chunk; returns what read returned.
-  ssize_t ReadMore() {
+  long ReadMore() {
     for (;;) {
       long n = ReadStandardInput(slot->input.get() + slot->size, kChunk - slot->size);
       if (n < 0 && errno == EINTR) continue;
@@ -221,7 +219,7 @@ int RunBatchJobs(unsigned jobs) {
   InputStart start = InputStart::NotYetKnown;
   bool ended = false;
   while (start == InputStart::NotYetKnown && !ended) {
-    ssize_t n = reader.ReadMore();
+    long n = reader.ReadMore();
     if (n < 0) {
       ReportUnreadableInput();
       return 1;
@@ -230,7 +228,7 @@ int RunBatchJobs(unsigned jobs) {
     start = StartOf({first.input.get(), first.size});
   }
   if (start == InputStart::Utf16) {
-    WriteAll(Stream::Error, "numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n");
+    WriteAll(Stream::Error, kUtf16Refused);
     return 2;
   }
   if (std::string_view(first.input.get(), first.size).starts_with(kUtf8Mark)) {
@@ -245,7 +243,7 @@ int RunBatchJobs(unsigned jobs) {
   bool unreadable = false;
   while (!ended && !unreadable) {
     reader.HandWhatIsDue();
-    ssize_t n = reader.ReadMore();
+    long n = reader.ReadMore();
     ended = n == 0;
     unreadable = n < 0;
   }

@@ -2,9 +2,10 @@
 # The batch on many cores: lines per second of `numerava --batch --jobs N`
 # for N = 1, 2, 4 and 8 on 10^7 lines of the twelve-function mix
 # (bench/mix_lines.awk) from a file, each against one job; every output held
-# byte for byte against one job's. Then the peak memory for N = 8 on 10^7
-# lines from a pipe, and, where GNU parallel is there, the same work cut by
-# `parallel --pipe -k` and by `split -n l/8`, for those without --jobs.
+# byte for byte against one job's. Then the time and peak memory for N = 1
+# and 8 on 10^7 lines from a pipe, and, where GNU parallel is there, the
+# same work cut by `parallel --pipe -k` and by `split -n l/8`, for those
+# without --jobs.
 #
 #   bench/batch_jobs.sh [-r RUNS] [-n LINES] [-j "1 2 4 8"] [NUMERAVA]
 #
@@ -64,18 +65,23 @@ for n in $counts; do
   }'
 done
 
-# Peak resident memory in KiB of "$@" reading from the pipe $1, by GNU time.
+# Seconds and peak resident memory in KiB of "$@" reading from a pipe fed
+# from the file $1, by GNU time.
 if /usr/bin/time -f '%M' true >/dev/null 2>&1; then
-  peak() {
+  from_pipe() {
     local input=$1
     shift
-    { cat "$input" | /usr/bin/time -f '%M' -o "$work/rss" "$@" >/dev/null; } || true
+    { cat "$input" | /usr/bin/time -f '%e s, peak %M KiB' -o "$work/rss" "$@" >/dev/null; } || true
     tail -n 1 "$work/rss"
   }
-  echo "peak memory, 10^7 lines from a pipe:"
-  mawk -v n=10000000 -f "$(dirname "$0")/mix_lines.awk" >"$work/many"
+  echo "10^7 lines from a pipe:"
+  many=$work/mix
+  if ((lines != 10000000)); then
+    many=$work/many
+    mawk -v n=10000000 -f "$(dirname "$0")/mix_lines.awk" >"$many"
+  fi
   for n in 1 8; do
-    echo "  --jobs $n: $(peak "$work/many" "$program" --batch --jobs $n) KiB"
+    echo "  --jobs $n: $(from_pipe "$many" "$program" --batch --jobs $n)"
   done
 fi
 

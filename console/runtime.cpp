@@ -54,43 +54,37 @@ void OnFloatingPointSignal(int signal, siginfo_t* info, void*) {
 }
 #endif
 
-bool HooksTaken = false;
-
 #ifdef _WIN32
 // The C run time's own signal, which it raises for the processor's fault.
-void (*SavedDivideFault)(int) = SIG_DFL;
-
-void TakeHooks() { SavedDivideFault = std::signal(SIGFPE, OnDivideFault); }
-void PutHooksBack() { std::signal(SIGFPE, SavedDivideFault); }
+void TakeHooks() { RunTime.hooks.savedDivideFault = std::signal(SIGFPE, OnDivideFault); }
+void PutHooksBack() { std::signal(SIGFPE, RunTime.hooks.savedDivideFault); }
 #else
-struct sigaction SavedDivideFault;
-
 void TakeHooks() {
   struct sigaction action {};
   action.sa_sigaction = OnFloatingPointSignal;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, &SavedDivideFault);
+  sigaction(SIGFPE, &action, &RunTime.hooks.savedDivideFault);
 }
-void PutHooksBack() { sigaction(SIGFPE, &SavedDivideFault, nullptr); }
+void PutHooksBack() { sigaction(SIGFPE, &RunTime.hooks.savedDivideFault, nullptr); }
 #endif
 
 void GiveHooksBack() {
-  if (!HooksTaken) return;
+  if (!RunTime.hooks.taken) return;
   PutHooksBack();
-  HooksTaken = false;
+  RunTime.hooks.taken = false;
 }
 
 }  // namespace
 
 void TakeRunTimeHooks() {
-  if (HooksTaken) return;
+  if (RunTime.hooks.taken) return;
   TakeHooks();
-  HooksTaken = true;
+  RunTime.hooks.taken = true;
 }
 
 void RunTimeStartUp() {
-  RunTime = RunTimeState{};
+  RunTime = RunTimeState{.hooks = RunTime.hooks};
   ThisThreadFaults = FaultRoad{};
   TakeRunTimeHooks();
 }

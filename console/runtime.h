@@ -23,6 +23,7 @@
 // console.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,6 +51,19 @@ struct RunTimeState {
   int ExitCode = 0;
   bool endsOnError = false;
   ErrorPlace ErrorLocation{};
+  // Set once output is lost: what the ending writes itself (the terminal's
+  // reset) is then let be.
+  volatile std::sig_atomic_t OutputLost = 0;
+  // The process's divide-fault hook as found, while the program's own is in
+  // its place. The hooks are the process's: a fresh start keeps these.
+  struct Hooks {
+    bool taken = false;
+#ifdef _WIN32
+    void (*savedDivideFault)(int) = SIG_DFL;  // the C run time's own signal
+#else
+    struct sigaction savedDivideFault {};
+#endif
+  } hooks;
 };
 extern RunTimeState RunTime;
 

@@ -83,13 +83,9 @@ Written Send(Stream to, std::string_view bytes) {
 }
 #endif
 
-// Set once output is lost: what the ending writes itself (the terminal's
-// reset) is then let be.
-volatile std::sig_atomic_t OutputLost = 0;
-
 [[noreturn]] void EndForLostOutput(Written how) {
   if (how == Written::HungUp) EndForHangUp();
-  OutputLost = 1;
+  RunTime.OutputLost = 1;
   int code = RunTime.endsOnError ? RunTime.ExitCode : 1;
   if (Console.device != nullptr) Console.device->GiveBack();
   if (how == Written::ClosedPipe) EndByClosedPipe(code);
@@ -101,7 +97,7 @@ volatile std::sig_atomic_t OutputLost = 0;
 
 void WriteAll(Stream to, std::string_view bytes) {
   Written how = Send(to, bytes);
-  if (how != Written::All && to == Stream::Output && !OutputLost) EndForLostOutput(how);
+  if (how != Written::All && to == Stream::Output && !RunTime.OutputLost) EndForLostOutput(how);
 }
 
 #ifdef _WIN32
@@ -109,6 +105,7 @@ bool ReaderGone(unsigned long error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
+// The C run time's descriptor, binary since the start.
 long ReadStandardInput(char* buffer, size_t size, int) {
   return _read(0, buffer, static_cast<unsigned>(size));
 }
@@ -169,7 +166,7 @@ std::string EchoedText(std::string_view text, size_t limit) {
 void ReportUnreadableInput() { Send(Stream::Error, "numerava: cannot read standard input\n"); }
 
 void EndForHangUp() {
-  OutputLost = 1;
+  RunTime.OutputLost = 1;
   if (Console.device != nullptr) Console.device->GiveBack();
 #ifndef _WIN32
   RaiseByDefault(SIGHUP);

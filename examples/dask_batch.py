@@ -44,8 +44,26 @@ def answer_part(data, first):
     """
     import numerava
 
-    output, status = numerava.batch(data if first else b"\n" + data)
-    return (output if first else output[1:]), status
+    try:
+        output = numerava.batch(data if first else b"\n" + data)
+    except ValueError:  # UTF-16, which the batch refuses whole
+        return b"", 2
+    if not first:
+        output = output[1:]
+    return output, status_of(output)
+
+
+def status_of(output):
+    """The batch's exit status for its output: the first failing line's, its
+    run-time error's number or 2 for a refusal ("Error: ..."); no answer
+    begins with either."""
+    lines = b"\n" + output
+    fault, refusal = lines.find(b"\nRuntime error "), lines.find(b"\nError: ")
+    if fault < 0 and refusal < 0:
+        return 0
+    if refusal < 0 or 0 <= fault < refusal:
+        return int(lines[fault:].split(maxsplit=3)[2])
+    return 2
 
 
 def parts(path, size):
@@ -111,7 +129,8 @@ def main():
     parser.add_argument("in_dir")
     parser.add_argument("out_dir")
     parser.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler (default: a local cluster)")
-    parser.add_argument("--workers", type=int, default=os.cpu_count(), metavar="N",
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
+    parser.add_argument("--workers", type=int, default=cores, metavar="N",
                         help="worker processes of the local cluster (default: one a core)")
     parser.add_argument("--part-size", type=int, default=4 << 20, metavar="BYTES",
                         help="bytes of a file in one part, before its next line end (default 4 MiB)")

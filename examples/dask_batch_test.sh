@@ -21,6 +21,8 @@ cd "$work/in"
 part=4096
 mawk -v n=20000 -f "$here/../bench/mix_lines.awk" >mix
 { cat mix; printf 'ln 0\nfoo\nsine 1 2\nprime 7.5\n\nsine 1\r\n'; cat mix; } >faults
+# The first failure decides, in the file's order, whichever part ends first.
+{ printf 'sine 1 2\n'; cat mix; printf 'ln 0\n'; } >refusal-then-fault
 printf '\xef\xbb\xbfsin 0.5\n\xef\xbb\xbfsin 0.5\nln 0' >mark
 # A byte order mark where a part starts is text, as it is to the batch.
 { for ((i = 0; i < part / 8; i++)); do printf 'sine 1\r\n'; done; printf '\xef\xbb\xbfsin 0.5\nsine 2\n'; } >mark-at-a-part

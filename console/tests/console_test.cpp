@@ -2,6 +2,8 @@
 // wrap and scroll, keys, the line editor and Ctrl+Break.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "console/console.h"
 #include "console/runtime.h"
 #include "console/testing/scripted_device.h"
@@ -158,6 +160,24 @@ TEST(ConsoleBreak, DuringAComputationActsAtTheNextWrite) {
     WriteText("one");
     WriteText("two");
     WriteText("three");
+  });
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(Line(1), "onetwo^C");
+}
+
+// The Windows console's control handler runs on a thread of its own: its
+// break, seen here while it is being set, is no data race (ThreadSanitizer
+// runs this).
+TEST(ConsoleBreakThreads, FromAnotherThreadActsAtTheNextWrite) {
+  ConsoleRun run;
+  run.Run([] {
+    ClearScreen();
+    WriteText("one");
+    std::thread handler([] { SignalBreak(); });
+    while (!BreakSignalled()) {
+    }
+    handler.join();
+    WriteText("two");
   });
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(Line(1), "onetwo^C");

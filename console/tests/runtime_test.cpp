@@ -105,11 +105,27 @@ __attribute__((no_sanitize("undefined"))) int DivideByZero() {
 }
 #endif
 
+void FoundHook(int) {}
+
+// A fresh start forgets the last run's lost output but keeps the hook found
+// before the program's own was put in its place, which the end gives back.
+TEST(RunTimeStartUp, AFreshStateKeepsTheHookFound) {
+  RunToEnd([] { EndProgram(0); });  // the program's hook given back
+  auto before = std::signal(SIGFPE, FoundHook);
+  RunTime.OutputLost = 1;
+  Ended end = RunToEnd([] {
+    EXPECT_EQ(RunTime.OutputLost, 0);
+    RunTimeStartUp();  // once more, with the program's hook in place
+    EndProgram(0);
+  });
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(std::signal(SIGFPE, before), FoundHook);
+}
+
 // The processor's divide fault is run-time error 200; SIGFPE sent from
 // outside is no fault of the program's and ends it as that signal does.
 // Before, an outside SIGFPE was "Runtime error 200 at 0000:0000".
 TEST(RunTimeFaultsDeathTest, DivideFaultIsAnErrorAnOutsideSigfpeTheSignal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
 #if defined(__x86_64__) || defined(__i386__)
   EXPECT_EXIT(
       {

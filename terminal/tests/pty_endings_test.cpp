@@ -23,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +39,27 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+// The program's command: the emulator's words first in a cross build.
+std::vector<std::string> Command(const char* binary) {
+  std::vector<std::string> words;
+#ifdef NUMERAVA_EMULATOR
+  std::istringstream emulator(NUMERAVA_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+#endif
+  words.push_back(binary);
+  return words;
+}
+
+// Under an emulator the program's end is the emulator's: the signal is the
+// same, but the emulator makes no core dump of its own program's.
+bool Emulated() {
+#ifdef NUMERAVA_EMULATOR
+  return true;
+#else
+  return false;
+#endif
+}
 
 bool SameModes(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -123,7 +145,11 @@ class PtyProgram {
       std::signal(SIGHUP, launch.sighup == 2 ? SIG_IGN : SIG_DFL);
       setenv("TERM", "xterm", 1);
       unsetenv("COLORTERM");
-      execl(binary, binary, static_cast<char*>(nullptr));
+      std::vector<std::string> words = Command(binary);
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
       _exit(127);
     }
     if (launch.inputFromPipe) {
@@ -315,9 +341,12 @@ TEST(PtyEndings, EverySignalThatEndsGivesTheTerminalBackAndEndsAsItself) {
   signals.push_back(SIGIO);
 #endif
 #ifdef SIGRTMIN
-  signals.push_back(SIGRTMIN);
-  signals.push_back(SIGRTMIN + 5);
-  signals.push_back(SIGRTMAX);
+  // An emulator keeps some of the host's real-time signals for itself.
+  if (!Emulated()) {
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMIN + 5);
+    signals.push_back(SIGRTMAX);
+  }
 #endif
   bool someCore = false;
   for (int signal : signals) {
@@ -328,7 +357,7 @@ TEST(PtyEndings, EverySignalThatEndsGivesTheTerminalBackAndEndsAsItself) {
     ASSERT_TRUE(WIFSIGNALED(expected)) << signal;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
         << strsignal(signal) << ": " << StatusText(status);
-    if (!Sanitized()) {
+    if (!Sanitized() && !Emulated()) {
       EXPECT_EQ(StatusText(status), StatusText(expected)) << strsignal(signal);
     }
     someCore = someCore || WCOREDUMP(expected);
@@ -395,6 +424,7 @@ TEST(PtyEndings, ATerminalThatReadsNothingNeverHoldsTheEnd) {
     termios after = program.Modes();
     tcflow(program.slave(), TCOON);
     EXPECT_LT(took.count(), 1000) << c.name << ": " << StatusText(status);
+    std::printf("%s with the output stopped: ended in %lld ms\n", c.name, static_cast<long long>(took.count()));
     if (c.signal != 0) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": " << StatusText(status);
     } else {
