@@ -129,7 +129,8 @@ def main():
     parser.add_argument("in_dir")
     parser.add_argument("out_dir")
     parser.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler (default: a local cluster)")
-    parser.add_argument("--workers", type=int, default=os.cpu_count(), metavar="N",
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
+    parser.add_argument("--workers", type=int, default=cores, metavar="N",
                         help="worker processes of the local cluster (default: one a core)")
     parser.add_argument("--part-size", type=int, default=4 << 20, metavar="BYTES",
                         help="bytes of a file in one part, before its next line end (default 4 MiB)")
