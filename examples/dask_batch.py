@@ -18,7 +18,7 @@ for the run. A part ends at the first line end after --part-size bytes
 (4 MiB): a single line longer than that goes whole into one part.
 
 The local cluster's workers see the files where this program does: each
-reads its part of IN_DIR and writes its answers beside OUT_DIR/NAME, and
+reads its part of IN_DIR and writes its answers into a folder in OUT_DIR, and
 only the exit statuses come back, to join the answers in order. So do a
 cluster's with --shared, when IN_DIR and OUT_DIR are on storage its workers
 share at the same paths. Otherwise the parts are read here and sent, and
@@ -34,6 +34,7 @@ import collections
 import os
 import shutil
 import sys
+import tempfile
 
 import distributed
 
@@ -62,12 +63,16 @@ def answer_text(data, first):
 def answer_range(in_path, start, end, out_path):
     """A part answered where the files are: bytes `start` to `end` of
     `in_path`, the answers into `out_path`; returns the exit status."""
-    with open(in_path, "rb") as file:
-        file.seek(start)
-        output, status = answer_text(file.read(end - start), start == 0)
+    output, status = answer_text(read_range(in_path, start, end), start == 0)
     with open(out_path, "wb") as out:
         out.write(output)
     return status
+
+
+def read_range(path, start, end):
+    with open(path, "rb") as file:
+        file.seek(start)
+        return file.read(end - start)
 
 
 def status_of(output):
@@ -81,30 +86,6 @@ def status_of(output):
     if refusal < 0 or 0 <= fault < refusal:
         return int(lines[fault:].split(maxsplit=3)[2])
     return 2
-
-
-def parts(path, size):
-    """The file's bytes in parts of about `size` bytes, each ending at a line
-    end but the last. A file that begins as UTF-16 is refused whole by the
-    batch: only its first part is given."""
-    with open(path, "rb") as file:
-        carry = b""
-        first = True
-        while True:
-            block = file.read(size)
-            if first and block.startswith(UTF16_MARKS):
-                yield block
-                return
-            first = False
-            if not block:
-                if carry:
-                    yield carry
-                return
-            data = carry + block
-            end = data.rfind(b"\n") + 1
-            if end > 0:
-                yield data[:end]
-            carry = data[end:]
 
 
 def ranges(path, size):
@@ -139,6 +120,9 @@ def answer_files(client, in_dir, out_dir, part_size, window, shared):
     in_dir, out_dir = os.path.abspath(in_dir), os.path.abspath(out_dir)
     names = sorted(n for n in os.listdir(in_dir) if os.path.isfile(os.path.join(in_dir, n)))
     os.makedirs(out_dir, exist_ok=True)
+    # The parts' answers, before they are joined: in a folder of their own,
+    # which no name of IN_DIR can meet.
+    part_dir = tempfile.mkdtemp(prefix=".parts-", dir=out_dir) if shared else None
     statuses = {}
     waiting = collections.deque()  # [name, out, future, part's path, last of its file], in order
 
@@ -163,12 +147,12 @@ def answer_files(client, in_dir, out_dir, part_size, window, shared):
             in_path, out_path = os.path.join(in_dir, name), os.path.join(out_dir, name)
             out = open(out_path, "wb")
             if shared:
-                tasks = ((answer_range, in_path, start, end, f"{out_path}.part{i}")
+                tasks = ((answer_range, in_path, start, end, os.path.join(part_dir, f"{len(statuses)}.{i}"))
                          for i, (start, end) in enumerate(ranges(in_path, part_size)))
             else:
                 # Each part straight to a worker, not through the scheduler.
-                tasks = ((answer_text, client.scatter([data], hash=False)[0], i == 0)
-                         for i, data in enumerate(parts(in_path, part_size)))
+                tasks = ((answer_text, client.scatter([read_range(in_path, start, end)], hash=False)[0], start == 0)
+                         for start, end in ranges(in_path, part_size))
             given = None
             for task in tasks:
                 if len(waiting) >= window:
@@ -184,6 +168,8 @@ def answer_files(client, in_dir, out_dir, part_size, window, shared):
     finally:
         for entry in waiting:
             entry[1].close()
+        if part_dir:
+            shutil.rmtree(part_dir, ignore_errors=True)
     return statuses
 
 

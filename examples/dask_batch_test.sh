@@ -52,8 +52,8 @@ check() {
       passed=$((passed + 1))
     fi
   done
-  if [ "$(ls out | wc -l)" != "$(ls in | wc -l)" ]; then
-    echo "FAIL $1: OUT_DIR holds more than the answers: $(ls out)"
+  if [ "$(ls -A out | wc -l)" != "$(ls -A in | wc -l)" ]; then
+    echo "FAIL $1: OUT_DIR holds more than the answers: $(ls -A out)"
     failed=$((failed + 1))
   fi
   rm -r out
