@@ -1,8 +1,6 @@
 #include "app/answer_modes.h"
 
 #ifdef _WIN32
-#include <io.h>  // read on the C run time's descriptor, binary since the start
-#include <unistd.h>
 #include <windows.h>
 #else
 #include <sys/select.h>
@@ -18,12 +16,15 @@
 
 #include "app/answers.h"
 #include "app/batch.h"
+#include "console/runtime.h"
 #include "console/standard_streams.h"
 
 namespace {
 
 // Output goes out in blocks of about this size; input comes in the same.
 constexpr size_t kBlock = 64 * 1024;
+
+}  // namespace
 
 #ifdef _WIN32
 // Windows has no SIGPIPE: a write to a closed pipe fails, which WriteAll
@@ -60,10 +61,9 @@ bool InputReady() {
 }
 #endif
 
-}  // namespace
-
 int RunOneAnswer(int argc, char** argv) {
   AsAFilter();
+  TakeRunTimeHooks();
   AnswerSetUp();
   GivenWork work;
   auto given = [](const char* text) {
@@ -73,8 +73,8 @@ int RunOneAnswer(int argc, char** argv) {
   work.function = given(argv[1]);
   work.count = static_cast<size_t>(argc - 2);
   for (int i = 2; i < argc && i < 4; ++i) work.texts[i - 2] = given(argv[i]);
-  Answered answer = AnswerOf(work);
-  std::string line;
+  std::string text, line;
+  Answered answer = AnswerOf(work, text);
   switch (answer.outcome) {
     case Outcome::Answer:
       line.assign(answer.text).append("\n");
@@ -96,6 +96,7 @@ int RunOneAnswer(int argc, char** argv) {
 
 int RunBatch() {
   AsAFilter();
+  TakeRunTimeHooks();
   AnswerSetUp();
   static Batch batch;
   static char input[kBlock];
@@ -108,7 +109,7 @@ int RunBatch() {
       WriteAll(Stream::Output, out);
       out.clear();
     }
-    ssize_t n = read(STDIN_FILENO, input, sizeof input);
+    long n = ReadStandardInput(input, sizeof input);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       WriteAll(Stream::Output, out);
@@ -120,7 +121,7 @@ int RunBatch() {
     while (!bytes.empty()) {
       bytes.remove_prefix(BatchBytes(batch, bytes, out, kBlock));
       if (batch.start == InputStart::Utf16) {
-        WriteAll(Stream::Error, "numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n");
+        WriteAll(Stream::Error, kUtf16Refused);
         return 2;
       }
       if (out.size() >= kBlock) {

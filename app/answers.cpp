@@ -8,43 +8,12 @@
 #include "app/functions.h"
 #include "console/console.h"
 #include "console/runtime.h"
+#include "console/standard_streams.h"
 #include "numtext/number_text.h"
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The device: the end of the program unwound
-// ---------------------------------------------------------------------------
-
-struct LineEnded {};
-
-// The answers need no screen and no keys: the device only catches the end of
-// the program that a run-time error makes, and unwinds to the answer.
-class AnswerDevice final : public ConsoleDevice {
- public:
-  int exitCode = 0;
-  std::string message;
-
-  uint8_t Start() override { return 0x07; }
-  KeyEvent WaitKey(KeyWait, const ScreenView&) override {
-    exitCode = -1;
-    throw LineEnded{};
-  }
-  void DiscardKeys() override {}
-  void Bell() override {}
-  void AfterWrite(const ScreenView&) override {}
-  [[noreturn]] void End(const ProgramEnd& end, const ScreenView&) override {
-    exitCode = end.exitCode;
-    message.assign(end.message);
-    throw LineEnded{};
-  }
-  void GiveBack() override {}
-};
-
-AnswerDevice Device;
-std::string Text;  // what the last AnswerOf gives back
 
 // ---------------------------------------------------------------------------
 // The typed texts as the terminal takes them
@@ -83,35 +52,27 @@ int TypeText(std::string_view bytes, uint8_t* out, int room) {
   return count;
 }
 
-Answered Refuse(Outcome outcome, std::string_view function, std::string_view reason) {
-  Text.assign(function).append(function.empty() ? "" : ": ").append(reason);
-  return {outcome, 2, Text};
+Answered Refuse(std::string& out, Outcome outcome, std::string_view function, std::string_view reason) {
+  out.append(function).append(function.empty() ? "" : ": ").append(reason);
+  return {outcome, 2, {}};
 }
 
-// A name as it can be shown on one line: control bytes as "?", cut short.
-std::string Printable(std::string_view name) {
-  constexpr size_t kShownLength = 40;
-  std::string text;
-  for (size_t i = 0; i < name.size() && i < kShownLength; ++i) {
-    auto c = static_cast<uint8_t>(name[i]);
-    text += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
-  }
-  if (name.size() > kShownLength) text += "...";
-  return text;
-}
+// A name as it can be shown on one line: valid UTF-8, control bytes as "?",
+// cut short.
+std::string Printable(std::string_view name) { return EchoedText(name, 40); }
 
 // ---------------------------------------------------------------------------
 // One run of the function
 // ---------------------------------------------------------------------------
 
-// Codes of the PC character set as UTF-8, appended to the answer.
-void AppendCodes(std::string_view codes) {
+// Codes of the PC character set as UTF-8, appended to `out`.
+void AppendCodes(std::string& out, std::string_view codes) {
   for (char c : codes) {
     auto code = static_cast<uint8_t>(c);
     if (code >= 32 && code < 127) {
-      Text += c;
+      out += c;
     } else {
-      AppendCp437Glyph(Text, code);
+      AppendCp437Glyph(out, code);
     }
   }
 }
@@ -119,8 +80,8 @@ void AppendCodes(std::string_view codes) {
 // What a Number prompt reads from its line: the first token (the characters
 // above the blank, up to the first blank; a longer one cut to the reader's
 // buffer) scanned whole, the rest of the line dropped. A token that is not
-// one number ends the program with 106 at the prompt's place.
-void ReadPromptNumber(const Function& function, int prompt, const ShortText& line, Typed& typed) {
+// one number is run-time error 106 at the prompt's place: false.
+bool ReadPromptNumber(const Function& function, int prompt, const ShortText& line, Typed& typed) {
   const uint8_t* c = line.chars.data();
   int i = 0, n = line.length;
   while (i < n && c[i] <= ' ') ++i;
@@ -138,54 +99,48 @@ void ReadPromptNumber(const Function& function, int prompt, const ShortText& lin
     number = !scan.failed && scan.left == 0;
     typed.numbers[prompt] = number ? scan.value : Ext80(0);
   }
-  if (!number) EndWithError(kErrorBadNumber, function.prompts[prompt].place);
-}
-
-// After a run that ended the program: the end gave the hooks back, which
-// a fresh run time takes again, and left no fault flag raised; the
-// floating-point unit's settings are the process's, set once. (The answers
-// use no more of the console than its end.)
-void AfterEnd() {
-  RunTimeStartUp();
+  if (!number) RunTimeError(kErrorBadNumber, function.prompts[prompt].place);
+  return number;
 }
 
 void Unseen(Stage, const Function&, const Typed&) {}
 
 // `typed` holds each prompt's line as its text; a Number prompt's is read
-// here, as the prompt reads it.
-Answered Run(const Function& function, Typed& typed) {
+// here, as the prompt reads it. A run-time error comes back as the run's
+// report, the first one met, as the menu would have ended on it. The text
+// is appended to `out`.
+Answered Run(const Function& function, Typed& typed, std::string& out) {
+  AnswerRun run;
   Answer answer;
-  try {
-    for (int i = 0; i < function.count; ++i) {
-      if (function.prompts[i].reading != Reading::Text) ReadPromptNumber(function, i, typed.texts[i], typed);
-    }
-    answer = function.body(function, typed, Unseen);
-  } catch (const LineEnded&) {
-    AfterEnd();
-    std::string_view message = Device.message;
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.remove_suffix(1);
-    Text.assign(message);
-    return {Outcome::RunTimeError, Device.exitCode, Text};
+  bool read = true;
+  for (int i = 0; i < function.count && read; ++i) {
+    if (function.prompts[i].reading != Reading::Text) read = ReadPromptNumber(function, i, typed.texts[i], typed);
   }
-  Text.clear();
+  if (read) answer = function.body(function, typed, Unseen);
+  if (RunTimeReport report = run.Report(); report.number != 0) {
+    char message[kRunTimeErrorTextLength];
+    RunTimeErrorText(report, message);
+    out.append(message, sizeof message);
+    return {Outcome::RunTimeError, report.number, {}};
+  }
   switch (answer.verdict) {
     case Verdict::Value: {
       NumberText text = FormatScientific(answer.value, DigitsForWidth(23));
       std::string_view field = text.View();
-      if (field.size() < 23) Text.assign(23 - field.size(), ' ');
-      Text += field.substr(field.size() > 23 ? field.size() - 23 : 0);
+      if (field.size() < 23) out.append(23 - field.size(), ' ');
+      out += field.substr(field.size() > 23 ? field.size() - 23 : 0);
       break;
     }
     case Verdict::NoDecimals:
-      Text = "No decimals!";
+      out += "No decimals!";
       break;
     case Verdict::Prime:
     case Verdict::NotPrime:
-      AppendCodes(typed.texts[0].View());
-      Text += answer.verdict == Verdict::Prime ? " is Prime!" : " is not Prime!";
+      AppendCodes(out, typed.texts[0].View());
+      out += answer.verdict == Verdict::Prime ? " is Prime!" : " is not Prime!";
       break;
   }
-  return {Outcome::Answer, 0, Text};
+  return {Outcome::Answer, 0, {}};
 }
 
 std::string CountReason(const Function& function, size_t given) {
@@ -193,20 +148,12 @@ std::string CountReason(const Function& function, size_t given) {
          (function.count == 1 ? " argument, not " : " arguments, not ") + std::to_string(given);
 }
 
-}  // namespace
-
-void AnswerSetUp() {
-  FloatingPointSetUp();
-  RunTimeStartUp();
-  ConsoleSetUp(Device);
-}
-
-Answered AnswerOf(const GivenWork& work) {
+Answered Work(const GivenWork& work, std::string& out) {
   const GivenText& name = work.function;
   const Function* function = name.size <= kFieldKeep ? FindFunction(name.kept) : nullptr;
-  if (function == nullptr) return Refuse(Outcome::Misused, "", "unknown function '" + Printable(name.kept) + "'");
+  if (function == nullptr) return Refuse(out, Outcome::Misused, "", "unknown function '" + Printable(name.kept) + "'");
   if (work.count != static_cast<size_t>(function->count)) {
-    return Refuse(Outcome::Misused, "", CountReason(*function, work.count));
+    return Refuse(out, Outcome::Misused, "", CountReason(*function, work.count));
   }
   Typed typed;
   for (int i = 0; i < function->count; ++i) {
@@ -214,7 +161,7 @@ Answered AnswerOf(const GivenWork& work) {
     const GivenText& given = work.texts[i];
     int limit = std::min(argument.limit, kLineEditorLimit);
     auto refuse = [&](std::string_view why) {
-      return Refuse(Outcome::Refused, function->name, std::string(argument.name).append(why));
+      return Refuse(out, Outcome::Refused, function->name, std::string(argument.name).append(why));
     };
     auto tooLong = [&] { return refuse(" is longer than " + std::to_string(limit) + " characters"); };
     if (given.size > kFieldKeep) return tooLong();
@@ -230,5 +177,16 @@ Answered AnswerOf(const GivenWork& work) {
       if (blank) return refuse(typed == 0 ? " is empty" : " is blank");
     }
   }
-  return Run(*function, typed);
+  return Run(*function, typed, out);
+}
+
+}  // namespace
+
+void AnswerSetUp() { FloatingPointSetUp(); }
+
+Answered AnswerOf(const GivenWork& work, std::string& out) {
+  size_t start = out.size();
+  Answered answer = Work(work, out);
+  answer.text = std::string_view(out.data() + start, out.size() - start);
+  return answer;
 }

@@ -3,10 +3,15 @@
 // body from the table, formatted as the menu formats it. So the answer, and
 // any run-time error with its place, are the menu's, without a screen or keys
 // in between.
+//
+// A run-time error is a report handed back, never the end of anything: no
+// hook, no console, no state shared between threads. Any number of threads
+// may answer at once, each after its own AnswerSetUp.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The most bytes of one typed text that are kept. Every text the prompts keep
@@ -30,7 +35,7 @@ enum class Outcome : unsigned char {
 struct Answered {
   Outcome outcome;
   int status;             // 0 for an answer
-  std::string_view text;  // valid until the next AnswerOf
+  std::string_view text;  // what AnswerOf appended, valid while its string stays as it is
 };
 
 // One piece of work: a function's name and the texts for its prompts.
@@ -40,11 +45,13 @@ struct GivenWork {
   size_t count = 0;                // how many texts were given in all
 };
 
-// The run time, the floating-point set-up and the console on the answer
-// device; once per process, before the first AnswerOf.
+// The floating-point set-up of the calling thread, before its first
+// AnswerOf (the x87's control word is per thread; the software Ext80 needs
+// none). Takes no hook and touches no console.
 void AnswerSetUp();
 
 // The function in any case, by its long or short name; the texts as typed
-// at its prompts, in order. Refusals name the text and the reason, for
-// instance "sine: X is longer than 12 characters".
-Answered AnswerOf(const GivenWork& work);
+// at its prompts, in order. The text is appended to `out`, without a line
+// end. Refusals name the text and the reason, for instance "sine: X is
+// longer than 12 characters".
+Answered AnswerOf(const GivenWork& work, std::string& out);

@@ -1,5 +1,6 @@
 #include "app/arguments.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ constexpr std::string_view kUsage =
     "  Runtime error 207 at 0005:0039.\n"
     "\n"
     "  --batch    answer the lines of standard input\n"
+    "  --jobs N   with --batch: on N threads, 0 for one a core (default 1);\n"
+    "             the same output, in the same order (also --jobs=N, -j N)\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
     "\n"
@@ -66,9 +69,46 @@ constexpr std::string_view kVersion = "numerava " NUMERAVA_VERSION "\n";
 
 [[noreturn]] void Refuse(std::string_view what, std::string_view argument) {
   std::string line = "numerava: ";
-  line.append(what).append(" '").append(argument).append("'; try 'numerava --help'\n");
+  line.append(what).append(" '").append(EchoedText(argument)).append("'; try 'numerava --help'\n");
   WriteAll(Stream::Error, line);
   std::exit(2);
+}
+
+// The most threads --jobs takes.
+constexpr unsigned kMostJobs = 1024;
+
+// A number of jobs as given: digits alone, up to kMostJobs; 0 for one a core.
+unsigned JobsOf(std::string_view text) {
+  unsigned jobs = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || (jobs = jobs * 10 + unsigned(c - '0')) > kMostJobs) jobs = kMostJobs + 1;
+  }
+  if (text.empty() || jobs > kMostJobs) Refuse("invalid number of jobs", text);
+  return jobs > 0 ? jobs : std::min(CoresToUse(), kMostJobs);
+}
+
+// --batch and its one option, --jobs N (--jobs=N, -j N, -jN), in any order;
+// the last --jobs counts.
+[[noreturn]] void Batch(int argc, char** argv) {
+  bool batch = false;
+  unsigned jobs = 1;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--batch" && !batch) {
+      batch = true;
+    } else if (arg == "--jobs" || arg == "-j") {
+      if (i + 1 == argc) Refuse("a number of jobs must follow", arg);
+      jobs = JobsOf(argv[++i]);
+    } else if (arg.starts_with("--jobs=")) {
+      jobs = JobsOf(arg.substr(7));
+    } else if (arg.starts_with("-j")) {
+      jobs = JobsOf(arg.substr(2));
+    } else {
+      Refuse(i == 1 ? "unknown argument" : "unexpected argument", arg);
+    }
+  }
+  if (!batch) Refuse("--batch must go with", argv[1]);
+  std::exit(jobs == 1 ? RunBatch() : RunBatchJobs(jobs));
 }
 
 }  // namespace
@@ -79,9 +119,9 @@ void HandleArguments(int argc, char** argv) {
   // A function's name comes first, and after it nothing is an option:
   // "numerava sine -1" is the sine of -1.
   if (!first.starts_with("-")) std::exit(RunOneAnswer(argc, argv));
+  if (first == "--batch" || first.starts_with("--jobs") || first.starts_with("-j")) Batch(argc, argv);
   if (first != "--help" && first != "--version" && first != "--batch") Refuse("unknown argument", first);
   // Only one option at a time, so that "--help --typo" is no more silent than "--typo".
   if (argc > 2) Refuse("unexpected argument", argv[2]);
-  if (first == "--batch") std::exit(RunBatch());
   Print(first == "--help" ? kUsage : kVersion);
 }

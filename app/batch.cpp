@@ -22,21 +22,21 @@ void Put(BatchLine& line, std::string_view bytes) {
 bool EndsAField(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The answer to one line of `fields` fields, the first three given, as its
-// line of output.
-void AnswerFields(Batch& batch, const std::array<GivenText, 3>& given, size_t fields, std::string& out) {
-  if (fields == 0) {
-    out += '\n';
-    return;
-  }
+// line of output without the line end; returns the line's status.
+int AnswerFields(const std::array<GivenText, 3>& given, size_t fields, std::string& out) {
+  if (fields == 0) return 0;
   GivenWork work;
   work.function = given[0];
   work.count = fields - 1;
   for (size_t i = 1; i < fields && i < 3; ++i) work.texts[i - 1] = given[i];
-  Answered answer = AnswerOf(work);
-  if (answer.outcome == Outcome::Refused || answer.outcome == Outcome::Misused) out += "Error: ";
-  out += answer.text;
+  return AnswerAsBatchLine(work, out);
+}
+
+// A line's output and its line end; the first line that fails gives the
+// batch its status.
+void EndLine(Batch& batch, int status, std::string& out) {
   out += '\n';
-  if (batch.status == 0) batch.status = answer.status;
+  if (batch.status == 0) batch.status = status;
 }
 
 // The line gathered across pieces of input.
@@ -44,12 +44,21 @@ void AnswerLine(Batch& batch, std::string& out) {
   const BatchLine& line = batch.line;
   std::array<GivenText, 3> given;
   for (size_t i = 0; i < line.fields && i < 3; ++i) given[i] = {line.Kept(i), line.size[i]};
-  AnswerFields(batch, given, line.fields, out);
+  EndLine(batch, AnswerFields(given, line.fields, out), out);
 }
 
-// A whole line found in one piece of input, without its LF: split in place.
-// A CR right before the LF is dropped; any other is a byte of its field.
-void AnswerWholeLine(Batch& batch, std::string_view text, std::string& out) {
+}  // namespace
+
+int AnswerAsBatchLine(const GivenWork& work, std::string& out) {
+  size_t start = out.size();
+  Answered answer = AnswerOf(work, out);
+  if (answer.outcome == Outcome::Refused || answer.outcome == Outcome::Misused) out.insert(start, "Error: ");
+  return answer.status;
+}
+
+// Split in place; a CR right before the line's end is dropped, any other is
+// a byte of its field.
+int AnswerBatchLine(std::string_view text, std::string& out) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
   std::array<GivenText, 3> given;
   size_t fields = 0;
@@ -64,7 +73,14 @@ void AnswerWholeLine(Batch& batch, std::string_view text, std::string& out) {
     if (fields < 3) given[fields] = {std::string_view(start, std::min(size, kFieldKeep)), size};
     ++fields;
   }
-  AnswerFields(batch, given, fields, out);
+  return AnswerFields(given, fields, out);
+}
+
+namespace {
+
+// A whole line found in one piece of input, without its LF.
+void AnswerWholeLine(Batch& batch, std::string_view text, std::string& out) {
+  EndLine(batch, AnswerBatchLine(text, out), out);
 }
 
 }  // namespace
@@ -102,6 +118,16 @@ size_t SplitLine(BatchLine& line, std::string_view bytes) {
   return bytes.size();
 }
 
+InputStart StartOf(std::string_view head) {
+  for (std::string_view mark : {kUtf16Little, kUtf16Big}) {
+    if (head.starts_with(mark)) return InputStart::Utf16;
+  }
+  for (std::string_view mark : {kUtf8Mark, kUtf16Little, kUtf16Big}) {
+    if (head.size() < mark.size() && mark.starts_with(head)) return InputStart::NotYetKnown;
+  }
+  return InputStart::Text;
+}
+
 namespace {
 
 size_t AnswerLines(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit) {
@@ -127,19 +153,12 @@ size_t AnswerLines(Batch& batch, std::string_view bytes, std::string& out, size_
 // Takes the input's first bytes into `batch.head` until they tell what the
 // input starts with; returns the bytes taken.
 size_t ReadStart(Batch& batch, std::string_view bytes) {
-  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16Little = "\xFF\xFE", kUtf16Big = "\xFE\xFF";
   size_t taken = 0;
   while (batch.start == InputStart::NotYetKnown && taken < bytes.size()) {
     batch.head[batch.headSize++] = bytes[taken++];
     std::string_view head(batch.head.data(), batch.headSize);
-    if (head == kUtf16Little || head == kUtf16Big) {
-      batch.start = InputStart::Utf16;
-    } else if (head == kUtf8Mark) {
-      batch.start = InputStart::Text;
-      batch.headSize = 0;
-    } else if (!kUtf8Mark.starts_with(head) && !kUtf16Little.starts_with(head) && !kUtf16Big.starts_with(head)) {
-      batch.start = InputStart::Text;
-    }
+    batch.start = StartOf(head);
+    if (head == kUtf8Mark) batch.headSize = 0;
   }
   return taken;
 }

@@ -37,6 +37,11 @@ void ClearLine(BatchLine& line);
 // write it) is dropped; a UTF-16 one (FF FE or FE FF) refuses the whole
 // input, which holds no line the batch could read.
 enum class InputStart : unsigned char { NotYetKnown, Text, Utf16 };
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16Little = "\xFF\xFE", kUtf16Big = "\xFE\xFF";
+
+// What input whose first bytes are `head` starts with; Text begins with
+// kUtf8Mark when there is one to drop.
+InputStart StartOf(std::string_view head);
 
 struct Batch {
   BatchLine line;
@@ -52,6 +57,17 @@ struct Batch {
 // `out` holds `outLimit` bytes or more; returns the bytes taken. Input that
 // starts as UTF-16 is taken whole and answered not at all (`start` tells).
 size_t BatchBytes(Batch& batch, std::string_view bytes, std::string& out, size_t outLimit);
+
+// A piece of work's line as the batch writes it, without the line end,
+// appended to `out`: the answer, the run-time error's message, or "Error: "
+// and the reason of a refusal. Returns the line's status.
+int AnswerAsBatchLine(const GivenWork& work, std::string& out);
+
+// One line, without its LF, as the batch answers it: its output line,
+// without the line end, appended to `out`; returns the line's status (0 for
+// an answer and for an empty line, else the error's number, or 2). A CR at
+// its end is dropped.
+int AnswerBatchLine(std::string_view line, std::string& out);
 
 // The end of the input: a last line without its LF is answered too.
 void BatchEnd(Batch& batch, std::string& out);

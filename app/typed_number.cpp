@@ -11,10 +11,8 @@ ParsedNumber Typed(const ShortText& text, Place where) {
   // the scan's error position tells a typed zero from a typing mistake. It
   // is the scan itself, so one scan gives both.
   ParsedNumber parsed = ParseNumberText(number);
-  if (parsed.position != 0) {
-    RunTime.PendingIoError = kErrorBadNumber;
-    CheckIo(where);
-  }
+  // On the answer road its value, +0, is the stand-in.
+  if (parsed.position != 0) RunTimeError(kErrorBadNumber, where);
   return parsed;
 }
 

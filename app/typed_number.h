@@ -5,9 +5,9 @@
 #include "console/runtime.h"
 
 // The number in `text`, blanks before and after it ignored. A text that is
-// then not one number (an empty one included) ends the program with
-// run-time error 106 at `where`, as an unreadable number does at the other
-// prompts.
+// then not one number (an empty one included) is run-time error 106 at
+// `where`, as an unreadable number is at the other prompts (+0 on the answer
+// road).
 Ext80 TypedNumber(const ShortText& text, Place where);
 // The same as its fields, for callers that work on them.
 Ext80Parts TypedNumberParts(const ShortText& text, Place where);

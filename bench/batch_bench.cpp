@@ -29,9 +29,9 @@ std::string Lines(const char* function, int arguments) {
   return lines;
 }
 
-void BatchOf(benchmark::State& state, const char* function, int arguments) {
+void BatchOfInput(benchmark::State& state, const std::string& input) {
   AnswerSetUp();
-  std::string input = Lines(function, arguments), out;
+  std::string out;
   static Batch batch;
   for (auto _ : state) {
     out.clear();
@@ -42,16 +42,33 @@ void BatchOf(benchmark::State& state, const char* function, int arguments) {
   state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+void BatchOf(benchmark::State& state, const char* function, int arguments) {
+  BatchOfInput(state, Lines(function, arguments));
+}
+
+// One line 1000 times.
+std::string Repeated(const std::string& line) {
+  std::string lines;
+  for (int i = 0; i < 1000; ++i) lines += line;
+  return lines;
+}
+
 void BM_BatchSine(benchmark::State& state) { BatchOf(state, "sine", 1); }
 void BM_BatchPower(benchmark::State& state) { BatchOf(state, "power", 2); }
 void BM_BatchLog(benchmark::State& state) { BatchOf(state, "log", 2); }
-// Half the logarithms are of negative numbers: run-time errors, each
-// unwound to the line loop.
+// Half the logarithms are of negative numbers: run-time errors, each a
+// report handed back to the line loop.
 void BM_BatchLnHalfErrors(benchmark::State& state) { BatchOf(state, "ln", 1); }
+// A line that faults against one that answers: the first should cost no
+// more than about twice the second.
+void BM_BatchLnZero(benchmark::State& state) { BatchOfInput(state, Repeated("ln 0\n")); }
+void BM_BatchLnTwo(benchmark::State& state) { BatchOfInput(state, Repeated("ln 2\n")); }
 
 BENCHMARK(BM_BatchSine);
 BENCHMARK(BM_BatchPower);
 BENCHMARK(BM_BatchLog);
 BENCHMARK(BM_BatchLnHalfErrors);
+BENCHMARK(BM_BatchLnZero);
+BENCHMARK(BM_BatchLnTwo);
 
 }  // namespace

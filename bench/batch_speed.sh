@@ -65,25 +65,7 @@ bc_mix_lines=10000
 mawk -v n=$lines 'BEGIN { srand(20261223); for (i = 0; i < n; i++) printf "%.6f\n", rand() * 20 - 10 }' >"$work/x"
 sed 's/^/sine /' "$work/x" >"$work/sine"
 head -n $bc_sine_lines "$work/x" | sed 's/^/s(/; s/$/)/' >"$work/sine.bc"
-mawk -v n=$lines 'BEGIN {
-  srand(20261224)
-  for (i = 0; i < n; i++) {
-    u = rand(); v = rand()
-    f = i % 12
-    if (f == 0) printf "sine %.6f\n", u * 20 - 10
-    else if (f == 1) printf "cosine %.6f\n", u * 20 - 10
-    else if (f == 2) printf "tangent %.6f\n", u * 3 - 1.5
-    else if (f == 3) printf "arcsine %.6f\n", u * 2 - 1
-    else if (f == 4) printf "arccosine %.6f\n", u * 2 - 1
-    else if (f == 5) printf "arctangent %.6f\n", u * 200 - 100
-    else if (f == 6) printf "power %.4f %.4f\n", u * 10 + 0.01, v * 20 - 10
-    else if (f == 7) printf "log10 %.6f\n", u * 1000 + 0.001
-    else if (f == 8) printf "ln %.6f\n", u * 1000 + 0.001
-    else if (f == 9) printf "log %.3f %.6f\n", u * 9 + 1.5, v * 1000 + 0.001
-    else if (f == 10) printf "factorial %d\n", int(u * 171)
-    else printf "prime %d\n", 2 + int(u * 100000)
-  }
-}' >"$work/mix"
+mawk -v n=$lines -f "$(dirname "$0")/mix_lines.awk" >"$work/mix"
 # The mix for bc: its own functions, and the same answers defined in them.
 {
   cat <<'EOF'

@@ -15,7 +15,7 @@ template <typename LongDouble>
 LongDouble NativeOf(Ext80 x) {
   Ext80Parts parts = x.Parts();
   if constexpr (std::numeric_limits<LongDouble>::digits == 64) {
-    return std::bit_cast<LongDouble>(X87Bytes{parts.significand, parts.signAndExponent, {}});
+    return BitCast<LongDouble>(X87Bytes{parts.significand, parts.signAndExponent, {}});
   } else {
     int biased = parts.signAndExponent & kExponentField;
     LongDouble magnitude =

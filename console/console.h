@@ -5,7 +5,7 @@
 #pragma once
 
 #include <array>
-#include <csignal>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +40,20 @@ struct OutputBuffer {
   int count = 0;
 };
 
+// Ctrl+Break waiting to take effect. Set from a signal handler or from the
+// Windows console's control-handler thread: a lock-free atomic is safe for
+// both. A fresh console state copies it as a plain value.
+struct BreakFlag {
+  std::atomic<bool> raised{false};
+  BreakFlag() = default;
+  BreakFlag(const BreakFlag& other) : raised(other.raised.load()) {}
+  BreakFlag& operator=(const BreakFlag& other) {
+    raised.store(other.raised.load());
+    return *this;
+  }
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 // Everything the console model keeps, made fresh by ConsoleSetUp.
 struct ConsoleState {
   ScreenGrid Screen{};
@@ -50,8 +64,8 @@ struct ConsoleState {
   uint8_t StartupAttribute = 0x07;
   // The second code of a key without a character code, for the next GetKey.
   uint8_t PendingScanCode = 0;
-  // Set by Ctrl+Break (SignalBreak, which a signal handler may call).
-  volatile std::sig_atomic_t BreakPending = 0;
+  // Set by Ctrl+Break (SignalBreak).
+  BreakFlag BreakPending;
   KeyboardLineBuffer KeyboardLine;
   OutputBuffer Output;
   // The device the console runs on.

@@ -44,6 +44,9 @@ enum class KeyWait { Menu, Line, Answer };
 struct ProgramEnd {
   int exitCode;
   std::string_view message;  // the run-time error's line, empty for any other end
+  // A line on standard error follows (input that cannot be read): a device
+  // that draws leaves the cursor at the start of a line for it.
+  bool reportFollows = false;
 };
 
 class ConsoleDevice {

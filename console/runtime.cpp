@@ -1,7 +1,8 @@
 #include "console/runtime.h"
 
+#include <algorithm>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "console/console.h"
@@ -10,10 +11,25 @@
 RunTimeState RunTime;
 
 std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place) {
-  char text[48];
-  std::snprintf(text, sizeof text, "Runtime error %03u at %04X:%04X.\r\n", unsigned{number},
-                unsigned{place.segment}, unsigned{place.offset});
-  return text;
+  char text[kRunTimeErrorTextLength];
+  RunTimeErrorText({number, place}, text);
+  return std::string(text, sizeof text).append("\r\n");
+}
+
+void RunTimeErrorText(RunTimeReport report, char (&text)[kRunTimeErrorTextLength]) {
+  constexpr std::string_view kStart = "Runtime error ";
+  char* c = std::copy(kStart.begin(), kStart.end(), text);
+  *c++ = static_cast<char>('0' + report.number / 100);
+  *c++ = static_cast<char>('0' + report.number / 10 % 10);
+  *c++ = static_cast<char>('0' + report.number % 10);
+  auto hex = [&c](uint16_t value) {
+    for (int shift = 12; shift >= 0; shift -= 4) *c++ = "0123456789ABCDEF"[(value >> shift) & 0xF];
+  };
+  c = std::copy_n(" at ", 4, c);
+  hex(report.place.segment);
+  *c++ = ':';
+  hex(report.place.offset);
+  *c = '.';
 }
 
 // ---------------------------------------------------------------------------
@@ -29,39 +45,48 @@ void OnDivideFault(int) {
   EndWithError(kErrorDivisionByZero, Place::DivideFault);
 }
 
-bool HooksTaken = false;
+#ifndef _WIN32
+// SIGFPE sent from outside (kill, sigqueue, tgkill) is no fault of the
+// program's: it ends the program as that signal does.
+void OnFloatingPointSignal(int signal, siginfo_t* info, void*) {
+  if (IsArithmeticFault(*info)) OnDivideFault(signal);
+  RaiseByDefault(signal);
+}
+#endif
 
 #ifdef _WIN32
 // The C run time's own signal, which it raises for the processor's fault.
-void (*SavedDivideFault)(int) = SIG_DFL;
-
-void TakeHooks() { SavedDivideFault = std::signal(SIGFPE, OnDivideFault); }
-void PutHooksBack() { std::signal(SIGFPE, SavedDivideFault); }
+void TakeHooks() { RunTime.hooks.savedDivideFault = std::signal(SIGFPE, OnDivideFault); }
+void PutHooksBack() { std::signal(SIGFPE, RunTime.hooks.savedDivideFault); }
 #else
-struct sigaction SavedDivideFault;
-
 void TakeHooks() {
   struct sigaction action {};
-  action.sa_handler = OnDivideFault;
+  action.sa_sigaction = OnFloatingPointSignal;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, &SavedDivideFault);
+  sigaction(SIGFPE, &action, &RunTime.hooks.savedDivideFault);
 }
-void PutHooksBack() { sigaction(SIGFPE, &SavedDivideFault, nullptr); }
+void PutHooksBack() { sigaction(SIGFPE, &RunTime.hooks.savedDivideFault, nullptr); }
 #endif
 
 void GiveHooksBack() {
-  if (!HooksTaken) return;
+  if (!RunTime.hooks.taken) return;
   PutHooksBack();
-  HooksTaken = false;
+  RunTime.hooks.taken = false;
 }
 
 }  // namespace
 
-void RunTimeStartUp() {
-  RunTime = RunTimeState{};
-  if (HooksTaken) return;
+void TakeRunTimeHooks() {
+  if (RunTime.hooks.taken) return;
   TakeHooks();
-  HooksTaken = true;
+  RunTime.hooks.taken = true;
+}
+
+void RunTimeStartUp() {
+  RunTime = RunTimeState{.hooks = RunTime.hooks};
+  ThisThreadFaults = FaultRoad{};
+  TakeRunTimeHooks();
 }
 
 // ---------------------------------------------------------------------------
@@ -74,7 +99,13 @@ void CheckFpu(Place place) {
   uint8_t number = (raised & kFlagInvalid)          ? kErrorInvalidOperation
                    : (raised & kFlagDivisionByZero) ? kErrorDivisionByZero
                                                     : kErrorOverflow;
-  EndWithError(number, place);
+  RunTimeError(number, place);
+}
+
+void RunTimeError(uint8_t number, Place place) {
+  if (ThisThreadFaults.endsProgram) EndWithError(number, place);
+  ClearFaultFlags();
+  if (ThisThreadFaults.first.number == 0) ThisThreadFaults.first = {number, PlaceOf(place)};
 }
 
 // ---------------------------------------------------------------------------
@@ -96,7 +127,7 @@ enum class Ending { Normal, RunTimeError, UnreadableInput };
   std::string message = RunTime.endsOnError ? RunTimeErrorMessage(static_cast<uint8_t>(code), place) : "";
   ClearFaultFlags();
   if (Console.device != nullptr) {
-    Console.device->End({code, message}, Console.View());
+    Console.device->End({code, message, ending == Ending::UnreadableInput}, Console.View());
   } else {
     WriteAll(Stream::Output, message);
   }

@@ -11,8 +11,20 @@
 // ends the program at the next check. Code that computes with faults masked on
 // purpose (the number conversions) runs inside an `QuietFaults` scope, which
 // leaves no flag behind.
+//
+// Where a run-time error goes is kept per thread. On the menu program's
+// thread, and anywhere outside an answer-road run, it ends the program. On
+// the answer road (an AnswerRun, on any thread) it is a report handed back:
+// the run's first error is kept, its flags cleared, and the check returns to
+// its caller, which goes on with a stand-in value (a quiet NaN, a zero) that
+// nothing shows. After it no kernel runs (the standard functions ask
+// RunTimeErrorKept) and no loop runs long, so a run that faults costs about
+// what one that answers costs; it takes no hook, ends nothing and touches no
+// console.
 #pragma once
 
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,12 +51,30 @@ struct RunTimeState {
   int ExitCode = 0;
   bool endsOnError = false;
   ErrorPlace ErrorLocation{};
+  // Set once output is lost: what the ending writes itself (the terminal's
+  // reset) is then let be.
+  volatile std::sig_atomic_t OutputLost = 0;
+  // The process's divide-fault hook as found, while the program's own is in
+  // its place. The hooks are the process's: a fresh start keeps these.
+  struct Hooks {
+    bool taken = false;
+#ifdef _WIN32
+    void (*savedDivideFault)(int) = SIG_DFL;  // the C run time's own signal
+#else
+    struct sigaction savedDivideFault {};
+#endif
+  } hooks;
 };
 extern RunTimeState RunTime;
 
-// The run time's part of the program start: a fresh state, the divide fault
-// taken over (once per process; the end gives it back).
+// The run time's part of the menu program's start: a fresh state and the
+// hooks taken.
 void RunTimeStartUp();
+
+// The program's process-wide hooks (the divide fault), taken once per
+// process; the end gives them back. Only the program takes them: the menus
+// through RunTimeStartUp, the command line and the batch themselves.
+void TakeRunTimeHooks();
 
 // The end sequence: buffered text onto the screen, hooks given back, the
 // device's last screen with the message (EndWithError only), the device
@@ -60,10 +90,64 @@ void RunTimeStartUp();
 // "Runtime error 207 at 0003:0042.\r\n"
 std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place);
 
-// After every text operation: ends the program with `PendingIoError`.
+// ---------------------------------------------------------------------------
+// Run-time errors as reports
+// ---------------------------------------------------------------------------
+
+// A run-time error handed back: its number (0 for none) and its place.
+struct RunTimeReport {
+  uint8_t number = 0;
+  ErrorPlace place{};
+};
+
+// "Runtime error 207 at 0005:0039." without a line end, made without the
+// heap or the C library's formatting (a faulting line is as cheap as an
+// answering one); the length is always kRunTimeErrorTextLength.
+constexpr size_t kRunTimeErrorTextLength = 31;
+void RunTimeErrorText(RunTimeReport report, char (&text)[kRunTimeErrorTextLength]);
+
+// Where this thread's run-time errors go, and the first one of the answer
+// road's run. Outside an AnswerRun they end the program, as they always did.
+struct FaultRoad {
+  bool endsProgram = true;
+  RunTimeReport first;
+};
+inline thread_local FaultRoad ThisThreadFaults;
+
+// Run-time error `number` at `place`: on the menu program's thread the end
+// of the program (EndWithError); on the answer road kept as the run's
+// report if it is the first, its flags cleared, and returns: the caller
+// goes on with a stand-in value.
+void RunTimeError(uint8_t number, Place place);
+
+// Whether this thread's answer-road run has met its run-time error: the
+// standard functions then run no kernel (they give a stand-in).
+inline bool RunTimeErrorKept() { return ThisThreadFaults.first.number != 0; }
+
+// One run on the answer road: while it lives, this thread's run-time errors
+// are reports, none kept yet; at its end they end the program again, and no
+// fault flag is left raised.
+class AnswerRun {
+ public:
+  AnswerRun() { ThisThreadFaults = FaultRoad{false, {}}; }
+  ~AnswerRun() {
+    // Steps after a kept error may raise flags that no check reads.
+    if (ThisThreadFaults.first.number != 0) ClearFaultFlags();
+    ThisThreadFaults = FaultRoad{};
+  }
+  AnswerRun(const AnswerRun&) = delete;
+  AnswerRun& operator=(const AnswerRun&) = delete;
+
+  // The run's first run-time error; number 0 while there is none.
+  RunTimeReport Report() const { return ThisThreadFaults.first; }
+};
+
+// After every text operation of the menus: ends the program with
+// `PendingIoError`.
 void CheckIo(Place place);
 
-// Ends the program if the steps since the last check raised a fault.
+// A run-time error (RunTimeError) if the steps since the last check raised a
+// fault.
 void CheckFpu(Place place);
 
 // The result of one step that may fault, checked at its place:

@@ -1,15 +1,16 @@
 #include "console/standard_streams.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/select.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 
 #include "console/console.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-enum class Written { All, ClosedPipe, Failed };
+enum class Written { All, ClosedPipe, HungUp, Failed };
 
 #ifdef _WIN32
 Written Send(Stream to, std::string_view bytes) {
@@ -31,7 +32,7 @@ Written Send(Stream to, std::string_view bytes) {
     }
     DWORD error = GetLastError();
     if (error == ERROR_OPERATION_ABORTED) continue;  // the control handler's cancel is meant for a read
-    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? Written::ClosedPipe : Written::Failed;
+    return ReaderGone(error) ? Written::ClosedPipe : Written::Failed;
   }
   return Written::All;
 }
@@ -39,11 +40,19 @@ Written Send(Stream to, std::string_view bytes) {
 [[noreturn]] void EndByClosedPipe(int code) { std::_Exit(code); }
 #else
 // select, not poll: macOS's poll takes a terminal for an invalid descriptor.
-void WaitWritable(int fd) {
-  fd_set writable;
-  FD_ZERO(&writable);
-  FD_SET(fd, &writable);
-  select(fd + 1, nullptr, &writable, nullptr, nullptr);
+// Returns what select returned: -1 with EINTR on a signal.
+int WaitFor(int fd, bool write, int wake = -1) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  if (wake >= 0) FD_SET(wake, &set);
+  int top = wake > fd ? wake : fd;
+  int ready = select(top + 1, write ? nullptr : &set, write ? &set : nullptr, nullptr, nullptr);
+  if (ready > 0 && wake >= 0 && FD_ISSET(wake, &set)) {
+    errno = EINTR;
+    return -1;
+  }
+  return ready;
 }
 
 Written Send(Stream to, std::string_view bytes) {
@@ -55,9 +64,12 @@ Written Send(Stream to, std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && errno == EAGAIN) {
-      WaitWritable(fd);
+      WaitFor(fd, true);
+    } else if (n < 0 && errno == EPIPE) {
+      return Written::ClosedPipe;
     } else {
-      return n < 0 && errno == EPIPE ? Written::ClosedPipe : Written::Failed;
+      // A terminal gives EIO once it has hung up.
+      return n < 0 && errno == EIO && isatty(fd) ? Written::HungUp : Written::Failed;
     }
   }
   return Written::All;
@@ -66,22 +78,14 @@ Written Send(Stream to, std::string_view bytes) {
 // The way a filter ends when its reader goes away, whatever the parent made
 // of SIGPIPE.
 [[noreturn]] void EndByClosedPipe(int code) {
-  std::signal(SIGPIPE, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(SIGPIPE);
+  RaiseByDefault(SIGPIPE);
   std::_Exit(code);
 }
 #endif
 
-// Set once output is lost: what the ending writes itself (the terminal's
-// reset) is then let be.
-volatile std::sig_atomic_t OutputLost = 0;
-
 [[noreturn]] void EndForLostOutput(Written how) {
-  OutputLost = 1;
+  if (how == Written::HungUp) EndForHangUp();
+  RunTime.OutputLost = 1;
   int code = RunTime.endsOnError ? RunTime.ExitCode : 1;
   if (Console.device != nullptr) Console.device->GiveBack();
   if (how == Written::ClosedPipe) EndByClosedPipe(code);
@@ -93,7 +97,100 @@ volatile std::sig_atomic_t OutputLost = 0;
 
 void WriteAll(Stream to, std::string_view bytes) {
   Written how = Send(to, bytes);
-  if (how != Written::All && to == Stream::Output && !OutputLost) EndForLostOutput(how);
+  if (how != Written::All && to == Stream::Output && !RunTime.OutputLost) EndForLostOutput(how);
+}
+
+#ifdef _WIN32
+bool ReaderGone(unsigned long error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// The C run time's descriptor, binary since the start.
+long ReadStandardInput(char* buffer, size_t size, int) {
+  return _read(0, buffer, static_cast<unsigned>(size));
+}
+#else
+long ReadStandardInput(char* buffer, size_t size, int wake) {
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, size);
+    if (n >= 0 || errno != EAGAIN) return n;
+    if (WaitFor(STDIN_FILENO, false, wake) < 0) return -1;
+  }
+}
+#endif
+
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of `text`
+// (no overlong form, no surrogate, nothing above U+10FFFF), 0 if there is none.
+size_t Utf8Length(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  uint8_t lead = byte(0);
+  if (lead < 0x80) return 1;
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  }
+  // The second byte's range where the lead alone does not settle it.
+  uint8_t second = byte(1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string EchoedText(std::string_view text, size_t limit) {
+  std::string shown;
+  for (size_t count = 0; !text.empty(); ++count) {
+    if (count == limit) return shown += "...";
+    size_t length = Utf8Length(text);
+    auto lead = static_cast<uint8_t>(text[0]);
+    if (length == 0) {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      shown += {'\\', 'x', kHex[lead >> 4], kHex[lead & 15]};
+      length = 1;
+    } else if (lead < 0x20 || lead == 0x7F || (lead == 0xC2 && static_cast<uint8_t>(text[1]) < 0xA0)) {
+      shown += '?';  // C0, DEL and C1 controls
+    } else {
+      shown += text.substr(0, length);
+    }
+    text.remove_prefix(length);
+  }
+  return shown;
 }
 
 void ReportUnreadableInput() { Send(Stream::Error, "numerava: cannot read standard input\n"); }
+
+void EndForHangUp() {
+  RunTime.OutputLost = 1;
+  if (Console.device != nullptr) Console.device->GiveBack();
+#ifndef _WIN32
+  RaiseByDefault(SIGHUP);
+#endif
+  std::_Exit(128 + 1);  // SIGHUP's number, where there are no signals
+}
+
+#ifndef _WIN32
+void RaiseByDefault(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+}
+
+bool IsArithmeticFault(const siginfo_t& info) {
+  for (int fault : {FPE_INTDIV, FPE_INTOVF, FPE_FLTDIV, FPE_FLTOVF, FPE_FLTUND, FPE_FLTRES, FPE_FLTINV, FPE_FLTSUB}) {
+    if (info.si_code == fault) return true;
+  }
+  return false;
+}
+#endif

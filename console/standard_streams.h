@@ -1,7 +1,12 @@
-// Standard output and standard error as bytes, with the one rule for output
-// that cannot be written and the one message for input that cannot be read.
+// Standard input and output as bytes, with the one rule for output that
+// cannot be written, the one message for input that cannot be read, the one
+// read of standard input and the quiet ends of a reader or a terminal that
+// went away.
 #pragma once
 
+#include <csignal>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 enum class Stream { Output, Error };
@@ -11,6 +16,7 @@ enum class Stream { Output, Error };
 // the console's device is given back:
 //   a closed pipe: quietly, by SIGPIPE (where there are no signals, by the
 //     exit code alone);
+//   a terminal that hung up: quietly, by SIGHUP (EndForHangUp);
 //   any other failure (a full disk, a closed descriptor): "numerava: cannot
 //     write to standard output" on standard error;
 // with exit code 1, or the run-time error's number when the program is
@@ -18,5 +24,43 @@ enum class Stream { Output, Error };
 // nowhere left to report it.
 void WriteAll(Stream to, std::string_view bytes);
 
+// The one read of standard input, for every reader of it (the batch, the
+// menu program's keys): up to `size` bytes into `buffer`, as read() gives
+// them. A non-blocking descriptor with nothing in it is waited on until it
+// can be read, never taken for a failure. Returns the count, 0 at the end of
+// the input, or -1 with errno set: EINTR when a signal broke the wait or the
+// read (read again), or when `wake` (a descriptor of the caller's, -1 for
+// none) became readable during the wait; any other errno is a real failure.
+long ReadStandardInput(char* buffer, size_t size, int wake = -1);
+
+// Text a message echoes (a name the user gave), made fit for one line of
+// UTF-8 whatever it holds: UTF-8 characters as they are, control characters
+// as "?", and each byte that is no part of a UTF-8 character as "\xHH"
+// (upper-case hexadecimal). Cut after `limit` of these, with "..." after.
+std::string EchoedText(std::string_view text, size_t limit = static_cast<size_t>(-1));
+
 // "numerava: cannot read standard input" on standard error.
 void ReportUnreadableInput();
+
+// The terminal the program runs on went away (a hang-up: the window closed,
+// the line dropped): the console's device is given back, nothing more is
+// drawn or said, and the program ends as SIGHUP ends it (exit status 129 in
+// a shell; on Windows, exit code 129).
+[[noreturn]] void EndForHangUp();
+
+#ifdef _WIN32
+// A failed write's error that means the reader has gone: the pipe's other
+// end closed (ERROR_BROKEN_PIPE 109, ERROR_NO_DATA 232) or no longer
+// connected (ERROR_PIPE_NOT_CONNECTED 233, as wine gives it). Each is the
+// quiet end of a closed pipe.
+bool ReaderGone(unsigned long error);
+#else
+// `signal`'s default action, now, whatever the process made of it before:
+// the process ends as the signal ends it (with the core dump its default
+// makes), or stops and returns once continued. Async-signal-safe.
+void RaiseByDefault(int signal);
+
+// A SIGFPE that the processor raised for an operation of the program's, not
+// one sent from outside (kill, sigqueue, tgkill). Async-signal-safe.
+bool IsArithmeticFault(const siginfo_t& info);
+#endif

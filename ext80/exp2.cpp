@@ -38,9 +38,21 @@ constexpr Exp2Coefficients kExp2Series = [] {
   return s;
 }();
 
-// Bound of the fast error, in units of the last place of the unnormalised
-// result.
-constexpr u64 kExp2Error = static_cast<u64>(1) << 32;
+// Bound of the fast error, in units of the result's last place, 2^(n-126),
+// term by term, for r < 2^-12. Every truncated product is low by less than
+// 1 (64 bits; 128 bits by MulHi64) or 3 (MulHi); the coefficients are rounded.
+//   tail = c3 + r c4 + ... at 2^-64: c3 rounded, 1/2; the outer product's
+//     floor, 1; r's floor times c4 and the inner products' times r, 2^-6;
+//     times r^3 < 2^-36 at 2^-128: 1.52 x 2^28, and times t < 2 at 2^-126:
+//     2^27 + 2^26 + 2^21 (c3 is in fact 0.40 above, the floor's 1 below:
+//     0.4 of this is what the arguments show)
+//   the series' rest (r ln 2)^8/8! < 2^-115.4: < 6000 at 2^-128, halved  3000
+//   2^r - 1's other terms: r c1 and r^2 and their products, 7 at 2^-128,
+//     halved                                                            3.5
+//   t = 2^(j1/64) 2^(j2/4096): each entry's rounding times the other < 2, 1;
+//     the product, 3; times 1 + (2^r - 1)                               4.01
+//   t + t (2^r - 1): the product's floor                                3
+constexpr u64 kExp2Error = (1 << 27) + (1 << 26) + (1 << 21) + 3011;
 
 // y = n + f, n whole, 0 <= f < 1 at 2^-128, both exact; for 2^-65 <= |y| < 2048.
 struct Exp2Split {
@@ -60,21 +72,9 @@ Exp2Split SplitForExp2(Ext80Parts y) {
 
 }  // namespace
 
-Ext80Parts AccurateExp2(Ext80Parts y) {
-  auto [n, f] = SplitForExp2(y);
-  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kSlowBits - 128);
-  return RoundWide(WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kSlowBits, false);
-}
+namespace kernel {
 
-Ext80Parts Exp2Kernel(Ext80Parts y) {
-  using namespace soft::detail;
-  if (IsUnsupported(y)) return kDefaultNaN;
-  // As the arithmetic would: a NaN quieted, 2^+infinity = +infinity, 2^-infinity = +0.
-  if (IsNaN(y)) return QuietNaN(y).value;
-  if (IsInfinity(y)) return SignOf(y) ? Zero(false) : y;
-  // Below 2^-65, 2^y is within half an ulp of 1 on either side.
-  int biased = y.signAndExponent & kExponentField;
-  if (biased < kExponentBias - 65 || y.significand == 0) return kOneParts;
+Approximation FastExp2(Ext80Parts y) {
   // y = n + f.
   auto [n, f] = SplitForExp2(y);
   // f = j1/64 + j2/4096 + r, r < 2^-12; 2^f = 2^(j1/64) 2^(j2/4096) (1 + (2^r - 1)).
@@ -85,7 +85,31 @@ Ext80Parts Exp2Kernel(Ext80Parts y) {
   u64 tail = c[3] + Mul64Hi(rs, c[4] + Mul64Hi(rs, c[5] + Mul64Hi(rs, c[6] + Mul64Hi(rs, c[7]))));
   u128 em1 = MulHi(r, kExp2Series.c1) + MulHi(MulHi(r, r), kExp2Series.c2 + MulHi64(r, tail));  // 2^-128
   u128 t = MulHi(kExp2Coarse[j1], kExp2Fine[j2]);  // 2^-126
+  return {t + MulHi(t, em1), n - 126, kExp2Error, false};
+}
+
+WideResult SlowExp2(Ext80Parts y) {
+  ++slowEvaluations;
+  auto [n, f] = SplitForExp2(y);
+  SlowWide wf = ShiftLeft(WideFrom<kSlowWords>(f), kSlowBits - 128);
+  return {WideExp(MulFix(wf, kWideLn2<kSlowWords>)), n - kSlowBits, false};
+}
+
+}  // namespace kernel
+
+Ext80Parts AccurateExp2(Ext80Parts y) { return RoundWide(SlowExp2(y)); }
+
+Ext80Parts Exp2Kernel(Ext80Parts y) {
+  using namespace soft::detail;
+  CheckRange(NotFinite(y) || (y.signAndExponent & kExponentField) < kExponentBias + 11, "Exp2Kernel (-2048, 2048)");
+  if (IsUnsupported(y)) return kDefaultNaN;
+  // As the arithmetic would: a NaN quieted, 2^+infinity = +infinity, 2^-infinity = +0.
+  if (IsNaN(y)) return QuietNaN(y).value;
+  if (IsInfinity(y)) return SignOf(y) ? Zero(false) : y;
+  // Below 2^-65, 2^y is within half an ulp of 1 on either side.
+  int biased = y.signAndExponent & kExponentField;
+  if (biased < kExponentBias - 65 || y.significand == 0) return kOneParts;
   Ext80Parts out{};
-  if (RoundFast(t + MulHi(t, em1), n - 126, kExp2Error, false, out)) return out;
+  if (RoundFast(FastExp2(y), out)) return out;
   return AccurateExp2(y);
 }

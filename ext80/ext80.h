@@ -31,6 +31,20 @@ inline void ClearFaultFlags() { x87::ClearFaultFlags(); }
 inline void RaiseFaultFlags(unsigned flags) { x87::RaiseFaultFlags(flags); }
 // The arithmetic as described above, with every flag cleared.
 inline void FloatingPointSetUp() { x87::SetUp(); }
+
+// For a call from another program: the calling thread's floating-point
+// environment (its control words, its raised flags) kept aside while the
+// arithmetic above is set up, and given back at the end of the scope.
+class OwnFloatingPoint {
+ public:
+  OwnFloatingPoint() { x87::SetUpAside(callers_); }
+  ~OwnFloatingPoint() { x87::PutBack(callers_); }
+  OwnFloatingPoint(const OwnFloatingPoint&) = delete;
+  OwnFloatingPoint& operator=(const OwnFloatingPoint&) = delete;
+
+ private:
+  std::fenv_t callers_;
+};
 #else
 using Ext80 = SoftExt80;
 
@@ -38,6 +52,16 @@ inline unsigned RaisedFaultFlags() { return soft::raisedFlags; }
 inline void ClearFaultFlags() { soft::raisedFlags = 0; }
 inline void RaiseFaultFlags(unsigned flags) { soft::raisedFlags |= flags & kFaultFlags; }
 inline void FloatingPointSetUp() { ClearFaultFlags(); }
+
+// The software arithmetic touches no floating-point hardware: only its own
+// flags, per thread, start and end cleared.
+class OwnFloatingPoint {
+ public:
+  OwnFloatingPoint() { ClearFaultFlags(); }
+  ~OwnFloatingPoint() { ClearFaultFlags(); }
+  OwnFloatingPoint(const OwnFloatingPoint&) = delete;
+  OwnFloatingPoint& operator=(const OwnFloatingPoint&) = delete;
+};
 #endif
 
 inline void RaiseInvalidOperation() { RaiseFaultFlags(kFlagInvalid); }

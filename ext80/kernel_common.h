@@ -7,6 +7,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ext80/fixed_point.h"
 #include "ext80/parts.h"
@@ -128,9 +130,49 @@ constexpr int UnbiasedExponent(const Unpacked& u) { return u.exponent - kExponen
 
 inline constexpr Ext80Parts kOneParts = {kIntegerBit, kExponentBias};
 
-// v x 2^e0 is within err x 2^e0 of the true value. Rounds it to nearest when
-// no value within err sits on the other side of a midpoint; false otherwise.
-inline bool RoundFast(u128 v, int e0, u64 err, bool negative, Ext80Parts& out) {
+// Debug and sanitizer builds check each kernel's argument against the range
+// it promises (ext80/kernels.h), where an argument outside it would go on to
+// shift by more than a word or overflow an int.
+#if !defined(NDEBUG) || defined(NUMERAVA_CHECKS)
+inline constexpr bool kCheckRanges = true;
+#else
+inline constexpr bool kCheckRanges = false;
+#endif
+
+inline void CheckRange(bool inRange, const char* kernelAndRange) {
+  if (!kCheckRanges || inRange) return;
+  std::fprintf(stderr, "%s: argument outside its range\n", kernelAndRange);
+  std::abort();
+}
+
+// Past every range: the kernels answer these as the arithmetic would.
+constexpr bool NotFinite(Ext80Parts a) {
+  return soft::detail::IsUnsupported(a) || (a.signAndExponent & kExponentField) == kExponentField;
+}
+
+// A fast evaluation: value x 2^exponent, within bound x 2^exponent of the
+// true result, whose sign is negative. Each bound is derived beside its
+// kernel's evaluation, term by term.
+struct Approximation {
+  u128 value;
+  int exponent;
+  u64 bound;
+  bool negative;
+};
+
+// An accurate evaluation before its rounding: value x 2^exponent, with some
+// 250 bits right.
+struct WideResult {
+  SlowWide value;
+  int exponent;
+  bool negative;
+};
+
+// Rounds a fast result to nearest when no value within its bound sits on
+// the other side of a midpoint; false otherwise.
+inline bool RoundFast(const Approximation& a, Ext80Parts& out) {
+  u128 v = a.value;
+  u64 err = a.bound;
   int lz = LeadingZeros(v);
   if (lz > 40 || (err << lz) >> lz != err) return false;
   v <<= lz;
@@ -139,29 +181,47 @@ inline bool RoundFast(u128 v, int e0, u64 err, bool negative, Ext80Parts& out) {
   constexpr u64 kHalf = static_cast<u64>(1) << 63;
   u64 distance = lo >= kHalf ? lo - kHalf : kHalf - lo;
   if (distance <= err) return false;
-  int exponent = 127 - lz + e0;
+  int exponent = 127 - lz + a.exponent;
   if (lo > kHalf && ++hi == 0) {
     hi = kHalf;
     ++exponent;
   }
-  out = Pack(negative, exponent + kExponentBias, hi);
+  out = Pack(a.negative, exponent + kExponentBias, hi);
   return true;
 }
 
-// v x 2^e0 rounded to nearest; its error is far below any midpoint distance
-// that occurs.
-constexpr Ext80Parts RoundWide(const SlowWide& v, int e0, bool negative) {
-  int top = TopBit(v);
+// An accurate result rounded to nearest; its error is far below any
+// midpoint distance that occurs.
+constexpr Ext80Parts RoundWide(const WideResult& r) {
+  int top = TopBit(r.value);
   int shift = top - 63;
-  u64 significand = ShiftRight(v, shift).w[0];
-  bool up = (ShiftRight(v, shift - 1).w[0] & 1) != 0;
-  int exponent = top + e0;
+  u64 significand = ShiftRight(r.value, shift).w[0];
+  bool up = (ShiftRight(r.value, shift - 1).w[0] & 1) != 0;
+  int exponent = top + r.exponent;
   if (up && ++significand == 0) {
     significand = kIntegerBit;
     ++exponent;
   }
-  return Pack(negative, exponent + kExponentBias, significand);
+  return Pack(r.negative, exponent + kExponentBias, significand);
 }
+
+// How many accurate evaluations this thread has made: the kernels' share of
+// them is the tests' to hold down.
+inline thread_local u64 slowEvaluations = 0;
+
+// Each kernel's two evaluations, on the arguments past its special cases
+// (the domains its Accurate function states in ext80/kernels.h), for the
+// kernel itself and for the tests of its bounds.
+Approximation FastSine(Ext80Parts a);
+Approximation FastCosine(Ext80Parts a);
+Approximation FastArcTangent(Ext80Parts x);  // nor |x| = 1
+Approximation FastNaturalLog(Ext80Parts x);
+Approximation FastExp2(Ext80Parts y);
+WideResult SlowSine(Ext80Parts a);
+WideResult SlowCosine(Ext80Parts a);
+WideResult SlowArcTangent(Ext80Parts x);
+WideResult SlowNaturalLog(Ext80Parts x);
+WideResult SlowExp2(Ext80Parts y);
 
 // v (1 - v^2 (c0 - v^2 h(v^2))) for v = m x 2^(e-63), -32 <= e <= -9, with h
 // alternating in the given coefficients at 2^-64. The result is at 2^(e-127).

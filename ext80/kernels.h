@@ -7,6 +7,13 @@
 // Every kernel takes a NaN to itself quieted and an encoding the x87 does
 // not support (an unnormal, a pseudo-infinity, a pseudo-NaN) to the default
 // NaN; a pseudo-denormal is the denormal it equals.
+//
+// Who calls them with what: numeric's functions, which judge the limits and
+// faults first. Sine and cosine take the angle reduced to [0, pi/4]; 2^y
+// takes y once |y| below 2048 is known; arctangent and natural log take any
+// value. An argument outside its kernel's range is a fault of the caller's:
+// a debug or sanitizer build stops there, naming the kernel and its range;
+// a release build's result is undefined.
 #pragma once
 
 #include <cstdint>

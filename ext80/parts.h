@@ -6,16 +6,12 @@
 #include <cfloat>
 #include <cstdint>
 
-// A standard library without std::bit_cast (libc++ 13, emscripten's) gets it
-// from the compiler's builtin, which is what the library's own is made of.
-#if !defined(__cpp_lib_bit_cast)
-namespace std {
+// std::bit_cast under the project's name: some standard libraries lack it
+// (libc++ 13, emscripten's), and the compiler's builtin is what it is made of.
 template <class To, class From>
-constexpr To bit_cast(const From& from) noexcept {
+constexpr To BitCast(const From& from) noexcept {
   return __builtin_bit_cast(To, from);
 }
-}  // namespace std
-#endif
 
 // Whether the compiler's long double is the x87's 80-bit format, which the
 // x87 implementation is built on: x86-64, unless long double is a double

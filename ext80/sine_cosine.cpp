@@ -30,10 +30,32 @@ constexpr auto kSineCosineTable = [] {
 constexpr u64 kSineTail[] = {Reciprocal64(Factorial(5)), Reciprocal64(Factorial(7)),
                              Reciprocal64(Factorial(9)), Reciprocal64(Factorial(11))};
 
-// Bounds of the fast errors, in units of the last place of the unnormalised
-// result: about 2^-95 to 2^-100 of it.
-constexpr u64 kSmallSineError = static_cast<u64>(1) << 31;
-constexpr u64 kTableSineError = static_cast<u64>(1) << 21;
+// Bounds of the fast errors, in units of the result's last place, term by
+// term. Every truncated product is low by less than 1 (64 bits; 128 bits by
+// MulHi64) or 3 (MulHi); each coefficient 1/n! at 2^-64 is low by less than 1.
+//
+// Below 2^-9, OddSeries for v = m x 2^(e-63) < 2^(e+1), e <= -10, at 2^(e-127):
+//   h = 1/5! - v^2/7! + v^4/9! - v^6/11! at 2^-64: 1/5!'s floor and the
+//     outer product's, of opposite signs, < 1; v^2's floor times 1/7! and the
+//     inner products' times v^2, < 2^-10; times v^5 < 2^(5e+5):
+//     (1 + 2^-10) 2^(4e+68)                                      <= 2^28 + 2^18
+//   the series' rest v^13/13!                                        < 2^-12
+//   the factor of v (v^2 low by 1, 1/3! by 1, the products): < 3.2 at 2^-128,
+//     times v; and the last product's floor                          < 7.4
+constexpr u64 kSmallSineError = (static_cast<u64>(1) << 28) + (1 << 18) + 8;
+// By the table, at 2^-127, for |d| = x <= 2^-9, in the order evaluated:
+//   sin x at 2^-128: q = 1/5! - x^2/7! + x^4/9! at 2^-64 off by < 1 + 2^-10
+//     (as h above), times x^5 <= 2^-45: 2^19 + 2^9; the rest x^11/11! < 14;
+//     x^2, x^3 and the products < 4                              < 2^19 + 530
+//   1 - cos x at 2^-128: its q off by < 1 + 2^-10, times x^6 <= 2^-54:
+//     2^10 + 1; the rest x^12/12! < 2^-8; x^2, x^4 and the products < 8  < 1050
+//   sin p cos d + cos p sin d: the entries rounded, 1/2 and 2^-10 of it; the
+//     two products, 6; sin x's error halved times cos p <= 1, 1 - cos x's
+//     halved times sin p <= 0.71: 2^18 + 265 + 373 + 7                 < 2^18 + 645
+//   cos p cos d - sin p sin d: the same, sin x's times sin p and 1 - cos x's
+//     times cos p: 0.71 x (2^18 + 265) + 525 + 7           < 0.71 x 2^18 + 721
+constexpr u64 kTableSineError = (1 << 18) + 645;
+constexpr u64 kTableCosineError = (1 << 18) * 71 / 100 + 721;
 
 // a = i/256 + d with |d| <= 1/512: sin and cos of a from the table entry i
 // and the short series of |d|. Both at 2^-127.
@@ -84,45 +106,66 @@ bool Special(Ext80Parts a, Ext80Parts& out) {
   return true;
 }
 
+// 0 <= a <= pi/4 as held, -0 too; or past the range.
+bool InAngleRange(Ext80Parts a) {
+  if (NotFinite(a) || a.significand == 0) return true;
+  int field = a.signAndExponent;  // the sign set makes it larger still
+  return field < kExponentBias - 1 || (field == kExponentBias - 1 && a.significand <= kQuarterPiSignificand);
+}
+
 }  // namespace
 
-Ext80Parts AccurateSine(Ext80Parts a) {
+namespace kernel {
+
+Approximation FastSine(Ext80Parts a) {
   Unpacked u = Normalize(a);
-  SlowWide s{}, c{};
-  WideSineCosine(WideArgument(u.significand, UnbiasedExponent(u)), s, c);
-  return RoundWide(s, -kSlowBits, false);
+  int e = UnbiasedExponent(u);
+  if (e <= -10) return {OddSeries(u.significand, e, Reciprocal128(6), kSineTail, 4), e - 127, kSmallSineError, false};
+  return {SineCosineByTable(u.significand, e).sine, -127, kTableSineError, false};
 }
 
-Ext80Parts AccurateCosine(Ext80Parts a) {
+Approximation FastCosine(Ext80Parts a) {
+  Unpacked u = Normalize(a);
+  return {SineCosineByTable(u.significand, UnbiasedExponent(u)).cosine, -127, kTableCosineError, false};
+}
+
+WideResult SlowSine(Ext80Parts a) {
+  ++slowEvaluations;
   Unpacked u = Normalize(a);
   SlowWide s{}, c{};
   WideSineCosine(WideArgument(u.significand, UnbiasedExponent(u)), s, c);
-  return RoundWide(c, -kSlowBits, false);
+  return {s, -kSlowBits, false};
 }
+
+WideResult SlowCosine(Ext80Parts a) {
+  ++slowEvaluations;
+  Unpacked u = Normalize(a);
+  SlowWide s{}, c{};
+  WideSineCosine(WideArgument(u.significand, UnbiasedExponent(u)), s, c);
+  return {c, -kSlowBits, false};
+}
+
+}  // namespace kernel
+
+Ext80Parts AccurateSine(Ext80Parts a) { return RoundWide(SlowSine(a)); }
+Ext80Parts AccurateCosine(Ext80Parts a) { return RoundWide(SlowCosine(a)); }
 
 Ext80Parts SineKernel(Ext80Parts a) {
+  CheckRange(InAngleRange(a), "SineKernel [0, pi/4]");
   Ext80Parts out{};
   if (Special(a, out)) return out;
   // Below 2^-32 the a^3/6 is under half an ulp: sin a rounds to a.
   if ((a.signAndExponent & kExponentField) < kExponentBias - 32) return soft::detail::Canonical(a);
-  Unpacked u = Normalize(a);
-  int e = UnbiasedExponent(u);
-  if (e <= -10) {
-    if (RoundFast(OddSeries(u.significand, e, Reciprocal128(6), kSineTail, 4), e - 127, kSmallSineError, false, out))
-      return out;
-  } else if (RoundFast(SineCosineByTable(u.significand, e).sine, -127, kTableSineError, false, out)) {
-    return out;
-  }
+  if (RoundFast(FastSine(a), out)) return out;
   return AccurateSine(a);
 }
 
 Ext80Parts CosineKernel(Ext80Parts a) {
+  CheckRange(InAngleRange(a), "CosineKernel [0, pi/4]");
   Ext80Parts out{};
   if (Special(a, out)) return out;
   // Below 2^-64, 1 - a^2/2 rounds to 1.
   if ((a.signAndExponent & kExponentField) < kExponentBias - 64) return kOneParts;
-  Unpacked u = Normalize(a);
-  if (RoundFast(SineCosineByTable(u.significand, UnbiasedExponent(u)).cosine, -127, kTableSineError, false, out))
-    return out;
+  if (RoundFast(FastCosine(a), out)) return out;
   return AccurateCosine(a);
 }

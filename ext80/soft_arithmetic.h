@@ -525,7 +525,7 @@ constexpr Result ScaleByPowerOfTwo(Ext80Parts a, int n) {
 // loading it onto the x87 does. The double is read only as its bits.
 constexpr Result FromDouble(double d) {
   using namespace detail;
-  uint64_t bits = std::bit_cast<uint64_t>(d);
+  uint64_t bits = BitCast<uint64_t>(d);
   bool sign = (bits >> 63) != 0;
   int field = static_cast<int>(bits >> 52) & 0x7FF;
   uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
@@ -549,15 +549,15 @@ constexpr DoubleResult ToDouble(Ext80Parts a) {
   using namespace detail;
   constexpr uint64_t kDoubleSign = uint64_t{1} << 63, kDoubleInfinity = uint64_t{0x7FF} << 52;
   constexpr uint64_t kDoubleQuiet = uint64_t{1} << 51;
-  if (IsUnsupported(a)) return {std::bit_cast<double>(kDoubleSign | kDoubleInfinity | kDoubleQuiet), kFlagInvalid};
+  if (IsUnsupported(a)) return {BitCast<double>(kDoubleSign | kDoubleInfinity | kDoubleQuiet), kFlagInvalid};
   uint64_t sign = SignOf(a) ? kDoubleSign : 0;
   uint64_t significand = a.significand;
   if (IsNaN(a)) {
     uint64_t payload = (significand << 1) >> 12;
-    return {std::bit_cast<double>(sign | kDoubleInfinity | kDoubleQuiet | payload), IsSignalling(a) ? kFlagInvalid : 0u};
+    return {BitCast<double>(sign | kDoubleInfinity | kDoubleQuiet | payload), IsSignalling(a) ? kFlagInvalid : 0u};
   }
-  if (IsInfinity(a)) return {std::bit_cast<double>(sign | kDoubleInfinity), 0};
-  if (significand == 0) return {std::bit_cast<double>(sign), 0};
+  if (IsInfinity(a)) return {BitCast<double>(sign | kDoubleInfinity), 0};
+  if (significand == 0) return {BitCast<double>(sign), 0};
   // value = significand x 2^(e - 63), the significand normalised.
   int field = FieldOf(a);
   int e = (field == 0 ? 1 : field) - kBias;
@@ -567,19 +567,19 @@ constexpr DoubleResult ToDouble(Ext80Parts a) {
   int biased = e + 1023;
   // Bits dropped below the double's 53 (more for a double denormal).
   int drop = biased >= 1 ? 11 : 11 + 1 - biased;
-  if (drop > 64) return {std::bit_cast<double>(sign), 0};
+  if (drop > 64) return {BitCast<double>(sign), 0};
   uint64_t kept = drop == 64 ? 0 : significand >> drop;
   uint64_t rest = drop == 64 ? significand : significand << (64 - drop);
   if (RoundsUp(kept, rest)) ++kept;
   // kept holds the leading bit at 52 (a carry moves it to 53); a denormal's
   // has none, or gains it by the carry.
-  if (biased < 1) return {std::bit_cast<double>(sign | kept), 0};
+  if (biased < 1) return {BitCast<double>(sign | kept), 0};
   if (kept >> 53) {
     kept >>= 1;
     ++biased;
   }
-  if (biased >= 0x7FF) return {std::bit_cast<double>(sign | kDoubleInfinity), kFlagOverflow};
-  return {std::bit_cast<double>(sign | static_cast<uint64_t>(biased) << 52 | (kept & ((uint64_t{1} << 52) - 1))), 0};
+  if (biased >= 0x7FF) return {BitCast<double>(sign | kDoubleInfinity), kFlagOverflow};
+  return {BitCast<double>(sign | static_cast<uint64_t>(biased) << 52 | (kept & ((uint64_t{1} << 52) - 1))), 0};
 }
 
 }  // namespace soft

@@ -15,8 +15,8 @@
 namespace soft {
 
 // The sticky fault flags of every SoftExt80 operation since they were last
-// cleared.
-inline unsigned raisedFlags = 0;
+// cleared, kept per thread as the x87's are.
+inline thread_local unsigned raisedFlags = 0;
 
 // The flags of a step go into the sticky ones, except while the compiler
 // evaluates a constant: then there is nobody to report them to.
@@ -46,12 +46,12 @@ constexpr double Kept(DoubleResult r) {
 template <typename LongDouble>
 constexpr Ext80Parts FromLongDoubleOf(LongDouble d) {
   if constexpr (std::numeric_limits<LongDouble>::digits == 64) {
-    X87Bytes b = std::bit_cast<X87Bytes>(d);
+    X87Bytes b = BitCast<X87Bytes>(d);
     return {b.significand, b.signAndExponent};
   } else if constexpr (std::numeric_limits<LongDouble>::digits == 113) {
     // The same sign and exponent fields as Ext80, with 112 fraction bits
     // below a hidden one: keep 63 of them, round on the other 49.
-    auto bits = std::bit_cast<unsigned __int128>(d);
+    auto bits = BitCast<unsigned __int128>(d);
     uint16_t top = static_cast<uint16_t>(bits >> 112);
     uint64_t fraction = static_cast<uint64_t>(bits >> 49) & ~kIntegerBit;
     uint64_t rest = static_cast<uint64_t>(bits) & ((uint64_t{1} << 49) - 1);

@@ -28,6 +28,13 @@ void SetUp() {
   ClearFaultFlags();
 }
 
+void SetUpAside(std::fenv_t& callers) {
+  fegetenv(&callers);
+  SetUp();
+}
+
+void PutBack(const std::fenv_t& callers) { fesetenv(&callers); }
+
 }  // namespace x87
 
 #endif

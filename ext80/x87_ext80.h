@@ -8,6 +8,7 @@
 #if NUMERAVA_X87_LONG_DOUBLE
 
 #include <bit>
+#include <cfenv>
 #include <concepts>
 #include <cstddef>
 #include <cstring>
@@ -27,15 +28,15 @@ class X87Ext80 {
   constexpr X87Ext80(long double d) : value_(d) {}
 
   static constexpr X87Ext80 FromParts(Ext80Parts parts) {
-    return X87Ext80(std::bit_cast<long double>(X87Bytes{parts.significand, parts.signAndExponent, {}}));
+    return X87Ext80(BitCast<long double>(X87Bytes{parts.significand, parts.signAndExponent, {}}));
   }
 
   constexpr Ext80Parts Parts() const {
     if (std::is_constant_evaluated()) {
-      X87Bytes bytes = std::bit_cast<X87Bytes>(value_);
+      X87Bytes bytes = BitCast<X87Bytes>(value_);
       return {bytes.significand, bytes.signAndExponent};
     }
-    // Read from where the value is: the bit_cast would load it onto the x87
+    // Read from where the value is: the BitCast would load it onto the x87
     // and store it again first, and an 80-bit store is not forwarded to the
     // integer loads that wait for it.
     Ext80Parts parts;
@@ -130,6 +131,11 @@ void ClearFaultFlags();
 void RaiseFaultFlags(unsigned flags);
 // 64-bit precision, round to nearest even, every exception masked.
 void SetUp();
+
+// The calling thread's environment (control words and raised flags) kept
+// aside while SetUp's is in force, and put back.
+void SetUpAside(std::fenv_t& callers);
+void PutBack(const std::fenv_t& callers);
 
 }  // namespace x87
 

@@ -13,6 +13,7 @@ Ext80 FactorialOf(int32_t n) {
   if (n < 0) {
     RaiseInvalidOperation();
     CheckFpu(Place::FactorialNegative);
+    return r;  // the answer road's stand-in
   }
   // One factor at a time, each product rounded. The product overflows
   // when 1755 is multiplied in and stays infinite, raising nothing more, so

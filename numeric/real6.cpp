@@ -8,6 +8,13 @@ constexpr int kBiasGap = kExponentBias - 129;
 
 constexpr uint64_t kFractionMask = (uint64_t{1} << 39) - 1;
 
+// Too large a value: run-time error 205, and zero as the stand-in on the
+// answer road.
+Real6 Overflowed(Place where) {
+  RunTimeError(kErrorOverflow, where);
+  return Real6{};
+}
+
 }  // namespace
 
 Ext80Parts Real6ToParts(Real6 value) {
@@ -28,7 +35,7 @@ Real6 PartsToReal6(Ext80Parts parts, Place where) {
   if (e <= kBiasGap) return Real6{};
   // 2^127 and above (infinities and NaNs among them) cannot pass.
   int exponent = e - kBiasGap;
-  if (exponent > 255) EndWithError(kErrorOverflow, where);
+  if (exponent > 255) return Overflowed(where);
   // Bits 63-24 kept; bit 23 rounds the magnitude away from zero.
   uint64_t kept = parts.significand >> 24;
   if (parts.significand & (uint64_t{1} << 23)) ++kept;
@@ -36,7 +43,7 @@ Real6 PartsToReal6(Ext80Parts parts, Place where) {
   // binade up.
   if (kept >> 40) {
     kept = uint64_t{1} << 39;
-    if (++exponent > 255) EndWithError(kErrorOverflow, where);
+    if (++exponent > 255) return Overflowed(where);
   }
   // Exponent, the fraction below the leading 1, the sign.
   uint64_t fraction = kept & kFractionMask;

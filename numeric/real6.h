@@ -21,7 +21,8 @@ struct Real6 {
 Ext80Parts Real6ToParts(Real6 value);
 inline Ext80 Real6ToExt80(Real6 value) { return Ext80::FromParts(Real6ToParts(value)); }
 // Rounds to 40 bits, ties away from zero; below 2^-128 gives zero; a value
-// that does not fit ends the program with run-time error 205 at `where`.
+// that does not fit is run-time error 205 at `where` (zero on the answer
+// road).
 Real6 PartsToReal6(Ext80Parts parts, Place where);
 inline Real6 Ext80ToReal6(Ext80 value, Place where) { return PartsToReal6(value.Parts(), where); }
 

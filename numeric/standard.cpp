@@ -1,6 +1,7 @@
 #include "numeric/standard.h"
 
 #include <cstdint>
+#include <limits>
 
 #include "ext80/kernels.h"
 
@@ -14,13 +15,24 @@ constexpr Ext80 kQuarterPi = Ext80Of(kQuarterPiSignificand, -64);
 // log2 e rounded to nearest.
 constexpr Ext80 kLog2E = Ext80Of(0xB8AA3B295C17F0BC, -63);
 
-// A kernel on the fields of its argument.
-Ext80 Evaluated(Ext80Parts (*kernel)(Ext80Parts), Ext80 x) { return Ext80::FromParts(kernel(x.Parts())); }
+// What a standard function gives on the answer road in place of its value
+// after a run-time error: nothing shows it.
+constexpr Ext80 kStandIn = std::numeric_limits<Ext80>::quiet_NaN();
 
-// Raises the fault decided here and reports it at the caller's place.
-void Fault(void (*raise)(), Place where) {
+// A kernel on the fields of its argument; after the run's run-time error
+// (the answer road's) no kernel runs, so none sees an argument that its
+// function did not judge.
+Ext80 Evaluated(Ext80Parts (*kernel)(Ext80Parts), Ext80 x) {
+  if (RunTimeErrorKept()) return kStandIn;
+  return Ext80::FromParts(kernel(x.Parts()));
+}
+
+// Raises the fault decided here and reports it at the caller's place; on the
+// answer road the function then returns the stand-in.
+Ext80 Fault(void (*raise)(), Place where) {
   raise();
   CheckFpu(where);
+  return kStandIn;
 }
 
 // |x| below 2^63, on the fields of |x|: false for infinities and NaNs, and
@@ -62,6 +74,7 @@ Reduced ReduceByQuarterPi(Ext80Parts ax) {
 
 // sin(octant x pi/4 + r) from the octant's angle, negated when `negative`.
 Ext80 SineInOctant(Ext80Parts angle, unsigned octant, bool negative) {
+  if (RunTimeErrorKept()) return kStandIn;
   Ext80Parts v = (((octant + 1) & 2) ? CosineKernel : SineKernel)(angle);
   if (((octant & 4) != 0) != negative) v.signAndExponent ^= kSignBit;
   return Ext80::FromParts(v);
@@ -70,7 +83,7 @@ Ext80 SineInOctant(Ext80Parts angle, unsigned octant, bool negative) {
 }  // namespace
 
 Ext80 SquareRoot(Ext80 x, Place where) {
-  if (x < 0) Fault(RaiseInvalidOperation, where);  // -0 is not below zero: its root is -0
+  if (x < 0) return Fault(RaiseInvalidOperation, where);  // -0 is not below zero: its root is -0
   return Sqrt(x);
 }
 
@@ -81,14 +94,14 @@ Ext80 Cosine(Ext80 x, Place where) { return Cosine(x.Parts(), where); }
 
 Ext80 Sine(Ext80Parts x, Place where) {
   Ext80Parts ax = soft::Absolute(x);
-  if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
+  if (!BelowTwoTo63(ax)) return Fault(RaiseInvalidOperation, where);
   Reduced reduced = ReduceByQuarterPi(ax);
   return SineInOctant(reduced.angle, reduced.octant, (x.signAndExponent & kSignBit) != 0);
 }
 
 Ext80 Cosine(Ext80Parts x, Place where) {
   Ext80Parts ax = soft::Absolute(x);
-  if (!BelowTwoTo63(ax)) Fault(RaiseInvalidOperation, where);
+  if (!BelowTwoTo63(ax)) return Fault(RaiseInvalidOperation, where);
   // cos a = sin(a + pi/2): two octants on.
   Reduced reduced = ReduceByQuarterPi(ax);
   return SineInOctant(reduced.angle, reduced.octant + 2, false);
@@ -101,7 +114,7 @@ Ext80 ArcTangent(Ext80 x) {
 }
 
 Ext80 NaturalLog(Ext80 x, Place where) {
-  if (!(x > 0)) Fault(RaiseInvalidOperation, where);  // zero of either sign too
+  if (!(x > 0)) return Fault(RaiseInvalidOperation, where);  // zero of either sign too
   return Evaluated(NaturalLogKernel, x);
 }
 
@@ -112,11 +125,8 @@ Ext80 Exponential(Ext80 t, Place where) {
   Ext80 ay = Abs(y);
   // Beyond 2^16383 already 2y is out of range: overflow; otherwise
   // from 2048 on, invalid operation.
-  if (ay >= Ext80Of(1, 16383)) {
-    Fault(RaiseOverflow, where);
-  } else if (ay >= 2048) {
-    Fault(RaiseInvalidOperation, where);
-  }
+  if (ay >= Ext80Of(1, 16383)) return Fault(RaiseOverflow, where);
+  if (ay >= 2048) return Fault(RaiseInvalidOperation, where);
   // 2^y.
   return Evaluated(Exp2Kernel, y);
 }

@@ -137,6 +137,12 @@ DecodedKey Csi(std::string_view bytes, size_t at, unsigned mods, bool complete) 
   Sequence seq = ParseSequence(bytes, at);
   if (seq.used == 0) return complete ? Swallowed(bytes.size()) : DecodedKey{};
   if (!seq.plain || seq.final == 0) return Swallowed(seq.used);
+  // A mouse report in the terminal's first form: "ESC [ M" and three bytes
+  // (button, column and line, each plus 32), which are no keys.
+  if (seq.final == 'M' && seq.used == at + 1) {
+    if (bytes.size() < seq.used + 3) return complete ? Swallowed(bytes.size()) : DecodedKey{};
+    return Swallowed(seq.used + 3);
+  }
   if (seq.final == 'Z') return seq.count == 0 ? DecodedKey{seq.used, true, {0, kPcShiftTabScan}} : Swallowed(seq.used);
   mods |= Modifiers(seq);
   for (const FinalKey& f : kCsiFinals) {
@@ -166,16 +172,37 @@ DecodedKey Ss3(std::string_view bytes, size_t at, unsigned mods, bool complete) 
   return Swallowed(seq.used);
 }
 
+// An operating system command string, "ESC ]" to BEL or to ESC and a
+// backslash (the terminal's answer to a query of its colours, say):
+// swallowed whole. CAN and SUB break it off; an Esc that starts something
+// else ends it.
+DecodedKey OscString(std::string_view bytes, bool complete) {
+  for (size_t i = 2; i < bytes.size(); ++i) {
+    auto c = static_cast<uint8_t>(bytes[i]);
+    if (c == 0x07 || c == 0x18 || c == 0x1A) return Swallowed(i + 1);
+    if (c != kEsc) continue;
+    if (i + 1 == bytes.size()) break;
+    return Swallowed(bytes[i + 1] == '\\' ? i + 2 : i);
+  }
+  return complete ? Swallowed(bytes.size()) : DecodedKey{};
+}
+
 DecodedKey Escape(const KeyDecoder& decoder, std::string_view bytes, bool complete) {
   constexpr DecodedKey kLoneEsc{1, true, {kEsc, 0}};
   if (bytes.size() < 2) return complete ? kLoneEsc : DecodedKey{};
   auto next = static_cast<uint8_t>(bytes[1]);
   if (next == '[') return Csi(bytes, 2, 0, complete);
   if (next == 'O') {
-    // Alt+O, when nothing follows on a terminal.
-    if (bytes.size() == 2 && complete) return decoder.timed ? AltKey('O') : Swallowed(2);
+    // Alt+O, when nothing follows on a terminal; Esc and O apart when the
+    // O came late.
+    if (bytes.size() == 2 && complete) {
+      if (decoder.escStoodAlone) return kLoneEsc;
+      return decoder.timed ? AltKey('O') : Swallowed(2);
+    }
     return Ss3(bytes, 2, 0, complete);
   }
+  if (decoder.escStoodAlone) return kLoneEsc;
+  if (next == ']') return OscString(bytes, complete);
   if (!decoder.timed) return kLoneEsc;
   if (next == kEsc) {
     // rxvt's Alt+cursor key: "ESC ESC [ A".
@@ -235,6 +262,7 @@ DecodedKey DecodeKey(KeyDecoder& decoder, std::string_view bytes, bool complete)
   if (bytes.empty()) return {};
   DecodedKey result = DecodeOne(decoder, bytes, complete);
   if (result.used != 0) decoder.afterCr = bytes[result.used - 1] == '\r' && result.used == 1;
+  if (result.used != 0) decoder.escStoodAlone = false;
   return result;
 }
 

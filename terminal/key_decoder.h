@@ -2,6 +2,8 @@
 // characters in the PC character set, and the escape sequences that xterm,
 // VT220, rxvt and the Linux console send for function, cursor and editing
 // keys (with Shift, Ctrl and Alt), as character code 0 and the PC scan code.
+// What the terminal sends of its own accord (replies to queries, OSC strings,
+// mouse reports) is swallowed whole, never typed.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,10 @@ struct KeyDecoder {
   // The Linux console sends ESC Tab for Shift+Tab (its terminfo kcbt); on
   // other terminals that is Esc, then Tab.
   bool escTabIsShiftTab = false;
+  // The Esc at the front came on its own, longer ago than a key pressed with
+  // Alt takes: a byte after it is a key of its own, unless it continues a
+  // sequence ("[" or "O") that a slow link split. Cleared by the next key.
+  bool escStoodAlone = false;
 };
 
 struct DecodedKey {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/runtime.h"
 #include "console/standard_streams.h"
@@ -22,11 +25,31 @@
 
 namespace {
 
-// A lone Esc is told from the start of a sequence by this long a silence.
-constexpr int kEscWaitMs = 35;
 // During a computation the screen is shown at most this often, and only once
 // the computation has run this long.
 constexpr int64_t kProgressIntervalNs = 40'000'000;
+// An Esc and a key that come within this long of each other are one key
+// pressed with Alt.
+constexpr int kAltWindowMs = 35;
+// The rest of an escape sequence is awaited this long after each of its
+// bytes, and a lone Esc is taken for itself after this long. A slow or busy
+// link (a mobile or satellite line, a congested tunnel, a serial line below
+// 300 baud) can part a sequence's bytes by a packet's delay, 100 ms and more;
+// a longer wait makes only a lone Esc late, since a key after it ends the
+// wait at once, and past about 200 ms the delay of Esc's effect shows.
+constexpr int kSequenceWaitMs = 200;
+// What the terminal has not taken this long after the end began is given
+// up: the last screen and message of the program's own end, the reset of a
+// signal's. A terminal that reads nothing never keeps the program from
+// ending.
+constexpr int64_t kEndWriteNs = 500'000'000;
+constexpr int64_t kSignalWriteNs = 250'000'000;
+
+int64_t NowNs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 
 // ---------------------------------------------------------------------------
 // The terminal's modes, shared with the signal handlers
@@ -45,6 +68,12 @@ struct TerminalModes {
   // Standard output is the terminal: the grid is drawn there. Otherwise
   // standard output is another's, and nothing at all is written to it.
   bool draws = true;
+  // The terminal of standard output opened again, non-blocking: a write of
+  // the program's own that the terminal does not take can be given up, while
+  // standard output, shared with the shell, stays as it was. -1 where it
+  // cannot be opened: then standard output is made non-blocking for the
+  // bounded writes alone.
+  int out = -1;
 };
 TerminalModes Modes;
 
@@ -55,32 +84,64 @@ void Wake() {
   errno = saved;
 }
 
+enum class Sent { All, GaveUp, HungUp, Failed };
+
+// `bytes` to the terminal, waiting while it takes nothing, until
+// `deadlineNs` at most (0: for as long as it takes).
+Sent SendToTerminal(std::string_view bytes, int64_t deadlineNs) {
+  int fd = Modes.out >= 0 ? Modes.out : STDOUT_FILENO;
+  int flags = -1;
+  if (Modes.out < 0 && deadlineNs != 0) {
+    flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
+  Sent result = Sent::All;
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // select, not poll: macOS's poll takes a terminal for an invalid descriptor.
+      int64_t left = deadlineNs == 0 ? 0 : deadlineNs - NowNs();
+      if (deadlineNs != 0 && left <= 0) {
+        result = Sent::GaveUp;
+        break;
+      }
+      fd_set writable;
+      FD_ZERO(&writable);
+      FD_SET(fd, &writable);
+      timeval limit{static_cast<time_t>(left / 1'000'000'000), static_cast<suseconds_t>(left % 1'000'000'000 / 1000)};
+      select(fd + 1, nullptr, &writable, nullptr, deadlineNs == 0 ? nullptr : &limit);
+      continue;
+    }
+    result = n < 0 && errno == EIO ? Sent::HungUp : Sent::Failed;
+    break;
+  }
+  if (flags >= 0) fcntl(fd, F_SETFL, flags);
+  return result;
+}
+
 void TakeTerminal() {
   if (!Modes.inputIsTerminal) return;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &Modes.raw);
+  // Marked first: a signal that comes in between gives back modes that may
+  // not have changed yet, never leaves raw ones.
   Modes.rawOn = 1;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &Modes.raw);
 }
 
-// Modes as found, attributes reset, cursor shown. The screen stays as drawn.
-void GiveTerminalBack() {
-  if (Modes.draws) WriteAll(Stream::Output, "\x1b[0m\x1b[?25h");
+// Modes as found, attributes reset, cursor shown; keys typed ahead thrown
+// away. The screen stays as drawn. Nothing here waits on the terminal beyond
+// `deadlineNs`: the modes change at once, not once the output has drained.
+void GiveTerminalBack(int64_t deadlineNs) {
+  if (Modes.draws) SendToTerminal("\x1b[0m\x1b[?25h", deadlineNs);
   if (Modes.rawOn) {
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &Modes.found);
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    tcsetattr(STDIN_FILENO, TCSANOW, &Modes.found);
     Modes.rawOn = 0;
   }
-}
-
-// The signal's own default action, now: a shell sees the status it expects.
-void RaiseByDefault(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(signal);
 }
 
 // The interrupt key stands for Ctrl+Break.
@@ -89,11 +150,28 @@ void OnInterrupt(int) {
   Wake();
 }
 
-// SIGTERM, SIGHUP and the crashes: the terminal back, then the signal ends it.
-void OnFatal(int signal) {
-  GiveTerminalBack();
+// Every signal whose default ends the program: the terminal back, then the
+// signal ends it as it would have (the same status, the core dump).
+void OnEnding(int signal) {
+  GiveTerminalBack(NowNs() + kSignalWriteNs);
   RaiseByDefault(signal);
   _exit(128 + signal);
+}
+
+// The processor's faults are the run time's (a divide fault is error 200);
+// SIGFPE sent from outside (kill, sigqueue, tgkill) ends the program as
+// that signal. The run time's handler, found at the start, takes the faults.
+struct sigaction RunTimeFault;
+
+void OnFloatingPointSignal(int signal, siginfo_t* info, void* context) {
+  if (!IsArithmeticFault(*info)) OnEnding(signal);
+  if (RunTimeFault.sa_flags & SA_SIGINFO) {
+    RunTimeFault.sa_sigaction(signal, info, context);
+  } else if (RunTimeFault.sa_handler != SIG_DFL && RunTimeFault.sa_handler != SIG_IGN) {
+    RunTimeFault.sa_handler(signal);
+  } else {
+    OnEnding(signal);
+  }
 }
 
 void OnSuspend(int);
@@ -111,7 +189,7 @@ void InstallSuspend() {
 void OnSuspend(int) {
   int saved = errno;
   bool wasRaw = Modes.rawOn;
-  GiveTerminalBack();
+  GiveTerminalBack(NowNs() + kSignalWriteNs);
   RaiseByDefault(SIGTSTP);  // stops here
   InstallSuspend();
   if (wasRaw) TakeTerminal();
@@ -136,44 +214,106 @@ void OnResize(int) {
 // The hooks taken over, and given back at the end
 // ---------------------------------------------------------------------------
 
+// Every signal whose default action ends the process, but SIGKILL and
+// SIGSTOP, which no handler sees, and SIGINT and SIGPIPE, which have hooks
+// of their own; the real-time signals are added at the start.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1,
+    SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef __linux__
+    SIGIO,  // ignored by default elsewhere
+#endif
+};
+
 struct Hook {
   int signal;
   void (*handler)(int);
   int flags;
 };
 const Hook kHooks[] = {
-    {SIGINT, OnInterrupt, SA_RESTART},  {SIGTERM, OnFatal, 0},   {SIGHUP, OnFatal, 0},
-    {SIGSEGV, OnFatal, 0},              {SIGABRT, OnFatal, 0},   {SIGBUS, OnFatal, 0},
-    {SIGTSTP, OnSuspend, SA_RESTART},   {SIGCONT, OnContinue, SA_RESTART},
+    {SIGINT, OnInterrupt, SA_RESTART},    {SIGTSTP, OnSuspend, SA_RESTART}, {SIGCONT, OnContinue, SA_RESTART},
     {SIGWINCH, OnResize, SA_RESTART},
     // A closed pipe is then a failed write, whose end gives the terminal back
     // before SIGPIPE ends the program.
     {SIGPIPE, SIG_IGN, 0},
 };
-struct sigaction SavedHooks[std::size(kHooks)];
+
+// The handlers found, by signal number, and which of them are the program's now.
+struct sigaction SavedHooks[NSIG];
+bool Taken[NSIG];
 bool HooksTaken = false;
 
+void Take(int signal, const struct sigaction& action) {
+  if (signal <= 0 || signal >= NSIG || Taken[signal]) return;
+  if (sigaction(signal, &action, &SavedHooks[signal]) == 0) Taken[signal] = true;
+}
+
+// The ending signals: one at a time (the handler of one ends the program
+// before another starts), and none that the parent ignored, so that nohup
+// and the like keep their meaning.
+void TakeEndingSignal(int signal, const sigset_t& endings) {
+  struct sigaction found {};
+  if (sigaction(signal, nullptr, &found) != 0 || (!(found.sa_flags & SA_SIGINFO) && found.sa_handler == SIG_IGN)) return;
+  struct sigaction action {};
+  action.sa_mask = endings;
+  if (signal == SIGFPE) {
+    RunTimeFault = found;
+    action.sa_sigaction = OnFloatingPointSignal;
+    action.sa_flags = SA_SIGINFO;
+  } else {
+    action.sa_handler = OnEnding;
+  }
+  Take(signal, action);
+}
+
 void TakeHooks() {
-  for (size_t i = 0; i < std::size(kHooks); ++i) {
+  std::vector<int> endings(std::begin(kEndingSignals), std::end(kEndingSignals));
+#ifdef SIGRTMIN
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) endings.push_back(signal);
+#endif
+  sigset_t endingSet;
+  sigemptyset(&endingSet);
+  for (int signal : endings) sigaddset(&endingSet, signal);
+  for (int signal : endings) TakeEndingSignal(signal, endingSet);
+  for (const Hook& hook : kHooks) {
     struct sigaction action {};
-    action.sa_handler = kHooks[i].handler;
+    action.sa_handler = hook.handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = kHooks[i].flags;
-    sigaction(kHooks[i].signal, &action, &SavedHooks[i]);
+    action.sa_flags = hook.flags;
+    Take(hook.signal, action);
   }
   HooksTaken = true;
 }
 
+// Each hook still the program's gets its handler back; one that another has
+// changed since (the run time giving its own back first) is left as it is.
 void GiveHooksBack() {
   if (!HooksTaken) return;
   HooksTaken = false;
-  for (size_t i = 0; i < std::size(kHooks); ++i) sigaction(kHooks[i].signal, &SavedHooks[i], nullptr);
-}
-
-int64_t NowNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!Taken[signal]) continue;
+    Taken[signal] = false;
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    bool ours = (now.sa_flags & SA_SIGINFO) ? now.sa_sigaction == OnFloatingPointSignal
+                                            : now.sa_handler == OnEnding || now.sa_handler == OnInterrupt ||
+                                                  now.sa_handler == OnSuspend || now.sa_handler == OnContinue ||
+                                                  now.sa_handler == OnResize ||
+                                                  (signal == SIGPIPE && now.sa_handler == SIG_IGN);
+    if (ours) sigaction(signal, &SavedHooks[signal], nullptr);
+  }
 }
 
 constexpr int kInputReady = 1, kWakeReady = 2;
@@ -235,6 +375,23 @@ bool OpenWakePipe(int (&ends)[2]) {
   return true;
 }
 
+// Standard output's terminal opened again, non-blocking and closed on exec:
+// the same device, but a file description of the program's own. -1 if it
+// cannot be.
+int OpenTerminalAgain() {
+  char path[256];
+  if (ttyname_r(STDOUT_FILENO, path, sizeof path) != 0) return -1;
+  int fd = AboveStandard(open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK));
+  struct stat opened {}, standard {};
+  if (fd >= 0 && (fd >= FD_SETSIZE || fstat(fd, &opened) != 0 || fstat(STDOUT_FILENO, &standard) != 0 ||
+                  opened.st_rdev != standard.st_rdev)) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd >= 0) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  return fd;
+}
+
 class Terminal final : public ConsoleDevice {
  public:
   uint8_t Start() override {
@@ -248,6 +405,7 @@ class Terminal final : public ConsoleDevice {
     }
     shadow_.eraseKeepsBackground = std::getenv("STY") == nullptr;  // set inside GNU screen
     ReadSize();
+    if (Modes.draws) Modes.out = OpenTerminalAgain();
     int wake[2];
     if (OpenWakePipe(wake)) {
       Modes.wakeRead = wake[0];
@@ -288,7 +446,7 @@ class Terminal final : public ConsoleDevice {
   }
 
   void Bell() override {
-    if (Modes.draws) WriteAll(Stream::Output, "\a");
+    if (Modes.draws) Send("\a");
   }
 
   void AfterWrite(const ScreenView& screen) override {
@@ -297,19 +455,22 @@ class Terminal final : public ConsoleDevice {
   }
 
   void End(const ProgramEnd& end, const ScreenView& screen) override {
+    deadlineNs_ = NowNs() + kEndWriteNs;
     Update(screen);
     if (Modes.draws && !end.message.empty()) {
       // Written like PC teletype output, in the colours of the cell it starts on.
       Cell under = screen.grid[screen.line - 1][screen.column - 1];
       std::string bytes = AttributeSequence(shadow_.attribute, under.attribute, mode_);
       bytes += end.message;
-      WriteAll(Stream::Output, bytes);
+      Send(bytes);
     }
+    // A line on standard error follows: it starts a line of its own.
+    if (Modes.draws && end.reportFollows && screen.column != 1) Send("\r\n");
     GiveBack();
   }
 
   void GiveBack() override {
-    GiveTerminalBack();
+    GiveTerminalBack(deadlineNs_ != 0 ? deadlineNs_ : NowNs() + kEndWriteNs);
     GiveHooksBack();
   }
 
@@ -335,8 +496,23 @@ class Terminal final : public ConsoleDevice {
       shadow_.valid = false;
     }
     std::string bytes = RenderUpdate(shadow_, screen.grid, screen.column, screen.line, mode_);
-    WriteAll(Stream::Output, bytes);
+    Send(bytes);
     lastUpdateNs_ = NowNs();
+  }
+
+  // The terminal's own writes. A terminal that hung up ends the program as
+  // a hang-up; any other failure is standard output's, which the standard
+  // rule reports.
+  void Send(std::string_view bytes) {
+    switch (SendToTerminal(bytes, deadlineNs_)) {
+      case Sent::All:
+      case Sent::GaveUp:
+        return;
+      case Sent::HungUp:
+        EndForHangUp();
+      case Sent::Failed:
+        WriteAll(Stream::Output, bytes);
+    }
   }
 
   KeyEvent NextKey(bool shown, const ScreenView& screen) {
@@ -366,9 +542,20 @@ class Terminal final : public ConsoleDevice {
         Update(screen);
         shown = true;
       }
-      int ready = WaitReadable(partial && decoder_.timed ? kEscWaitMs : -1);
+      // A lone Esc waits first for a key pressed with it, then for the rest
+      // of a sequence; any other beginning of a sequence for its rest.
+      bool altWindow = input_ == "\x1b" && !decoder_.escStoodAlone;
+      int timeoutMs = !partial || !decoder_.timed ? -1
+                      : altWindow                 ? kAltWindowMs
+                      : input_ == "\x1b"          ? kSequenceWaitMs - kAltWindowMs
+                                                  : kSequenceWaitMs;
+      int ready = WaitReadable(timeoutMs);
       if (ready == 0) {
-        escWaited = true;
+        if (altWindow) {
+          decoder_.escStoodAlone = true;
+        } else {
+          escWaited = true;
+        }
         continue;
       }
       if (ready < 0) {
@@ -389,12 +576,14 @@ class Terminal final : public ConsoleDevice {
 
   void ReadInput() {
     char bytes[4096];
-    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    long n = ReadStandardInput(bytes, sizeof bytes, Modes.wakeRead);
     if (n > 0) {
       input_.append(bytes, static_cast<size_t>(n));
-    } else if (n == 0 || (errno == EIO && Modes.inputIsTerminal)) {
-      inputEnded_ = true;  // the end of a pipe or a file; a terminal hung up
-    } else if (errno != EINTR && errno != EAGAIN) {
+    } else if (Modes.inputIsTerminal && (n == 0 || errno == EIO)) {
+      EndForHangUp();  // a terminal ends its input only by hanging up
+    } else if (n == 0) {
+      inputEnded_ = true;  // the end of a pipe or a file
+    } else if (errno != EINTR) {
       EndForUnreadableInput();
     }
   }
@@ -406,6 +595,7 @@ class Terminal final : public ConsoleDevice {
   ColorMode mode_ = ColorMode::Palette;
   int64_t busySinceNs_ = 0;  // when the program last stopped waiting for a key
   int64_t lastUpdateNs_ = 0;
+  int64_t deadlineNs_ = 0;  // the end's writes give up then; 0 while the program runs
 };
 
 }  // namespace

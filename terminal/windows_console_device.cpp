@@ -359,7 +359,8 @@ class WindowsConsole final : public ConsoleDevice {
     switch (GetLastError()) {
       case ERROR_OPERATION_ABORTED:  // the control handler broke the read off: Break is signalled
         return;
-      case ERROR_BROKEN_PIPE:  // the end of a pipe
+      case ERROR_BROKEN_PIPE:  // the end of a pipe: its writer has gone
+      case ERROR_PIPE_NOT_CONNECTED:
       case ERROR_HANDLE_EOF:
         inputEnded_ = true;
         return;

@@ -189,7 +189,7 @@ TEST_F(AnswerModes, BatchBadInput) {
        "Error: sine: X holds a control character\nError: sine: X holds a control character\n"
        "Error: unknown function '?'\n"},
       {"invalid UTF-8", "ln \xFF" "2\nprime \xC3\n\xFE\xFF\n",
-       " 6.93147180559945E-0001\nRuntime error 106 at 0005:005E.\nError: unknown function '\xFE\xFF'\n"},
+       " 6.93147180559945E-0001\nRuntime error 106 at 0005:005E.\nError: unknown function '\\xFE\\xFF'\n"},
       {"CR LF line ends", "sine 1\r\nprime 7\r\n\r\n", " 8.41470984807897E-0001\n7 is Prime!\n\n"},
       {"a last line without its line end", "sine 1\nprime 7", " 8.41470984807897E-0001\n7 is Prime!\n"},
       {"a number of 10,000 digits", "ln " + std::string(10000, '7') + "\nprime " + std::string(10000, '7') + "\n",

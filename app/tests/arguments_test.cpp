@@ -2,6 +2,8 @@
 // refused, and no arguments at all starting the calculator.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,78 @@ TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
     EXPECT_EQ(run.status, 2) << shown;
     EXPECT_EQ(run.err, c.message) << shown;
     EXPECT_EQ(run.out, "") << shown;
+  }
+}
+
+// Bytes no terminal should get raw: a byte that is no part of UTF-8 comes
+// back as \xHH, a control character as "?", so the message is valid UTF-8
+// and draws nothing. (Windows hands over UTF-16, which has no such bytes.)
+#ifndef _WIN32
+TEST(Arguments, EchoedArgumentsAreValidUtf8) {
+  struct Case {
+    std::string arg, message;
+  } cases[] = {
+      {"-\xff", "numerava: unknown argument '-\\xFF'; try 'numerava --help'\n"},
+      {"\xfe" "x\xc3", "numerava: unknown function '\\xFEx\\xC3'; try 'numerava --help'\n"},
+      {"--\x1b[2J", "numerava: unknown argument '--?[2J'; try 'numerava --help'\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult run = Numerava({c.arg});
+    EXPECT_EQ(run.status, 2) << c.arg;
+    EXPECT_EQ(run.err, c.message) << c.arg;
+  }
+}
+#endif
+
+// --jobs goes with --batch, in any order and in the usual forms; the last
+// one counts.
+TEST(Arguments, JobsOfTheBatch) {
+  std::string path = (std::filesystem::temp_directory_path() / ("numerava-jobs-" + std::to_string(getpid()))).string();
+  std::ofstream(path) << "sine 0.5\nln 0\n";
+  const std::vector<std::string> accepted[] = {
+      {"--batch", "--jobs", "2"}, {"--batch", "--jobs=3"}, {"--batch", "-j", "4"}, {"--batch", "-j5"},
+      {"-j2", "--batch"},         {"--jobs", "0", "--batch"}, {"--batch", "-j", "1024"}, {"--batch", "-j007"},
+  };
+  for (const std::vector<std::string>& args : accepted) {
+    std::vector<std::string> command = ProgramCommand();
+    command.insert(command.end(), args.begin(), args.end());
+    ProcessResult run = RunProcess(command, nullptr, {}, path.c_str());
+    std::string shown = args[0] + " " + args[1];
+    EXPECT_EQ(run.status, 207) << shown;
+    EXPECT_EQ(run.out, " 4.79425538604203E-0001\nRuntime error 207 at 0005:0039.\n") << shown;
+    EXPECT_EQ(run.err, "") << shown;
+  }
+  std::filesystem::remove(path);
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case refused[] = {
+      {{"--batch", "--jobs"}, "numerava: a number of jobs must follow '--jobs'; try 'numerava --help'\n"},
+      {{"--batch", "-j"}, "numerava: a number of jobs must follow '-j'; try 'numerava --help'\n"},
+      {{"--batch", "--jobs="}, "numerava: invalid number of jobs ''; try 'numerava --help'\n"},
+      {{"--batch", "-jx"}, "numerava: invalid number of jobs 'x'; try 'numerava --help'\n"},
+      {{"--batch", "-j", "-1"}, "numerava: invalid number of jobs '-1'; try 'numerava --help'\n"},
+      {{"--batch", "-j", "+2"}, "numerava: invalid number of jobs '+2'; try 'numerava --help'\n"},
+      {{"--batch", "-j", "x", "-j2"}, "numerava: invalid number of jobs 'x'; try 'numerava --help'\n"},
+      {{"--batch", "-j", "2.5"}, "numerava: invalid number of jobs '2.5'; try 'numerava --help'\n"},
+      {{"--batch", "-j", "1025"}, "numerava: invalid number of jobs '1025'; try 'numerava --help'\n"},
+      {{"--batch", "-j", "99999999999999999999"},
+       "numerava: invalid number of jobs '99999999999999999999'; try 'numerava --help'\n"},
+      {{"--jobs", "2"}, "numerava: --batch must go with '--jobs'; try 'numerava --help'\n"},
+      {{"-j2"}, "numerava: --batch must go with '-j2'; try 'numerava --help'\n"},
+      {{"--jobsx"}, "numerava: unknown argument '--jobsx'; try 'numerava --help'\n"},
+      {{"--batch", "--jobsx"}, "numerava: unexpected argument '--jobsx'; try 'numerava --help'\n"},
+      {{"--batch", "--batch"}, "numerava: unexpected argument '--batch'; try 'numerava --help'\n"},
+      {{"--batch", "-j2", "sine"}, "numerava: unexpected argument 'sine'; try 'numerava --help'\n"},
+      {{"-j2", "--help"}, "numerava: unexpected argument '--help'; try 'numerava --help'\n"},
+  };
+  for (const Case& c : refused) {
+    ProcessResult run = Numerava(c.args);
+    EXPECT_EQ(run.status, 2) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(run.err, c.message) << c.args[0] << " " << c.args.back();
+    EXPECT_EQ(run.out, "") << c.args[0] << " " << c.args.back();
   }
 }
 

@@ -134,10 +134,10 @@ TEST(Batch, AByteOrderMarkAtTheStart) {
       {"sin 0.5\n" + kMark + "sin 0.5\n", kSine + "Error: unknown function '" + kMark + "sin'\n"},
       {kMark + kMark + "sin 0.5\n", "Error: unknown function '" + kMark + "sin'\n"},
       // A start of the mark that goes on otherwise is text.
-      {"\xEF\xBBsin 0.5\n", "Error: unknown function '\xEF\xBBsin'\n"},
-      {"\xEF\n", "Error: unknown function '\xEF'\n"},
-      {"\xEF", "Error: unknown function '\xEF'\n"},
-      {"\xFFsin 0.5\n", "Error: unknown function '\xFFsin'\n"},
+      {"\xEF\xBBsin 0.5\n", "Error: unknown function '\\xEF\\xBBsin'\n"},
+      {"\xEF\n", "Error: unknown function '\\xEF'\n"},
+      {"\xEF", "Error: unknown function '\\xEF'\n"},
+      {"\xFFsin 0.5\n", "Error: unknown function '\\xFFsin'\n"},
   };
   for (const Case& c : cases) {
     for (size_t piece : {1, 2, 65536}) {

@@ -1,5 +1,5 @@
-// The installation: cmake --install puts the program and its manual where a
-// Unix system looks for them.
+// The installation: cmake --install puts the program, its manual and its
+// bash completion where a Unix system looks for them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +34,9 @@ TEST(Install, PutsTheProgramInBinAndTheManualInMan1) {
   fs::path manual = prefix.path / "share" / "man" / "man1" / "numerava.1";
   ASSERT_TRUE(fs::is_regular_file(program)) << install.out;
   ASSERT_TRUE(fs::is_regular_file(manual)) << install.out;
+  // Where bash-completion looks for a command's completion: under its name.
+  fs::path completion = prefix.path / "share" / "bash-completion" / "completions" / "numerava";
+  EXPECT_EQ(FileText(completion), FileText(NUMERAVA_SOURCE_DIR "/doc/numerava.bash-completion"));
   EXPECT_EQ(access(program.c_str(), X_OK), 0);
   EXPECT_EQ(FileText(manual), FileText(ManualSource()));
 

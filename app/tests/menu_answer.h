@@ -28,8 +28,9 @@ inline Result Answer(std::string_view function, const std::vector<std::string>& 
   for (size_t i = 0; i < texts.size() && i < 2; ++i) {
     work.texts[i] = {std::string_view(texts[i]).substr(0, kFieldKeep), texts[i].size()};
   }
-  Answered answer = AnswerOf(work);
-  return {answer.outcome, answer.status, std::string(answer.text)};
+  std::string text;
+  Answered answer = AnswerOf(work, text);
+  return {answer.outcome, answer.status, text};
 }
 
 // The menu keys that open each function, from the table of functions.

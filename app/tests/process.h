@@ -110,10 +110,8 @@ inline bool HaveFullDevice() {
 #endif
 }
 
-// The manual in the source tree.
-inline std::filesystem::path ManualSource() {
-  return std::filesystem::path(NUMERAVA_SOURCE_DIR) / "doc" / "numerava.1";
-}
+// The manual as the build made it from doc/numerava.1, its version filled in.
+inline std::filesystem::path ManualSource() { return NUMERAVA_MANUAL; }
 
 #ifdef _WIN32
 

@@ -2,9 +2,17 @@
 // written, input that cannot be read, descriptors closed before the start.
 // Each mode ends with its message on standard error and an exit code that
 // says so, and never hangs. Shell redirections, so Unix only.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/tests/process.h"
 
@@ -98,6 +106,53 @@ TEST_F(StandardStreams, BothClosed) {
   ProcessResult run = Shell("$N <&- >&-");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kCannotWrite);
+}
+
+// Standard input a pipe with O_NONBLOCK set (its file description shared
+// with the writer), still empty at the start: both modes wait for what is
+// written later and answer it. Before, the batch took the first EAGAIN for
+// a failure: "cannot read standard input", exit 1.
+TEST_F(StandardStreams, ANonBlockingInputIsWaitedFor) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {{{"--batch"}, "sin 0.5\n"}, {{"--batch", "--jobs", "2"}, "sin 0.5\n"}, {{}, "aa0.5\r q"}};
+  std::signal(SIGPIPE, SIG_IGN);  // a program that ended early must not end the test
+  for (const Case& c : cases) {
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    fcntl(keys[0], F_SETFL, fcntl(keys[0], F_GETFL) | O_NONBLOCK);
+    FILE* out = std::tmpfile();
+    FILE* err = std::tmpfile();
+    std::vector<std::string> command = ProgramCommand();
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    std::fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+      dup2(keys[0], STDIN_FILENO);
+      dup2(fileno(out), STDOUT_FILENO);
+      dup2(fileno(err), STDERR_FILENO);
+      close(keys[0]);
+      close(keys[1]);
+      std::vector<char*> argv;
+      for (std::string& arg : command) argv.push_back(arg.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    close(keys[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    (void)!write(keys[1], c.input.data(), c.input.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    close(keys[1]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.input << ": " << status;
+    EXPECT_NE(ReadAll(out).find("4.79425538604203E-0001"), std::string::npos) << c.input;
+    EXPECT_EQ(ReadAll(err), "") << c.input;
+    std::fclose(out);
+    std::fclose(err);
+  }
 }
 
 TEST_F(StandardStreams, TheBatchRefusesUTF16Input) {

@@ -2,6 +2,8 @@
 // wrap and scroll, keys, the line editor and Ctrl+Break.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "console/console.h"
 #include "console/runtime.h"
 #include "console/testing/scripted_device.h"
@@ -162,6 +164,26 @@ TEST(ConsoleBreak, DuringAComputationActsAtTheNextWrite) {
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(Line(1), "onetwo^C");
 }
+
+// The Windows console's control handler runs on a thread of its own: its
+// break, seen here while it is being set, is no data race (ThreadSanitizer
+// runs this). (WebAssembly built without threads has none to start.)
+#ifndef __EMSCRIPTEN__
+TEST(ConsoleBreakThreads, FromAnotherThreadActsAtTheNextWrite) {
+  ConsoleRun run;
+  run.Run([] {
+    ClearScreen();
+    WriteText("one");
+    std::thread handler([] { SignalBreak(); });
+    while (!BreakSignalled()) {
+    }
+    handler.join();
+    WriteText("two");
+  });
+  EXPECT_EQ(run.exitCode, 255);
+  EXPECT_EQ(Line(1), "onetwo^C");
+}
+#endif
 
 // Whatever a run leaves behind (a line to recall, half a key, a colour, a
 // cursor, text on the grid), the next set-up starts from none of it.

@@ -2,8 +2,12 @@
 // the two ends of the program.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <limits>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "console/console.h"
 #include "console/runtime.h"
@@ -43,6 +47,20 @@ TEST(RunTimeFaults, EachConditionHasItsNumber) {
   }
 }
 
+TEST(RunTimeFaults, OnTheAnswerRoadTheFirstIsKeptAndNothingEnds) {
+  // The steps after the first error go on; their errors change nothing.
+  AnswerRun run;
+  RaiseDivisionByZero();
+  CheckFpu(Place::LogQuotient);
+  EXPECT_EQ(RaisedFaultFlags(), 0u);
+  RaiseInvalidOperation();
+  CheckFpu(Place::LogResult);
+  RunTimeError(kErrorOverflow, Place::TangentResult);
+  EXPECT_EQ(run.Report().number, kErrorDivisionByZero);
+  EXPECT_EQ(run.Report().place, PlaceOf(Place::LogQuotient));
+  EXPECT_EQ(RaisedFaultFlags(), 0u);
+}
+
 TEST(RunTimeFaults, InvalidIsReportedBeforeDivisionByZeroBeforeOverflow) {
   EXPECT_EQ(RunToEnd([] { RaiseOverflow(); RaiseDivisionByZero(); RaiseInvalidOperation(); CheckFpu(kTestPlace); }).code,
             207);
@@ -77,6 +95,59 @@ TEST(RunTimeFaults, QuietScopeLeavesNoFlag) {
 
 // The places are data: each check reports the value its place names, and no
 // two places share a value.
+#if !defined(_WIN32)
+#if defined(__x86_64__) || defined(__i386__)
+// An integer division by zero, which the processor faults on here.
+__attribute__((no_sanitize("undefined"))) int DivideByZero() {
+  volatile int dividend = 7, zero = 0;  // no constant the compiler could divide by other means
+  volatile int quotient = dividend / zero;
+  return quotient;
+}
+#endif
+
+void FoundHook(int) {}
+
+// A fresh start forgets the last run's lost output but keeps the hook found
+// before the program's own was put in its place, which the end gives back.
+TEST(RunTimeStartUp, AFreshStateKeepsTheHookFound) {
+  RunToEnd([] { EndProgram(0); });  // the program's hook given back
+  auto before = std::signal(SIGFPE, FoundHook);
+  RunTime.OutputLost = 1;
+  Ended end = RunToEnd([] {
+    EXPECT_EQ(RunTime.OutputLost, 0);
+    RunTimeStartUp();  // once more, with the program's hook in place
+    EndProgram(0);
+  });
+  EXPECT_EQ(end.code, 0);
+  EXPECT_EQ(std::signal(SIGFPE, before), FoundHook);
+}
+
+// The processor's divide fault is run-time error 200; SIGFPE sent from
+// outside is no fault of the program's and ends it as that signal does.
+// Before, an outside SIGFPE was "Runtime error 200 at 0000:0000".
+// (WebAssembly has neither the fault nor a process to send a signal to.)
+#ifndef __EMSCRIPTEN__
+TEST(RunTimeFaultsDeathTest, DivideFaultIsAnErrorAnOutsideSigfpeTheSignal) {
+#if defined(__x86_64__) || defined(__i386__)
+  EXPECT_EXIT(
+      {
+        Console.device = nullptr;
+        RunTimeStartUp();
+        DivideByZero();
+      },
+      testing::ExitedWithCode(200), "");
+#endif
+  EXPECT_EXIT(
+      {
+        Console.device = nullptr;
+        RunTimeStartUp();
+        kill(getpid(), SIGFPE);
+      },
+      testing::KilledBySignal(SIGFPE), "");
+}
+#endif
+#endif
+
 TEST(FaultPlaces, EachPlaceHasItsOwnValue) {
   constexpr size_t kCount = std::size(kPlaces);
   for (size_t i = 0; i < kCount; ++i) {

@@ -35,7 +35,7 @@ inline __float128 ToQuad(Ext80 x) {
     unsigned __int128 bits = static_cast<unsigned __int128>(0xFFFF) << 112 |
                              static_cast<unsigned __int128>(p.significand << 1) << 48;
     if (!negative) bits &= ~(static_cast<unsigned __int128>(1) << 127);
-    return std::bit_cast<__float128>(bits);
+    return BitCast<__float128>(bits);
   }
   __float128 q = static_cast<__float128>(p.significand);
   // Denormals have the exponent of the smallest normal.

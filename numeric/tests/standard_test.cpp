@@ -162,6 +162,28 @@ TEST(StandardFunctions, FaultsAreReportedWhereTheFunctionIsCalled) {
       EXPECT_EQ(end.output, ErrorAt(static_cast<uint8_t>(c.number), place)) << c.what;
     }
   }
+  // On the answer road the same report comes back, and the function returns
+  // at once with the stand-in, not what a kernel would make of the argument.
+  for (const auto& c : cases) {
+    AnswerRun run;
+    Ext80 value = c.call(Place::TangentSine);
+    EXPECT_EQ(run.Report().number, c.number) << c.what;
+    EXPECT_EQ(run.Report().place, PlaceOf(Place::TangentSine)) << c.what;
+    EXPECT_TRUE(IsNaN(value)) << c.what << ": " << static_cast<double>(value);
+    EXPECT_EQ(RaisedFaultFlags(), 0u) << c.what;
+  }
+}
+
+TEST(StandardFunctions, NoKernelRunsAfterTheAnswerRoadsFirstError) {
+  // A stand-in handed on (the root of arcsine(2) into the arctangent, the
+  // logarithm of a power's base of 0 into the exponential) reaches no kernel.
+  AnswerRun run;
+  NaturalLog(0.0L, Place::PowerLogOfBase);
+  for (Ext80 value : {ArcTangent(0.5L), Exponential(1, kTestPlace), NaturalLog(2, kTestPlace), Sine(1, kTestPlace),
+                      Cosine(1, kTestPlace)}) {
+    EXPECT_TRUE(IsNaN(value)) << static_cast<double>(value);
+  }
+  EXPECT_EQ(run.Report().place, PlaceOf(Place::PowerLogOfBase));
 }
 
 TEST(StandardFunctions, AFlagRaisedBeforeTheCallSurvivesIt) {

@@ -77,6 +77,12 @@ const std::vector<Case> kSequences = {
     {"Alt and cursor with no PC code swallowed", "\x1b[1;3A\x1b[2;5~x", {K('x')}},
     {"a control byte breaks a sequence off", "\x1b[12\r", {K(13)}},
     {"a cut sequence at the end swallowed", "a\x1b[1;5", {K('a')}},
+    // What the terminal sends of its own: a colour query's reply (ended by
+    // ST or BEL), a mouse report of the first form and of the SGR form.
+    {"terminal replies swallowed whole",
+     "\x1b]11;rgb:0000/0000/0000\x1b\\a\x1b]10;rgb:ffff/ffff/ffff\ab\x1b[M !!c\x1b[M#\xe0\xe0" "d\x1b[<0;5;9m",
+     {K('a'), K('b'), K('c'), K('d')}},
+    {"a string broken off by CAN or by a sequence", "\x1b]0;title\x18x\x1b]0;t\x1b[A", {K('x'), S(0x48)}},
 };
 
 TEST(KeyDecoder, SequencesAndBytes) {
@@ -100,6 +106,26 @@ TEST(KeyDecoder, EscapeOnATerminal) {
           {"Esc then a control key", "\x1b\r", {K(27), K(13)}},
       },
       true);
+}
+
+// An Esc that came alone, longer ago than Alt and a key take, is Esc
+// whatever follows, unless a sequence it starts follows late; only the key
+// after it is read so.
+TEST(KeyDecoder, AnEscThatStoodAloneIsNoAlt) {
+  Case cases[] = {
+      {"then a letter", "\x1bx", {K(27), K('x')}},
+      {"then a digit", "\x1b" "1", {K(27), K('1')}},
+      {"then O alone", "\x1bO", {K(27), K('O')}},
+      {"then another Esc and a sequence", "\x1b\x1b[A", {K(27), S(0x48)}},
+      {"then the rest of F1", "\x1b[11~", {S(0x3B)}},
+      {"then the rest of xterm's F1", "\x1bOP", {S(0x3B)}},
+      {"then a letter, then Alt and one", "\x1bx\x1by", {K(27), K('x'), S(0x15)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder{true};
+    decoder.escStoodAlone = true;
+    EXPECT_EQ(Show(DecodeKeys(decoder, c.bytes)), Show(c.keys)) << c.what;
+  }
 }
 
 // From a pipe there is no timing: Esc and a byte that starts no sequence
@@ -139,7 +165,8 @@ TEST(KeyDecoder, SplitByteByByte) {
 }
 
 TEST(KeyDecoder, PrefixesWaitUnlessComplete) {
-  for (std::string prefix : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xe2\x96", "\x1b\x1b"}) {
+  for (std::string prefix : {"\x1b", "\x1b[", "\x1b[1;", "\x1bO", "\x1b[[", "\xe2\x96", "\x1b\x1b", "\x1b]11;rgb",
+                             "\x1b]0;t\x1b", "\x1b[M", "\x1b[M#!"}) {
     KeyDecoder decoder{true};
     EXPECT_EQ(DecodeKey(decoder, prefix, false).used, 0u) << prefix.size();
     EXPECT_GT(DecodeKey(decoder, prefix, true).used, 0u) << prefix.size();

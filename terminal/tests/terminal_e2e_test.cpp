@@ -62,8 +62,9 @@ std::string Command(const std::string& binary) {
 class Session {
  public:
   // `input`: what stands before the program on its command line (a pipe
-  // into it); `gated`: it starts only on Go(); `output`: what stands after
-  // it (a pipe out of it, whose status is then the program's).
+  // into it; or colorterm=VALUE; for the program's COLORTERM, otherwise
+  // unset); `gated`: it starts only on Go(); `output`: what stands after it
+  // (a pipe out of it, whose status is then the program's).
   explicit Session(const std::string& input = "", bool gated = false, const std::string& output = "") {
     const char* binary = std::getenv("NUMERAVA_BINARY");
     if (!binary || !fs::exists(binary) || Shell("command -v tmux").empty()) return;
@@ -78,7 +79,7 @@ class Session {
     // alone. A stopped program is continued (fg) once the test says so.
     std::ofstream(dir_ / "run.sh") << "set -m\nulimit -c 0\nstty -g > " << d << "/before\n"
                                    << (gated ? "while [ ! -e " + d + "/go ]; do sleep 0.02; done\n" : "")
-                                   << "{ " << input << "env -u COLORTERM sh -c 'echo $$ > " << d
+                                   << "{ " << input << "env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} sh -c 'echo $$ > " << d
                                    << "/pid; exec \"$@\"' sh " << Command(binary) << "; echo $? > " << d
                                    << "/ended; } " << output << "\n"
                                    << "status=$(cat " << d << "/ended)\n"
@@ -361,6 +362,42 @@ TEST(TerminalE2e, LineEditing) {
   s.Keys("q");
   EXPECT_EQ(s.Status(), 0);
   EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+// Ctrl+S and Ctrl+Q reach the line editor, not the terminal's flow control:
+// Ctrl+S deletes a character, Ctrl+Q is no key of its editing and is left.
+TEST(TerminalE2e, CtrlSAndCtrlQAreKeys) {
+  START_SESSION(s);
+  ASSERT_TRUE(s.Shows("Numerava:"));
+  s.Keys("a a 1 2 3");
+  ASSERT_TRUE(s.Shows("Sine(123"));
+  s.Keys("C-s");
+  EXPECT_TRUE(Eventually([&] { return Line(s.Screen(), 16) == "           Sine(12"; })) << Line(s.Screen(), 16);
+  s.Keys("C-q 4");
+  EXPECT_TRUE(Eventually([&] { return Line(s.Screen(), 16) == "           Sine(124"; })) << Line(s.Screen(), 16);
+  s.Keys("Enter q q");
+  EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
+}
+
+// The colours as COLORTERM asks: the PC's exact RGB for the two values that
+// say the terminal has them, its 16 colours for any other.
+TEST(TerminalE2e, ColourModeByColorterm) {
+  struct {
+    const char* value;
+    const char* blue;  // the main menu's background
+  } cases[] = {{"truecolor", "48;2;0;0;170"}, {"24bit", "48;2;0;0;170"}, {"yes", "44"}, {"TrueColor", "44"}};
+  for (const auto& c : cases) {
+    START_SESSION(s, std::string("colorterm=") + c.value + "; ");
+    ASSERT_TRUE(s.Shows("Numerava:"));
+    std::string colours = Line(s.Colours(), 5);
+    std::string before = colours.substr(0, colours.find("Numerava:"));
+    bool trueColour = before.find("48;2;") != std::string::npos;
+    EXPECT_NE(before.find(c.blue), std::string::npos) << c.value << ": " << before;
+    EXPECT_EQ(trueColour, std::string(c.blue) != "44") << c.value << ": " << before;
+    s.Keys("q");
+    EXPECT_EQ(s.Status(), 0);
+  }
 }
 
 // ESC Tab, as one write: Shift+Tab on the Linux console, which line input

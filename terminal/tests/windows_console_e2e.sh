@@ -15,7 +15,8 @@ emulator="$*"
 command -v tmux >/dev/null || { echo "no tmux"; exit 1; }
 
 dir=$(mktemp -d)
-socket=numerava-windows-e2e-$$
+socket=numerava-windows-e2e-$$-0
+starts=0
 tmux() { env -u TMUX tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux kill-server 2>/dev/null; rm -rf "$dir"' EXIT
 
@@ -46,13 +47,21 @@ status() {
 }
 # Starts the program through the probe; or, given a pipe to put before it
 # ("printf ... |"), directly, since the probe hands on the console alone.
+# Wine's console host, which keeps the terminal's modes, gives them back as
+# it ends, a moment after the program: the modes after are taken once they
+# are back, or after 5 s.
 start() {
+  # A server of its own each time: one started on the socket of a server
+  # still on its way out meets that server's end.
   tmux kill-server 2>/dev/null
+  starts=$((starts + 1))
+  socket=numerava-windows-e2e-$$-$starts
   rm -f "$dir/status"
   local run="$emulator $probe $dir/settings $program"
   [ $# -gt 0 ] && run="$1 $emulator $program"
   tmux new-session -d -x 80 -y 25 "stty -g > $dir/before; export WINEDEBUG=-all; $run;
-    code=\$?; stty -g > $dir/after; echo \$code > $dir/status; exec sleep 600"
+    code=\$?; for i in \$(seq 50); do [ \"\$(stty -g)\" = \"\$(cat $dir/before)\" ] && break; sleep 0.1; done
+    stty -g > $dir/after; echo \$code > $dir/status; exec sleep 600"
   [ $# -gt 0 ] || shows "Numerava:" || fail "no main menu"
 }
 modes_as_found() {
@@ -68,7 +77,11 @@ start
 # tmux gives each colour where it changes: blue from the first line on.
 colours=$(screen -e | sed -n 1,5p | tr -d '\n')
 case $colours in *44m*97m*Numerava:*) ;; *) fail "not bright white on blue: $(printf %q "$colours")" ;; esac
-tmux send-keys a a
+# Each key once its screen is shown: under load, keys typed ahead into
+# wine's console have been seen lost.
+tmux send-keys a
+shows "Arctangent" || fail "no trigonometry menu"
+tmux send-keys a
 shows "Sine(" || fail "no sine prompt"
 tmux send-keys -l 0.5
 tmux send-keys Enter
@@ -104,7 +117,11 @@ modes_as_found
 
 echo "run-time error"
 start
-tmux send-keys b c 0 Enter
+tmux send-keys b
+shows "Natural Logarithm" || fail "no miscellaneous menu"
+tmux send-keys c
+shows "Natural log of:" || fail "no natural log prompt"
+tmux send-keys 0 Enter
 [ "$(status)" = 207 ] || fail "ln 0: exit code $(status)"
 screen | grep -q "Answer=Runtime error 207 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$" || fail "no message after the label"
 modes_as_found
@@ -115,6 +132,29 @@ start "printf 'aa0.5\\r' |"
 screen | grep -qF "Sine(0.5)= 4.79425538604203E-0001" || fail "no answer from piped keys"
 screen | grep -qF "Press any key when ready^C" || fail "no ^C after the piped keys"
 cmp -s "$dir/before" "$dir/after" || fail "terminal modes not given back"
+
+# A reader that goes away after the first line, as "| head -1" does: the
+# program's next write fails (wine gives ERROR_PIPE_NOT_CONNECTED, 233), which
+# is the quiet end of a closed pipe: exit code 1 and no message. Before,
+# "cannot write to standard output". No console here: the shell's own pipes.
+echo "a reader that goes away"
+# $1: the input; $2: the first line wanted; the rest: the arguments.
+reader_gone() {
+  local input=$1 want=$2
+  shift 2
+  local shown="numerava.exe $* | head -1"
+  # shellcheck disable=SC2086
+  WINEDEBUG=-all $emulator "$program" "$@" < "$input" 2> "$dir/err" | head -n 1 > "$dir/first"
+  local code=${PIPESTATUS[0]}
+  [ "$code" = 1 ] || { echo "FAIL: $shown: exit code $code"; failures=$((failures + 1)); }
+  [ -s "$dir/err" ] && { echo "FAIL: $shown: $(cat "$dir/err")"; failures=$((failures + 1)); }
+  [ "$(cat "$dir/first")" = "$want" ] || { echo "FAIL: $shown: first line '$(cat "$dir/first")'"; failures=$((failures + 1)); }
+}
+yes 'sin 1' | head -n 100000 > "$dir/lines"
+for _ in $(seq 3000); do printf 'aa0.5\r r'; done > "$dir/keys"
+reader_gone "$dir/lines" " 8.41470984807897E-0001" --batch
+reader_gone "$dir/lines" " 8.41470984807897E-0001" --batch --jobs 2
+reader_gone "$dir/keys" ""  # the menu program's screens; the first line is blank
 
 [ $failures = 0 ] && echo "all passed"
 exit $((failures > 0))

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The Dask example against the batch: files of every kind the batch must get
+# right, cut into small parts, answered by a local cluster of two workers;
+# each output must be byte for byte `numerava --batch`'s, and each status the
+# one it exits with.
+#
+#   examples/dask_batch_test.sh NUMERAVA PYTHON
+#
+# NUMERAVA is the program; PYTHON the interpreter that has Dask's distributed
+# scheduler and can import the numerava module (PYTHONPATH as it is set).
+set -euo pipefail
+numerava=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+python=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/in"
+cd "$work/in"
+
+# Parts of 4 KiB: every file larger than that spreads over both workers.
+part=4096
+mawk -v n=20000 -f "$here/../bench/mix_lines.awk" >mix
+{ cat mix; printf 'ln 0\nfoo\nsine 1 2\nprime 7.5\n\nsine 1\r\n'; cat mix; } >faults
+# The first failure decides, in the file's order, whichever part ends first.
+{ printf 'sine 1 2\n'; cat mix; printf 'ln 0\n'; } >refusal-then-fault
+printf '\xef\xbb\xbfsin 0.5\n\xef\xbb\xbfsin 0.5\nln 0' >mark
+# A byte order mark where a part starts is text, as it is to the batch.
+{ for ((i = 0; i < part / 8; i++)); do printf 'sine 1\r\n'; done; printf '\xef\xbb\xbfsin 0.5\nsine 2\n'; } >mark-at-a-part
+printf '\xff\xfes\0i\0n\0 \0001\0\n\0' >utf16
+: >empty
+printf '\n\n\n' >blank
+printf 'sine 1\nprime 7' >no-final-line-end
+{ printf 'sine '; head -c 100000 /dev/zero | tr '\0' '7'; printf '\nsine 0.5\n'; cat mix; } >long-line
+cd "$work"
+
+"$python" "$here/dask_batch.py" in out --workers 2 --part-size $part >statuses
+passed=0 failed=0
+for file in in/*; do
+  name=${file#in/}
+  status=0
+  "$numerava" --batch <"$file" >"$name.expected" 2>/dev/null || status=$?
+  if ! cmp -s "$name.expected" "out/$name"; then
+    echo "FAIL $name: the output differs from numerava --batch's"
+    failed=$((failed + 1))
+  elif ! grep -qx "$name: $status" statuses; then
+    echo "FAIL $name: status $(grep "^$name: " statuses || echo none), numerava --batch's $status"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+done
+echo "dask_batch: $passed passed, $failed failed"
+((failed == 0))

@@ -1,0 +1,24 @@
+#!/bin/sh
+# The shared library's exported names are numerava.h's calls and no other:
+# the dynamic symbols of an ELF library (nm -D), or the export table of a
+# DLL (objdump -p).
+#
+#   exports_test.sh nm|objdump TOOL LIBRARY
+set -eu
+kind=$1 tool=$2 library=$3
+if [ "$kind" = nm ]; then
+  # Defined dynamic symbols, without their version and the version's own name.
+  names=$("$tool" -D --defined-only "$library" | awk '{print $3}' | sed 's/@.*//' | grep -v '^NUMERAVA_1$')
+else
+  # The rows of the name table: "[   0] numerava_answer".
+  names=$("$tool" -p "$library" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+          sed -n 's/^[[:space:]]*\[ *[0-9]*\] //p')
+fi
+expected="numerava_answer
+numerava_answer_line
+numerava_version"
+if [ "$(echo "$names" | sort)" != "$expected" ]; then
+  echo "exported: $names"
+  echo "expected: $expected"
+  exit 1
+fi

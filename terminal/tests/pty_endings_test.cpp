@@ -1,0 +1,510 @@
+// The real program on a pseudo-terminal of the test's own, which is the
+// program's controlling terminal in a session of its own. The test is the
+// parent that does not mend the terminal: it reads the terminal's modes before
+// the program starts and after it has ended, and compares every field; it
+// sends the signals, hangs the terminal up, stops its output and types keys
+// with the delays of a slow link.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#if defined(__APPLE__)
+#include <util.h>
+#elif defined(__FreeBSD__)
+#include <libutil.h>
+#else
+#include <pty.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The program's command: the emulator's words first in a cross build.
+std::vector<std::string> Command(const char* binary) {
+  std::vector<std::string> words;
+#ifdef NUMERAVA_EMULATOR
+  std::istringstream emulator(NUMERAVA_EMULATOR);
+  for (std::string word; emulator >> word;) words.push_back(word);
+#endif
+  words.push_back(binary);
+  return words;
+}
+
+// Under an emulator the program's end is the emulator's: the signal is the
+// same, but the emulator makes no core dump of its own program's.
+bool Emulated() {
+#ifdef NUMERAVA_EMULATOR
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+std::string Describe(const termios& t) {
+  std::ostringstream text;
+  text << std::hex << "iflag " << t.c_iflag << " oflag " << t.c_oflag << " cflag " << t.c_cflag << " lflag "
+       << t.c_lflag << " cc";
+  for (cc_t c : t.c_cc) text << ' ' << unsigned{c};
+  return text.str();
+}
+
+// How the program is started.
+struct Launch {
+  bool inputFromPipe = false;  // keys from a pipe (Type), the screen on the terminal
+  bool inputClosed = false;    // no standard input at all
+  int sighup = 0;              // 0 as inherited, 1 blocked, 2 ignored
+  bool errorsToFile = false;   // standard error into a file (Errors), not onto the terminal
+};
+
+// A folder of the test's own: the program's working folder, where its core
+// dumps land and go.
+struct Folder {
+  fs::path path;
+  Folder() {
+    static int count = 0;
+    path = fs::temp_directory_path() / ("numerava-pty-" + std::to_string(getpid()) + "-" + std::to_string(++count));
+    fs::create_directories(path);
+  }
+  ~Folder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+// Core dumps as far as the hard limit allows, in the child.
+void AllowCoreDumps() {
+  rlimit limit{};
+  getrlimit(RLIMIT_CORE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_CORE, &limit);
+}
+
+class PtyProgram {
+ public:
+  explicit PtyProgram(const Launch& launch = {}) : launch_(launch) {
+    const char* binary = std::getenv("NUMERAVA_BINARY");
+    if (!binary || !fs::exists(binary)) return;
+    installed_ = true;
+    std::signal(SIGPIPE, SIG_IGN);  // keys typed after the program ended must not end the test
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    tcgetattr(slave_, &before_);
+    int keys[2] = {-1, -1};
+    if (launch.inputFromPipe && pipe(keys) != 0) return;
+    std::string errors = (folder_.path / "stderr").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      dup2(slave_, STDOUT_FILENO);
+      if (launch.inputClosed) {
+        close(STDIN_FILENO);
+      } else {
+        dup2(launch.inputFromPipe ? keys[0] : slave_, STDIN_FILENO);
+      }
+      int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(launch.errorsToFile ? err : slave_, STDERR_FILENO);
+      for (int fd : {err, slave_, master_, keys[0], keys[1]}) {
+        if (fd > STDERR_FILENO) close(fd);
+      }
+      if (chdir(folder_.path.c_str()) != 0) _exit(126);
+      AllowCoreDumps();
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, SIGHUP);
+      sigprocmask(launch.sighup == 1 ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+      std::signal(SIGHUP, launch.sighup == 2 ? SIG_IGN : SIG_DFL);
+      setenv("TERM", "xterm", 1);
+      unsetenv("COLORTERM");
+      std::vector<std::string> words = Command(binary);
+      std::vector<char*> argv;
+      for (std::string& word : words) argv.push_back(word.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (launch.inputFromPipe) {
+      close(keys[0]);
+      keys_ = keys[1];
+    }
+    reader_ = std::thread([this] { Drain(); });
+  }
+
+  ~PtyProgram() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    for (int fd : {master_, slave_, keys_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  bool installed() const { return installed_; }
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  int slave() const { return slave_; }
+  const termios& before() const { return before_; }
+
+  termios Modes() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+
+  // The program has the terminal in raw mode, or has at least drawn its
+  // first screen where its input is no terminal.
+  bool Ready() {
+    auto until = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < until) {
+      if (launch_.inputFromPipe || launch_.inputClosed ? Output().find("Numerava:") != std::string::npos
+                                                      : !SameModes(Modes(), before_)) {
+        return true;
+      }
+      std::this_thread::sleep_for(milliseconds(5));
+    }
+    return false;
+  }
+
+  // Keys, as one write.
+  void Type(const std::string& bytes) {
+    int to = keys_ >= 0 ? keys_ : master_;
+    for (size_t at = 0; at < bytes.size();) {
+      ssize_t n = write(to, bytes.data() + at, bytes.size() - at);
+      if (n <= 0) return;
+      at += static_cast<size_t>(n);
+    }
+  }
+
+  // The other side goes away: the terminal hangs up.
+  void HangUp() {
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    close(master_);
+    master_ = -1;
+  }
+
+  // The wait status once the program has ended, within `limit`; -1 if it
+  // had not (it is then killed).
+  int Wait(milliseconds limit = milliseconds(5000)) {
+    auto until = Clock::now() + limit;
+    int status = 0;
+    for (;;) {
+      pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) break;
+      if (Clock::now() >= until) return -1;
+      std::this_thread::sleep_for(milliseconds(2));
+    }
+    ended_ = true;
+    stop_ = true;
+    if (reader_.joinable()) reader_.join();
+    // What the program wrote last, still waiting to be read.
+    for (pollfd ready{master_, POLLIN, 0}; master_ >= 0 && poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);) {
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+    return status;
+  }
+
+  std::string Output() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+  std::string Errors() const {
+    std::ifstream in(folder_.path / "stderr");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  const fs::path& folder() const { return folder_.path; }
+
+ private:
+  void Drain() {
+    while (!stop_) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 10) <= 0) continue;
+      char buffer[4096];
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) {
+        std::this_thread::sleep_for(milliseconds(5));
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      output_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+
+  Launch launch_;
+  Folder folder_;
+  bool installed_ = false;
+  int master_ = -1, slave_ = -1, keys_ = -1;
+  termios before_{};
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string output_;
+};
+
+#define START_PROGRAM(name, ...)                                               \
+  PtyProgram name{__VA_ARGS__};                                                \
+  if (!name.installed()) GTEST_SKIP() << "needs NUMERAVA_BINARY";             \
+  ASSERT_TRUE(name.started()) << "the program did not start on a pty";        \
+  ASSERT_TRUE(name.Ready()) << "the program did not take the terminal"
+
+// How `signal` ends a process that leaves it at its default, core dump and
+// all, under the limits and in the folder the program has.
+int StatusByDefault(int signal, const fs::path& folder) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    AllowCoreDumps();
+    std::signal(signal, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    _exit(125);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+std::string StatusText(int status) {
+  if (status == -1) return "still running";
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    return std::string("signal ") + std::to_string(WTERMSIG(status)) + (WCOREDUMP(status) ? " (core dumped)" : "");
+  }
+  return "status " + std::to_string(status);
+}
+
+bool Sanitized() {
+#ifdef NUMERAVA_SANITIZED
+  return true;  // the sanitizers' run time turns core dumps off
+#else
+  return false;
+#endif
+}
+
+// Every signal whose default ends the process, sent from outside at the
+// main menu: the terminal's modes as before, and the end that signal gives
+// (its number, and a core dump wherever its default makes one and the limit
+// allows it). Before, the signals without a handler of the program's left
+// the terminal raw, and SIGFPE was "Runtime error 200".
+TEST(PtyEndings, EverySignalThatEndsGivesTheTerminalBackAndEndsAsItself) {
+  std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef __linux__
+  signals.push_back(SIGIO);
+#endif
+#ifdef SIGRTMIN
+  // An emulator keeps some of the host's real-time signals for itself.
+  if (!Emulated()) {
+    signals.push_back(SIGRTMIN);
+    signals.push_back(SIGRTMIN + 5);
+    signals.push_back(SIGRTMAX);
+  }
+#endif
+  bool someCore = false;
+  for (int signal : signals) {
+    START_PROGRAM(program);
+    kill(program.pid(), signal);
+    int status = program.Wait();
+    int expected = StatusByDefault(signal, program.folder());
+    ASSERT_TRUE(WIFSIGNALED(expected)) << signal;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+        << strsignal(signal) << ": " << StatusText(status);
+    if (!Sanitized() && !Emulated()) {
+      EXPECT_EQ(StatusText(status), StatusText(expected)) << strsignal(signal);
+    }
+    someCore = someCore || WCOREDUMP(expected);
+    termios after = program.Modes();
+    EXPECT_TRUE(SameModes(after, program.before()))
+        << strsignal(signal) << "\nbefore " << Describe(program.before()) << "\nafter  " << Describe(after);
+  }
+  rlimit limit{};
+  getrlimit(RLIMIT_CORE, &limit);
+  if (limit.rlim_max == 0) std::printf("no core dumps allowed here: their part went unchecked\n");
+  if (limit.rlim_max != 0 && !someCore) std::printf("no core dump was written by the default action here\n");
+}
+
+// The terminal goes away (the window closes) at the main menu: the program
+// ends quietly as SIGHUP ends it, whether that signal reaches it (as the
+// session's leader it does), is blocked, or was ignored: then the input's
+// end or the failed write tells. With the keys from a pipe the hang-up shows
+// only in the screen's next write. Before, exit 1 and "cannot write to
+// standard output".
+TEST(PtyEndings, AHangUpEndsBySighupQuietly) {
+  struct Case {
+    const char* name;
+    Launch launch;
+  } cases[] = {
+      {"SIGHUP as found", {.errorsToFile = true}},
+      {"SIGHUP blocked", {.sighup = 1, .errorsToFile = true}},
+      {"SIGHUP ignored", {.sighup = 2, .errorsToFile = true}},
+      {"keys from a pipe, SIGHUP blocked", {.inputFromPipe = true, .sighup = 1, .errorsToFile = true}},
+      {"keys from a pipe, SIGHUP ignored", {.inputFromPipe = true, .sighup = 2, .errorsToFile = true}},
+  };
+  for (const Case& c : cases) {
+    START_PROGRAM(program, c.launch);
+    program.HangUp();
+    if (c.launch.inputFromPipe) {
+      std::this_thread::sleep_for(milliseconds(50));
+      program.Type("a");  // the trigonometry menu, drawn on a terminal that is gone
+    }
+    int status = program.Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << c.name << ": " << StatusText(status);
+    EXPECT_EQ(program.Errors(), "") << c.name;
+  }
+}
+
+// A terminal that takes nothing more (its output stopped, as a stalled link
+// or a frozen window stops it): a signal that ends the program while it is
+// blocked in a write of the screen ends it within a second, and Quit's last
+// screen is given up after a short wait. Before, SIGTERM and SIGHUP left
+// the program blocked until the other side read again.
+TEST(PtyEndings, ATerminalThatReadsNothingNeverHoldsTheEnd) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: Quit
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"Quit", 0}};
+  for (const Case& c : cases) {
+    START_PROGRAM(program);
+    std::this_thread::sleep_for(milliseconds(50));  // the menu is on the screen
+    tcflow(program.slave(), TCOOFF);
+    program.Type(c.signal == 0 ? "q" : "a");  // Quit, or the trigonometry menu, which cannot be drawn
+    std::this_thread::sleep_for(milliseconds(100));
+    auto sent = Clock::now();
+    if (c.signal != 0) kill(program.pid(), c.signal);
+    int status = program.Wait(milliseconds(3000));
+    auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent);
+    termios after = program.Modes();
+    tcflow(program.slave(), TCOON);
+    EXPECT_LT(took.count(), 1000) << c.name << ": " << StatusText(status);
+    std::printf("%s with the output stopped: ended in %lld ms\n", c.name, static_cast<long long>(took.count()));
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": " << StatusText(status);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << StatusText(status);
+    }
+    EXPECT_TRUE(SameModes(after, program.before())) << c.name << "\nbefore " << Describe(program.before())
+                                                    << "\nafter  " << Describe(after);
+  }
+}
+
+// No standard input, the screen on the terminal: the message follows the
+// last screen at the start of a line of its own, not at the cursor inside it.
+TEST(PtyEndings, UnreadableInputIsSaidOnALineOfItsOwn) {
+  START_PROGRAM(program, Launch{.inputClosed = true});
+  int status = program.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << StatusText(status);
+  // What the terminal was sent, without the control sequences that leave
+  // the cursor where it is (colours, modes): the message comes last, after
+  // a line's end, not after the last screen's cursor position.
+  std::string output = program.Output(), text;
+  for (size_t i = 0; i < output.size(); ++i) {
+    size_t end = i + 2;
+    while (output[i] == '\x1b' && end < output.size() && !(output[end] >= '@' && output[end] <= '~')) ++end;
+    if (output[i] == '\x1b' && end < output.size() && std::strchr("mhl", output[end])) {
+      i = end;
+    } else {
+      text += output[i];
+    }
+  }
+  EXPECT_TRUE(text.ends_with("\r\nnumerava: cannot read standard input\r\n"))
+      << text.substr(text.size() > 80 ? text.size() - 80 : 0);
+  EXPECT_TRUE(SameModes(program.Modes(), program.before()));
+}
+
+// Keys as a slow or busy link brings them: in parts, with pauses, and with
+// what the terminal sends of its own. At the sine's prompt after "0.5", the
+// line is still "0.5" at Enter only if nothing of these was typed or taken
+// for Esc (which empties it); else the argument is no number, error 106.
+TEST(PtyEndings, KeysFromASlowLink) {
+  struct Part {
+    std::string bytes;
+    int pauseMs;  // before the next part
+  };
+  struct Case {
+    const char* name;
+    std::vector<Part> parts;
+    int status;
+  } cases[] = {
+      {"F1 split after its Esc by 120 ms", {{"\x1b", 120}, {"[11~", 0}}, 0},
+      {"F1 split inside by 120 ms", {{"\x1b[1", 120}, {"1~", 0}}, 0},
+      {"the terminal's colour reply", {{"\x1b]11;rgb:0000/0000/0000\x1b\\", 0}}, 0},
+      {"the colour reply ended by BEL", {{"\x1b]10;rgb:ffff/ffff/ffff\a", 0}}, 0},
+      {"a mouse report", {{"\x1b[M#!!", 0}}, 0},
+      {"a mouse report in the other form", {{"\x1b[<0;1;1M", 0}}, 0},
+      // A lone Esc is still Esc, however late the next key: the line goes,
+      // and "1" makes it a number again, "x" not.
+      {"Esc, then 1 300 ms later", {{"\x1b", 300}, {"1", 0}}, 0},
+      {"Esc, then x 300 ms later", {{"\x1b", 300}, {"x", 0}}, 106},
+      {"Esc, then x 80 ms later", {{"\x1b", 80}, {"x", 0}}, 106},
+      // Esc and a key together are Alt and the key, which a line ignores.
+      {"Alt+X", {{"\x1bx", 0}}, 0},
+      {"x typed after the number", {{"x", 0}}, 106},
+  };
+  for (const Case& c : cases) {
+    START_PROGRAM(program);
+    program.Type("aa0.5");
+    std::this_thread::sleep_for(milliseconds(50));
+    for (const Part& part : c.parts) {
+      program.Type(part.bytes);
+      std::this_thread::sleep_for(milliseconds(part.pauseMs));
+    }
+    std::this_thread::sleep_for(milliseconds(250));
+    program.Type("\r");
+    if (c.status == 0) {
+      std::this_thread::sleep_for(milliseconds(100));
+      program.Type(" q");
+    }
+    int status = program.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.name << ": " << StatusText(status);
+  }
+}
+
+}  // namespace
