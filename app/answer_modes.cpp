@@ -1,8 +1,6 @@
 #include "app/answer_modes.h"
 
 #ifdef _WIN32
-#include <io.h>  // read on the C run time's descriptor, binary since the start
-#include <unistd.h>
 #include <windows.h>
 #else
 #include <sys/select.h>

@@ -79,27 +79,18 @@ void AppendCodes(std::string& out, std::string_view codes) {
 }
 
 // What a Number prompt reads from its line: the first token (the characters
-// above the blank, up to the first blank; a longer one cut to the reader's
-// buffer) scanned whole, the rest of the line dropped. A token that is not
-// one number is run-time error 106 at the prompt's place: false.
+// above the blank, up to the first blank), read as the keyboard's readers
+// read theirs, the rest of the line dropped. A token that is not one number
+// is run-time error 106 at the prompt's place: false.
 bool ReadPromptNumber(const Function& function, int prompt, const ShortText& line, Typed& typed) {
   const uint8_t* c = line.chars.data();
   int i = 0, n = line.length;
   while (i < n && c[i] <= ' ') ++i;
   int start = i;
   while (i < n && c[i] > ' ') ++i;
-  int length = i - start;
-  bool whole = function.prompts[prompt].reading == Reading::WholeNumber;
-  bool number;
-  if (whole) {
-    WholeScan scan = ScanWhole(c + start, std::min(length, 32));
-    number = !scan.failed && scan.left == 0;
-    typed.whole = number ? scan.value : 0;
-  } else {
-    DecimalScan scan = ScanDecimal(c + start, std::min(length, 64));
-    number = !scan.failed && scan.left == 0;
-    typed.numbers[prompt] = number ? scan.value : Ext80(0);
-  }
+  bool number = function.prompts[prompt].reading == Reading::WholeNumber
+                    ? TokenWholeNumber(c + start, i - start, typed.whole)
+                    : TokenNumber(c + start, i - start, typed.numbers[prompt]);
   if (!number) RunTimeError(kErrorBadNumber, function.prompts[prompt].place);
   return number;
 }
@@ -129,13 +120,9 @@ Answered Run(const Function& function, Typed& typed, std::string& out) {
     return error;
   }
   switch (answer.verdict) {
-    case Verdict::Value: {
-      NumberText text = FormatScientific(answer.value, DigitsForWidth(23));
-      std::string_view field = text.View();
-      if (field.size() < 23) out.append(23 - field.size(), ' ');
-      out += field.substr(field.size() > 23 ? field.size() - 23 : 0);
+    case Verdict::Value:
+      AppendScientific(out, answer.value, kAnswerWidth);
       break;
-    }
     case Verdict::NoDecimals:
       out += "No decimals!";
       break;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/answer_modes.h"
+#include "app/functions.h"
 #include "console/standard_streams.h"
 
 #ifndef NUMERAVA_VERSION
@@ -14,7 +15,8 @@
 
 namespace {
 
-constexpr std::string_view kUsage =
+// The usage, on either side of the list of functions, which the table makes.
+constexpr std::string_view kUsageHead =
     "Usage: numerava [-h | --help | -V | --version | --batch [--jobs N]]\n"
     "       numerava [--] FUNCTION ARG...\n"
     "\n"
@@ -28,11 +30,8 @@ constexpr std::string_view kUsage =
     "  printf 'aa0.5\\r q' | numerava\n"
     "\n"
     "With a FUNCTION it writes the answer the menu shows and a line end; each ARG\n"
-    "is the text typed at one of the function's prompts:\n"
-    "  sine X, cosine X, tangent X        (sin, cos, tan; X in radians)\n"
-    "  arcsine X, arccosine X, arctangent X          (asin, acos, atan)\n"
-    "  power BASE EXPONENT (pow), log10 X, ln X, log BASE X,\n"
-    "  factorial N (fact), prime N\n"
+    "is the text typed at one of the function's prompts (the angles in radians):\n";
+constexpr std::string_view kUsageTail =
     "After FUNCTION every word is an argument, \"-1\" too. A run-time error goes to\n"
     "standard error, and its number is the exit code; after 106, a text that is no\n"
     "number, a second line names it.\n"
@@ -66,6 +65,24 @@ constexpr std::string_view kUsage =
     "                 always write it (numerava -- \"$@\")\n"
     "\n"
     "The manual: man numerava\n";
+
+// Each function as the command line takes it, from the table: its name, its
+// prompts and its short name, in lines of up to 78 columns.
+std::string Usage() {
+  std::string usage(kUsageHead), line = " ";
+  for (const Function& f : kFunctions) {
+    std::string entry(f.name);
+    for (int i = 0; i < f.count; ++i) entry.append(" ").append(f.prompts[i].name);
+    if (!f.shortName.empty()) entry.append(" (").append(f.shortName).append(")");
+    if (&f != &kFunctions.back()) entry += ',';
+    if (line.size() + 1 + entry.size() > 78) {
+      usage.append(line).append("\n");
+      line.erase(1);  // the indent kept
+    }
+    line.append(" ").append(entry);
+  }
+  return usage.append(line).append("\n").append(kUsageTail);
+}
 
 constexpr std::string_view kVersion = "numerava " NUMERAVA_VERSION "\n";
 
@@ -137,5 +154,5 @@ void HandleArguments(int argc, char** argv) {
   if (!help && !version) Refuse("unknown argument", first);
   // Only one option at a time, so that "--help --typo" is no more silent than "--typo".
   if (argc > 2) Refuse("unexpected argument", argv[2]);
-  Print(help ? kUsage : kVersion);
+  Print(help ? Usage() : std::string(kVersion));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/functions.h"
 #include "app/tests/process.h"
 
 namespace {
@@ -27,6 +28,28 @@ TEST(Arguments, HelpPrintsTheUsageToStandardOutput) {
   EXPECT_NE(run.out.find("man numerava"), std::string::npos);
   // Plain text only: the calculator did not start and drew nothing.
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+// Every function of the table, as the command line takes it, and with its
+// short name; the lines fit 80 columns.
+TEST(Arguments, HelpListsEveryFunctionOfTheTable) {
+  std::string out = Numerava({"--help"}).out;
+  std::string flat;  // the list's lines joined
+  for (size_t i = 0; i < out.size(); ++i) {
+    bool wrapped = out.compare(i, 3, "\n  ") == 0;
+    flat += wrapped ? ' ' : out[i];
+    if (wrapped) i += 2;
+  }
+  for (const Function& f : kFunctions) {
+    std::string entry = " ";
+    entry.append(f.name);
+    for (int i = 0; i < f.count; ++i) entry.append(" ").append(f.prompts[i].name);
+    if (!f.shortName.empty()) entry.append(" (").append(f.shortName).append(")");
+    EXPECT_NE(flat.find(entry), std::string::npos) << entry << " in\n" << out;
+  }
+  for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << out.substr(start, end - start);
+  }
 }
 
 TEST(Arguments, VersionIsTheProjectVersion) {
