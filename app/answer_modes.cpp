@@ -1,8 +1,6 @@
 #include "app/answer_modes.h"
 
 #ifdef _WIN32
-#include <io.h>  // read on the C run time's descriptor, binary since the start
-#include <unistd.h>
 #include <windows.h>
 #else
 #include <sys/select.h>
@@ -84,6 +82,7 @@ int RunOneAnswer(int argc, char** argv) {
       return 0;
     case Outcome::RunTimeError:
       line.assign(answer.text).append("\n");
+      if (std::string why = WhyNoNumber(work, answer); !why.empty()) line.append("numerava: ").append(why).append("\n");
       break;
     case Outcome::Refused:
       line.assign("numerava: ").append(answer.text).append("\n");

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/runtime.h"
 #include "console/standard_streams.h"
+#include "console/standard_streams.h"
 #include "numtext/number_text.h"
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
@@ -78,27 +79,18 @@ void AppendCodes(std::string& out, std::string_view codes) {
 }
 
 // What a Number prompt reads from its line: the first token (the characters
-// above the blank, up to the first blank; a longer one cut to the reader's
-// buffer) scanned whole, the rest of the line dropped. A token that is not
-// one number is run-time error 106 at the prompt's place: false.
+// above the blank, up to the first blank), read as the keyboard's readers
+// read theirs, the rest of the line dropped. A token that is not one number
+// is run-time error 106 at the prompt's place: false.
 bool ReadPromptNumber(const Function& function, int prompt, const ShortText& line, Typed& typed) {
   const uint8_t* c = line.chars.data();
   int i = 0, n = line.length;
   while (i < n && c[i] <= ' ') ++i;
   int start = i;
   while (i < n && c[i] > ' ') ++i;
-  int length = i - start;
-  bool whole = function.prompts[prompt].reading == Reading::WholeNumber;
-  bool number;
-  if (whole) {
-    WholeScan scan = ScanWhole(c + start, std::min(length, 32));
-    number = !scan.failed && scan.left == 0;
-    typed.whole = number ? scan.value : 0;
-  } else {
-    DecimalScan scan = ScanDecimal(c + start, std::min(length, 64));
-    number = !scan.failed && scan.left == 0;
-    typed.numbers[prompt] = number ? scan.value : Ext80(0);
-  }
+  bool number = function.prompts[prompt].reading == Reading::WholeNumber
+                    ? TokenWholeNumber(c + start, i - start, typed.whole)
+                    : TokenNumber(c + start, i - start, typed.numbers[prompt]);
   if (!number) RunTimeError(kErrorBadNumber, function.prompts[prompt].place);
   return number;
 }
@@ -121,16 +113,16 @@ Answered Run(const Function& function, Typed& typed, std::string& out) {
     char message[kRunTimeErrorTextLength];
     RunTimeErrorText(report, message);
     out.append(message, sizeof message);
-    return {Outcome::RunTimeError, report.number, {}};
+    Answered error{Outcome::RunTimeError, report.number, {}};
+    for (int i = 0; i < function.count && report.number == kErrorBadNumber; ++i) {
+      if (PlaceOf(function.prompts[i].place) == report.place) error.prompt = i;
+    }
+    return error;
   }
   switch (answer.verdict) {
-    case Verdict::Value: {
-      NumberText text = FormatScientific(answer.value, DigitsForWidth(23));
-      std::string_view field = text.View();
-      if (field.size() < 23) out.append(23 - field.size(), ' ');
-      out += field.substr(field.size() > 23 ? field.size() - 23 : 0);
+    case Verdict::Value:
+      AppendScientific(out, answer.value, kAnswerWidth);
       break;
-    }
     case Verdict::NoDecimals:
       out += "No decimals!";
       break;
@@ -183,6 +175,15 @@ Answered Work(const GivenWork& work, std::string& out) {
 }  // namespace
 
 void AnswerSetUp() { FloatingPointSetUp(); }
+
+std::string WhyNoNumber(const GivenWork& work, const Answered& answer) {
+  const Function* function = FindFunction(work.function.kept);
+  if (answer.prompt < 0 || function == nullptr) return "";
+  const Prompt& prompt = function->prompts[static_cast<size_t>(answer.prompt)];
+  return std::string(function->name) + ": " + std::string(prompt.name) + " '" +
+         EchoedText(work.texts[static_cast<size_t>(answer.prompt)].kept) + "' is not a " +
+         (prompt.reading == Reading::WholeNumber ? "32-bit whole number" : "number");
+}
 
 Answered AnswerOf(const GivenWork& work, std::string& out) {
   size_t start = out.size();

@@ -18,7 +18,7 @@ Answer Value(Ext80 value) { return {value, Verdict::Value}; }
 
 // The typed argument of a trigonometric function, always held as a Real6.
 Real6 TrigArgument(const Typed& typed) {
-  return PartsToReal6(TypedNumberParts(typed.texts[0], Place::TrigArgument), Place::TrigArgument);
+  return Ext80ToReal6(TypedNumber(typed.texts[0], Place::TrigArgument), Place::TrigArgument);
 }
 
 // A trigonometric function: the argument first, the answer after ")=".
@@ -31,8 +31,8 @@ Answer TrigBody(const Function& self, const Typed& typed, Shown shown) {
 
 // Sine, cosine and arctangent are the Ext80 functions of the widened
 // argument; the other three are Real6 results, widened for writing.
-Ext80 SineOf(Real6 x) { return Sine(Real6ToParts(x), Place::SineOfArgument); }
-Ext80 CosineOf(Real6 x) { return Cosine(Real6ToParts(x), Place::CosineOfArgument); }
+Ext80 SineOf(Real6 x) { return Sine(Real6ToExt80(x), Place::SineOfArgument); }
+Ext80 CosineOf(Real6 x) { return Cosine(Real6ToExt80(x), Place::CosineOfArgument); }
 Ext80 TangentAnswer(Real6 x) { return Real6ToExt80(TangentOf(x)); }
 Ext80 ArcSineAnswer(Real6 x) { return Real6ToExt80(ArcSineOf(x)); }
 Ext80 ArcCosineAnswer(Real6 x) { return Real6ToExt80(ArcCosineOf(x)); }
@@ -81,7 +81,7 @@ Answer PrimeBody(const Function& self, const Typed& typed, Shown shown) {
 void WriteAnswer(const Answer& answer, const Typed& typed) {
   switch (answer.verdict) {
     case Verdict::Value:
-      WriteScientific(answer.value, 23);
+      WriteScientific(answer.value, kAnswerWidth);
       return;
     case Verdict::NoDecimals:
       WriteText("No decimals!");
@@ -206,7 +206,7 @@ constexpr Prompt kX{"X", Reading::Text, 12, Place::TrigArgument};
 
 }  // namespace
 
-const std::array<Function, 12> kFunctions = {{
+constexpr std::array<Function, 12> kFunctions = {{
     {"sine", "sin", Group::Trigonometry, 'A', "   A.  Sine", "Sine(", 1, {kX}, RunTrig, TrigBody<SineOf>},
     {"cosine", "cos", Group::Trigonometry, 'B', "   B.  Cosine", "Cosine(", 1, {kX}, RunTrig, TrigBody<CosineOf>},
     {"tangent", "tan", Group::Trigonometry, 'C', "   C.  Tangent", "Tangent(", 1, {kX}, RunTrig,
@@ -238,8 +238,45 @@ const std::array<Function, 12> kFunctions = {{
      {{{"N", Reading::Text, 255, Place::PrimeText}}}, RunPrime, PrimeBody},
 }};
 
+namespace {
+
+// The longest name FindFunction takes.
+constexpr size_t kLongest = 10;  // "arctangent"
+
+constexpr bool LowerCaseName(std::string_view name) {
+  if (name.size() > kLongest) return false;
+  for (char c : name) {
+    if (!(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// The table as the menus and the command line rely on it: each group's
+// functions together and in the order of their keys A, B, C ... (the menu's
+// lines); every name, long or short, lower case, within kLongest and the
+// table's only one; each prompt counted.
+constexpr bool TableHolds() {
+  for (size_t i = 0; i < kFunctions.size(); ++i) {
+    const Function& f = kFunctions[i];
+    bool first = i == 0 || kFunctions[i - 1].group != f.group;
+    if (first ? f.key != 'A' : f.group < kFunctions[i - 1].group || f.key != kFunctions[i - 1].key + 1) return false;
+    if (f.name.empty() || !LowerCaseName(f.name) || !LowerCaseName(f.shortName)) return false;
+    if (f.count < 1 || f.count > static_cast<int>(f.prompts.size())) return false;
+    for (size_t j = 0; j < i; ++j) {
+      const Function& g = kFunctions[j];
+      for (std::string_view a : {f.name, f.shortName}) {
+        if (!a.empty() && (a == g.name || a == g.shortName)) return false;
+      }
+      if (g.group == f.group && g.key == f.key) return false;
+    }
+  }
+  return true;
+}
+static_assert(TableHolds(), "the table of functions: groups in order, keys A, B, C ..., unique names");
+
+}  // namespace
+
 const Function* FindFunction(std::string_view name) {
-  constexpr size_t kLongest = 10;  // "arctangent"
   if (name.empty() || name.size() > kLongest) return nullptr;
   char lower[kLongest];
   for (size_t i = 0; i < name.size(); ++i) {

@@ -19,4 +19,3 @@ ParsedNumber Typed(const ShortText& text, Place where) {
 }  // namespace
 
 Ext80 TypedNumber(const ShortText& text, Place where) { return Typed(text, where).value; }
-Ext80Parts TypedNumberParts(const ShortText& text, Place where) { return Typed(text, where).value.Parts(); }

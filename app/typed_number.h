@@ -9,5 +9,3 @@
 // `where`, as an unreadable number is at the other prompts (+0 on the answer
 // road).
 Ext80 TypedNumber(const ShortText& text, Place where);
-// The same as its fields, for callers that work on them.
-Ext80Parts TypedNumberParts(const ShortText& text, Place where);

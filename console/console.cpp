@@ -188,10 +188,39 @@ void HandlePendingBreak() {
 // Line editor
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// What a key does in the line editor; any other code from 32 up is typed.
+enum class Edit : uint8_t { None, DeleteOne, DeleteAll, RecallOne, RecallAll, Enter };
+
+struct EditingKey {
+  uint8_t code;
+  Edit edit;
+  const char* name;  // as the keyboard says it
+};
+
+constexpr EditingKey kEditingKeys[] = {
+    {8, Edit::DeleteOne, "Backspace"}, {19, Edit::DeleteOne, "Ctrl+S"},    {27, Edit::DeleteAll, "Esc"},
+    {1, Edit::DeleteAll, "Ctrl+A"},    {4, Edit::RecallOne, "Ctrl+D"},     {6, Edit::RecallAll, "Ctrl+F"},
+    {13, Edit::Enter, "Enter"},
+};
+
+// The editing keys by code: all below 32.
+constexpr auto kEditOfCode = [] {
+  std::array<Edit, 32> edits{};
+  for (const EditingKey& key : kEditingKeys) {
+    if (key.code >= edits.size() || edits[key.code] != Edit::None) throw "an editing key below 32, each once";
+    edits[key.code] = key.edit;
+  }
+  return edits;
+}();
+
+}  // namespace
+
 void CollectLine() {
   auto& buf = Console.KeyboardLine.bytes;
-  int typed = 0;                  // L
-  int recallLimit = Console.KeyboardLine.end;  // T: the previous line is the template
+  int typed = 0;                               // the characters typed so far
+  int recallLimit = Console.KeyboardLine.end;  // the previous line is the template to recall from
   auto deleteOne = [&] {
     if (typed == 0) return false;
     for (uint8_t c : {'\b', ' ', '\b'}) PutConsoleChar(c);
@@ -207,24 +236,22 @@ void CollectLine() {
   for (;;) {
     Console.PendingScanCode = 0;  // a key without a character code is dropped whole
     uint8_t c = GetKey(KeyWait::Line);
-    switch (c) {
-      case 8:
-      case 19:
+    switch (c < kEditOfCode.size() ? kEditOfCode[c] : Edit::None) {
+      case Edit::DeleteOne:
         deleteOne();
         break;
-      case 27:
-      case 1:
+      case Edit::DeleteAll:
         while (deleteOne()) {
         }
         break;
-      case 4:
+      case Edit::RecallOne:
         recallOne();
         break;
-      case 6:
+      case Edit::RecallAll:
         while (recallOne()) {
         }
         break;
-      case 13:
+      case Edit::Enter:
         PutConsoleChar(13);
         PutConsoleChar(10);
         buf[typed] = 13;
@@ -232,7 +259,7 @@ void CollectLine() {
         Console.KeyboardLine.read = 0;
         Console.KeyboardLine.end = typed + 2;
         return;
-      default:
+      case Edit::None:
         if (c < 32 || typed == kLineEditorLimit) break;
         buf[typed++] = c;
         PutConsoleChar(c);

@@ -105,6 +105,7 @@ bool ReaderGone(unsigned long error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
+// The C run time's descriptor, binary since the start.
 long ReadStandardInput(char* buffer, size_t size, int) {
   return _read(0, buffer, static_cast<unsigned>(size));
 }

@@ -17,18 +17,19 @@ Real6 Overflowed(Place where) {
 
 }  // namespace
 
-Ext80Parts Real6ToParts(Real6 value) {
+Ext80 Real6ToExt80(Real6 value) {
   const auto& b = value.bytes;
   // E = 0 is zero, whatever the other bytes hold.
-  if (b[0] == 0) return {0, 0};
+  if (b[0] == 0) return Ext80::FromParts({0, 0});
   // The hidden 1, the 39 fraction bits, 24 zero bits.
   uint64_t fraction = uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 |
                       uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7Fu} << 32;
   uint16_t sign = (b[5] & 0x80) ? kSignBit : 0;
-  return {kIntegerBit | fraction << 24, static_cast<uint16_t>(sign | (b[0] + kBiasGap))};
+  return Ext80::FromParts({kIntegerBit | fraction << 24, static_cast<uint16_t>(sign | (b[0] + kBiasGap))});
 }
 
-Real6 PartsToReal6(Ext80Parts parts, Place where) {
+Real6 Ext80ToReal6(Ext80 value, Place where) {
+  Ext80Parts parts = value.Parts();
   int e = parts.signAndExponent & kExponentField;
   // Zero, negative zero, denormals and everything below 2^-128 give
   // zero, tested before rounding could carry a value up to 2^-128.

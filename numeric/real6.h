@@ -15,16 +15,12 @@ struct Real6 {
   friend bool operator==(const Real6&, const Real6&) = default;
 };
 
-// Exact; cannot fail. The fields of the same, for callers that work on
-// them: on the x87 a value made from its fields and taken apart again costs a
-// store and a load each way.
-Ext80Parts Real6ToParts(Real6 value);
-inline Ext80 Real6ToExt80(Real6 value) { return Ext80::FromParts(Real6ToParts(value)); }
+// Exact; cannot fail.
+Ext80 Real6ToExt80(Real6 value);
 // Rounds to 40 bits, ties away from zero; below 2^-128 gives zero; a value
 // that does not fit is run-time error 205 at `where` (zero on the answer
 // road).
-Real6 PartsToReal6(Ext80Parts parts, Place where);
-inline Real6 Ext80ToReal6(Ext80 value, Place where) { return PartsToReal6(value.Parts(), where); }
+Real6 Ext80ToReal6(Ext80 value, Place where);
 
 inline constexpr Real6 HalfPi6{{0x81, 0x21, 0xA2, 0xDA, 0x0F, 0x49}};
 inline constexpr Real6 MinusHalfPi6{{0x81, 0x21, 0xA2, 0xDA, 0x0F, 0xC9}};

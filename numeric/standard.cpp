@@ -87,20 +87,17 @@ Ext80 SquareRoot(Ext80 x, Place where) {
   return Sqrt(x);
 }
 
-// On the fields: on the x87 each way between them and the value is a store
-// and a load.
-Ext80 Sine(Ext80 x, Place where) { return Sine(x.Parts(), where); }
-Ext80 Cosine(Ext80 x, Place where) { return Cosine(x.Parts(), where); }
-
-Ext80 Sine(Ext80Parts x, Place where) {
-  Ext80Parts ax = soft::Absolute(x);
+// Both work on the fields of x.
+Ext80 Sine(Ext80 x, Place where) {
+  Ext80Parts parts = x.Parts();
+  Ext80Parts ax = soft::Absolute(parts);
   if (!BelowTwoTo63(ax)) return Fault(RaiseInvalidOperation, where);
   Reduced reduced = ReduceByQuarterPi(ax);
-  return SineInOctant(reduced.angle, reduced.octant, (x.signAndExponent & kSignBit) != 0);
+  return SineInOctant(reduced.angle, reduced.octant, (parts.signAndExponent & kSignBit) != 0);
 }
 
-Ext80 Cosine(Ext80Parts x, Place where) {
-  Ext80Parts ax = soft::Absolute(x);
+Ext80 Cosine(Ext80 x, Place where) {
+  Ext80Parts ax = soft::Absolute(x.Parts());
   if (!BelowTwoTo63(ax)) return Fault(RaiseInvalidOperation, where);
   // cos a = sin(a + pi/2): two octants on.
   Reduced reduced = ReduceByQuarterPi(ax);

@@ -8,9 +8,6 @@
 Ext80 SquareRoot(Ext80 x, Place where);
 Ext80 Sine(Ext80 x, Place where);
 Ext80 Cosine(Ext80 x, Place where);
-// The same on the fields of x, which both work on.
-Ext80 Sine(Ext80Parts x, Place where);
-Ext80 Cosine(Ext80Parts x, Place where);
 Ext80 NaturalLog(Ext80 x, Place where);
 Ext80 Exponential(Ext80 t, Place where);
 // Never faults.

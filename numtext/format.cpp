@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-#include "numtext/fields.h"
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
 
@@ -165,6 +164,12 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
 
 void WriteScientific(Ext80 value, int16_t width) {
   WriteRightAligned(FormatScientific(value, DigitsForWidth(width)).View(), width);
+}
+
+void AppendScientific(std::string& out, Ext80 value, int16_t width) {
+  NumberText text = FormatScientific(value, DigitsForWidth(width));
+  if (text.length < width) out.append(width - text.length, ' ');
+  out += text.View();
 }
 
 NumberText FormatWhole(int32_t value) {

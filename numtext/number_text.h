@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "console/console.h"
@@ -24,10 +25,15 @@ struct NumberText {
 // Output
 // ---------------------------------------------------------------------------
 
+// The answers' field: " 5.00000000000000E-0001".
+constexpr int16_t kAnswerWidth = 23;
+
 // Writes the scientific text of `value` right-aligned in `width` characters at
-// the cursor; the system always passes 23: " 5.00000000000000E-0001". A text
-// longer than the width is written whole.
+// the cursor; the system always passes kAnswerWidth. A text longer than the
+// width is written whole.
 void WriteScientific(Ext80 value, int16_t width);
+// The same text, appended to `out`.
+void AppendScientific(std::string& out, Ext80 value, int16_t width);
 // Writes the shortest decimal text of `value` right-aligned in `width`.
 void WriteWholeNumber(int32_t value, int16_t width);
 
@@ -78,6 +84,17 @@ struct ParsedNumber {
   int16_t position = 0;
 };
 ParsedNumber ParseNumberText(const ShortText& text);
+
+// How much of a typed token the readers keep: a longer one is cut to this
+// before it is scanned.
+constexpr int kNumberTokenKeep = 64;
+constexpr int kWholeTokenKeep = 32;
+
+// A typed token as a number: its kept characters scanned, all of them one
+// number; false, with the value 0, otherwise. The keyboard's readers below
+// and the answer modes' prompts read their tokens so.
+bool TokenNumber(const uint8_t* token, int length, Ext80& value);
+bool TokenWholeNumber(const uint8_t* token, int length, int32_t& value);
 
 // The next number typed at the keyboard; a bad token sets PendingIoError to
 // 106 and gives +0 (the caller runs CheckIo).

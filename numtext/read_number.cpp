@@ -2,6 +2,8 @@
 // whole number. A bad token leaves run-time error 106 pending for CheckIo.
 #include "numtext/number_text.h"
 
+#include <algorithm>
+
 namespace {
 
 // Blanks, CR and LF are passed over, across lines; then the token is read
@@ -16,26 +18,37 @@ int ReadToken(uint8_t* token, int capacity) {
   return length;
 }
 
-// One token read into a buffer of `Capacity` characters and scanned.
-template <int Capacity, typename Scan>
-auto ReadScanned(Scan (*scan)(const uint8_t*, int)) -> decltype(Scan::value) {
+// One token read into a buffer of `Capacity` characters and read as a number.
+template <int Capacity, typename Value>
+Value ReadScanned(bool (*read)(const uint8_t*, int, Value&)) {
   if (RunTime.PendingIoError != 0) return 0;
   uint8_t token[Capacity];
-  Scan scanned = scan(token, ReadToken(token, Capacity));
-  // Only a scan that succeeds and uses the whole token is a number.
-  decltype(Scan::value) value = 0;
-  if (!scanned.failed && scanned.left == 0) {
-    value = scanned.value;
-  } else {
-    RunTime.PendingIoError = kErrorBadNumber;
-  }
+  Value value = 0;
+  if (!read(token, ReadToken(token, Capacity), value)) RunTime.PendingIoError = kErrorBadNumber;
   // The rest of the line is discarded; nothing while an error is pending.
   FinishInputLine();
   return value;
 }
 
+// Only a scan that succeeds and uses the whole of what is kept is a number.
+template <typename Scan, typename Value>
+bool TokenScanned(Scan (*scan)(const uint8_t*, int), int keep, const uint8_t* token, int length, Value& value) {
+  Scan scanned = scan(token, std::min(length, keep));
+  bool number = !scanned.failed && scanned.left == 0;
+  value = number ? scanned.value : Value(0);
+  return number;
+}
+
 }  // namespace
 
-Ext80 ReadNumber() { return ReadScanned<64>(ScanDecimal); }
+bool TokenNumber(const uint8_t* token, int length, Ext80& value) {
+  return TokenScanned(ScanDecimal, kNumberTokenKeep, token, length, value);
+}
 
-int32_t ReadWholeNumber() { return ReadScanned<32>(ScanWhole); }
+bool TokenWholeNumber(const uint8_t* token, int length, int32_t& value) {
+  return TokenScanned(ScanWhole, kWholeTokenKeep, token, length, value);
+}
+
+Ext80 ReadNumber() { return ReadScanned<kNumberTokenKeep>(TokenNumber); }
+
+int32_t ReadWholeNumber() { return ReadScanned<kWholeTokenKeep>(TokenWholeNumber); }

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "numtext/fields.h"
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
 
@@ -209,7 +208,7 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
   const uint8_t* end = start + count;
   Scanned scanned = Scan(start, start, end);
   DecimalScan scan;
-  PutFields(scan.value, scanned.value);
+  scan.value = Ext80::FromParts(scanned.value);
   scan.rest = scanned.rest;
   scan.left = static_cast<int>(end - scanned.rest);
   scan.failed = scanned.failed;
@@ -226,7 +225,7 @@ ParsedNumber ParseNumberText(const ShortText& text) {
   Scanned scanned = Scan(start, p, end);
   ParsedNumber parsed;
   bool number = !scanned.failed && scanned.rest == end;
-  PutFields(parsed.value, number ? scanned.value : Ext80Parts{});
+  parsed.value = Ext80::FromParts(number ? scanned.value : Ext80Parts{});
   if (!number) parsed.position = static_cast<int16_t>(scanned.rest - start + 1);
   return parsed;
 }

@@ -38,9 +38,10 @@ constexpr int kAltWindowMs = 35;
 // a longer wait makes only a lone Esc late, since a key after it ends the
 // wait at once, and past about 200 ms the delay of Esc's effect shows.
 constexpr int kSequenceWaitMs = 200;
-// The end's last screen and message, and the reset of a signal's end, are
-// given up once the terminal has taken nothing for this long: a terminal that
-// reads nothing never keeps the program from ending.
+// What the terminal has not taken this long after the end began is given
+// up: the last screen and message of the program's own end, the reset of a
+// signal's. A terminal that reads nothing never keeps the program from
+// ending.
 constexpr int64_t kEndWriteNs = 500'000'000;
 constexpr int64_t kSignalWriteNs = 250'000'000;
 

@@ -7,6 +7,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -160,6 +161,28 @@ extern "C" char** environ;
 
 enum class Pipe { AtOnce, Slowly, NonBlocking, SlowlyNonBlocking };
 
+// Starts the batch with `jobs` on the standard input `in` and output `out`,
+// and the standard error `err` (-1: the test's); the descriptors in
+// `others` (the other ends of its pipes) are not the child's to keep.
+// Returns its pid, or -1.
+pid_t StartBatch(unsigned jobs, int in, int out, int err, std::initializer_list<int> others) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  if (err >= 0) posix_spawn_file_actions_adddup2(&actions, err, 2);
+  for (int fd : {in, out}) posix_spawn_file_actions_addclose(&actions, fd);
+  for (int fd : others) posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<std::string> command = BatchCommand(jobs);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return started ? pid : -1;
+}
+
 // The batch with a pipe on standard input, fed as `how` says; standard
 // output and error to files.
 ProcessResult FromPipe(const std::string& input, unsigned jobs, Pipe how) {
@@ -169,17 +192,6 @@ ProcessResult FromPipe(const std::string& input, unsigned jobs, Pipe how) {
   if (pipe(ends) != 0) return result;
   FILE* out = std::tmpfile();
   FILE* err = std::tmpfile();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, fileno(out), 1);
-  posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
-  posix_spawn_file_actions_addclose(&actions, ends[0]);
-  posix_spawn_file_actions_addclose(&actions, ends[1]);
-  std::vector<std::string> command = BatchCommand(jobs);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
   // Non-blocking: holding the whole input and its end before the start, or
   // written slowly, so that reads find it empty and wait.
   if (how == Pipe::SlowlyNonBlocking) fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
@@ -190,9 +202,8 @@ ProcessResult FromPipe(const std::string& input, unsigned jobs, Pipe how) {
     close(ends[1]);
     ends[1] = -1;
   }
-  pid_t pid;
-  bool started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = StartBatch(jobs, ends[0], fileno(out), fileno(err), {ends[1]});
+  bool started = pid > 0;
   close(ends[0]);
   if (ends[1] >= 0) {
     // Slowly: pieces of 1 to 4,000 bytes, now and then a pause.
@@ -247,18 +258,8 @@ TEST_F(BatchJobs, AnswersEachLineWhileTheNextIsAwaited) {
   int to[2], from[2];
   ASSERT_EQ(pipe(to), 0);
   ASSERT_EQ(pipe(from), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, to[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, from[1], 1);
-  for (int fd : {to[0], to[1], from[0], from[1]}) posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<std::string> command = BatchCommand(4);
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = StartBatch(4, to[0], from[1], -1, {to[1], from[0]});
+  ASSERT_GT(pid, 0);
   close(to[0]);
   close(from[1]);
   auto send = [&](std::string_view text) { ASSERT_EQ(write(to[1], text.data(), text.size()), ssize_t(text.size())); };
@@ -285,6 +286,73 @@ TEST_F(BatchJobs, AnswersEachLineWhileTheNextIsAwaited) {
   waitpid(pid, &status, 0);
   close(from[0]);
   EXPECT_EQ(WEXITSTATUS(status), 207);
+}
+
+#ifdef __linux__
+// --jobs 0 is one job a core the program may run on, as its affinity says,
+// not as many as the machine has.
+TEST_F(BatchJobs, NoughtJobsAreOneACoreItMayUse) {
+  if (Emulator() != nullptr) GTEST_SKIP() << "the emulator's threads would be counted";
+  cpu_set_t mine;
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 3; ++cpu) {
+    if (CPU_ISSET(cpu, &mine)) cpus.push_back(cpu);
+  }
+  // The threads of the batch with `jobs` on the first `count` of this
+  // process's cores, once it has answered a line.
+  auto threads = [&](unsigned jobs, size_t count) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (size_t i = 0; i < count; ++i) CPU_SET(cpus[i], &some);
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) return std::string("no pipe");
+    sched_setaffinity(0, sizeof some, &some);  // the child's, inherited
+    pid_t pid = StartBatch(jobs, to[0], from[1], -1, {to[1], from[0]});
+    sched_setaffinity(0, sizeof mine, &mine);
+    close(to[0]);
+    close(from[1]);
+    std::string counted;
+    char answer[24];
+    pollfd p{from[0], POLLIN, 0};
+    if (pid > 0 && write(to[1], "sine 1\n", 7) == 7 && poll(&p, 1, 10000) > 0 &&
+        read(from[0], answer, sizeof answer) == ssize_t(sizeof answer)) {
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Threads:")) counted = line.substr(line.find_first_not_of(" \t", 8));
+      }
+    }
+    close(to[1]);
+    close(from[0]);
+    int end = 0;
+    if (pid > 0) waitpid(pid, &end, 0);
+    return counted;
+  };
+  // As many as `--jobs K` makes, K the cores it may use, whatever threads a
+  // sanitizer adds.
+  for (size_t count = 1; count <= cpus.size(); ++count) {
+    std::string jobs = threads(static_cast<unsigned>(count), cpus.size());
+    EXPECT_FALSE(jobs.empty());
+    EXPECT_EQ(threads(0, count), jobs) << count << " cores";
+  }
+  EXPECT_EQ(threads(1, 1), "1") << "one job";
+}
+#endif
+
+// Output that cannot be written ends the program from the writer's thread
+// as it ends one job.
+TEST_F(BatchJobs, LostOutputAsOneJob) {
+  std::string lines = ManyLines(100000);
+  for (unsigned jobs : {1, 4}) {
+    ProcessResult gone = RunWithBrokenStream(BatchCommand(jobs), lines, BrokenStream::ReaderGone);
+    EXPECT_EQ(gone.status, 128 + SIGPIPE) << jobs;
+    EXPECT_EQ(gone.err, "") << jobs;
+    if (!HaveFullDevice()) continue;
+    TempFile in(lines);
+    ProcessResult full = RunProcess(BatchCommand(jobs), "/dev/full", {}, in.path.string().c_str());
+    EXPECT_EQ(full.status, 1) << jobs;
+    EXPECT_EQ(full.err, "numerava: cannot write to standard output\n") << jobs;
+  }
 }
 
 TEST_F(BatchJobs, UnreadableInputAsOneJob) {

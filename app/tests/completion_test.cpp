@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +30,19 @@ std::vector<std::string> Offered(const std::string& line) {
   }
   std::sort(words.begin(), words.end());
   return words;
+}
+
+// The long option a line of the help's list names, as in "  --batch    answer
+// ..." or "  -h, --help ...", or nothing.
+std::string LongOption(const std::string& line) {
+  size_t at = 2;
+  if (line.compare(0, at, "  ") != 0) return "";
+  if (line.size() > at + 4 && line[at] == '-' && line[at + 1] != '-' && line.compare(at + 2, 2, ", ") == 0) at += 4;
+  if (line.compare(at, 2, "--") != 0) return "";
+  size_t end = at + 2;
+  while (end < line.size() && line[end] >= 'a' && line[end] <= 'z') ++end;
+  if (end == at + 2 || (end < line.size() && line[end] != ' ')) return "";
+  return line.substr(at, end - at);
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> words) {
@@ -72,14 +84,10 @@ TEST(Completion, OffersEveryLongOptionTheHelpLists) {
   command.push_back("--help");
   ProcessResult help = RunProcess(command);
   ASSERT_EQ(help.status, 0);
-  // The help's list of options: lines such as "  --batch    answer ..." or
-  // "  -h, --help ...".
   std::vector<std::string> options;
-  std::regex option(R"(^  (?:-[A-Za-z], )?(--[a-z]+)\s)");
   std::istringstream lines(help.out);
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, option)) options.push_back(m[1]);
+    if (std::string option = LongOption(line); !option.empty()) options.push_back(option);
   }
   ASSERT_FALSE(options.empty()) << help.out;
   EXPECT_EQ(Offered("numerava --"), Sorted(options));

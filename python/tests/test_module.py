@@ -453,7 +453,7 @@ class Package(unittest.TestCase):
         source = os.path.join(os.path.dirname(__file__), "..", "..")
         with open(os.path.join(source, "README.md")) as file:
             readme = file.read()
-        section = readme[readme.index("## From Python"):]
+        section = readme[readme.index("## The Python module"):]
         readme_example = section[section.index("```python\n") + 10:section.index("```\n", section.index("```python"))]
         with open(os.path.join(source, "doc", "numerava.1")) as file:
             manual = file.read()
