@@ -179,9 +179,12 @@ class RunTimeErrors(unittest.TestCase):
                 self.assertIsInstance(error, ArithmeticError)
                 self.assertNotIsInstance(error, RuntimeError)
                 self.assertEqual(error.number, code)
-                self.assertEqual(str(error) + "\n", err)
-                self.assertEqual(error.message + "\n", err)
-                self.assertEqual(f"Runtime error {error.number} at {error.place}.\n", err)
+                # The message is the error's line of stderr (for 106 a
+                # line naming the text follows it there).
+                line = err.split("\n")[0]
+                self.assertEqual(str(error), line)
+                self.assertEqual(error.message, line)
+                self.assertEqual(f"Runtime error {error.number} at {error.place}.", line)
         self.assertGreater(errors, 10)
 
     def test_a_place_as_the_program_writes_it(self):
