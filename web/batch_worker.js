@@ -6,13 +6,20 @@
 const kPiece = 1 << 18;            // input bytes per call into the module
 const kProgressIntervalMs = 100;
 
+// First the compiled module, which the worker makes its instance of at once,
+// then the text of the one batch it answers.
+let instance = null;
 self.onmessage = async ({ data: { module, text } }) => {
-  const m = await NumeravaBatch({
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
-      return {};
-    },
-  });
+  if (module) {
+    instance = NumeravaBatch({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(module, imports).then((made) => receive(made, module));
+        return {};
+      },
+    });
+    return;
+  }
+  const m = await instance;
   const bytes = new TextEncoder().encode(text);
   const decoder = new TextDecoder();
   const pieces = [];

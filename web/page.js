@@ -557,6 +557,14 @@ function loadBatch() {
 const batchRuns = new Set();
 let onBatchProgress = () => {};
 
+// The next batch's worker, its module instance made while no batch runs.
+let spareWorker = null;
+function newWorker({ module, url }) {
+  const worker = new Worker(url);
+  worker.postMessage({ module });
+  return worker;
+}
+
 async function batch(text) {
   text = String(text);
   const size = new Blob([text]).size;
@@ -564,13 +572,18 @@ async function batch(text) {
     throw new Error(`the batch takes at most ${mebibytes(kBatchLimit)} at once, and this is ${mebibytes(size)}: ` +
                     'answer it in parts, or with numerava --batch');
   }
-  const { module, url } = await loadBatch();
+  const files = await loadBatch();
   return new Promise((resolve, reject) => {
-    const worker = new Worker(url);
+    const worker = spareWorker ?? newWorker(files);
+    spareWorker = null;
+    const ended = () => {
+      worker.terminate();
+      batchRuns.delete(run);
+      spareWorker ??= newWorker(files);
+    };
     const run = {
       cancel() {
-        worker.terminate();
-        batchRuns.delete(run);
+        ended();
         reject(new Error('cancelled'));
       },
     };
@@ -580,16 +593,14 @@ async function batch(text) {
         onBatchProgress(data.progress);
         return;
       }
-      worker.terminate();
-      batchRuns.delete(run);
+      ended();
       resolve({ output: data.output, exitCode: data.exitCode });
     };
     worker.onerror = (event) => {
-      worker.terminate();
-      batchRuns.delete(run);
+      ended();
       reject(new Error(event.message));
     };
-    worker.postMessage({ module, text });
+    worker.postMessage({ text });
   });
 }
 
