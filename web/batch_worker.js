@@ -20,17 +20,20 @@ self.onmessage = async ({ data: { module, text } }) => {
     return;
   }
   const m = await instance;
-  const bytes = new TextEncoder().encode(text);
+  const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   const pieces = [];
   const at = m._numerava_batch_begin(kPiece);
   let lastPost = performance.now();
+  // The text written straight into the module's piece, a third of a piece of
+  // UTF-16 units at a time (each at most three bytes), a surrogate pair never split.
   for (let done = 0; ;) {
-    const size = Math.min(kPiece, bytes.length - done);
-    m.HEAPU8.set(bytes.subarray(done, done + size), at);
-    done += size;
-    const last = done === bytes.length;
-    const answered = m._numerava_batch_piece(size, last ? 1 : 0);
+    let end = Math.min(done + Math.floor(kPiece / 3), text.length);
+    if (end < text.length && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) --end;
+    const { written } = encoder.encodeInto(text.slice(done, end), m.HEAPU8.subarray(at, at + kPiece));
+    done = end;
+    const last = done === text.length;
+    const answered = m._numerava_batch_piece(written, last ? 1 : 0);
     if (answered < 0) {
       self.postMessage({ done: true, output: '', exitCode: 2, utf16: true });
       return;
@@ -39,7 +42,7 @@ self.onmessage = async ({ data: { module, text } }) => {
     pieces.push(decoder.decode(m.HEAPU8.subarray(start, start + answered)));
     if (last) break;
     if (performance.now() - lastPost >= kProgressIntervalMs) {
-      self.postMessage({ progress: done / bytes.length });
+      self.postMessage({ progress: done / text.length });
       lastPost = performance.now();
     }
   }

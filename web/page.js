@@ -567,7 +567,8 @@ function newWorker({ module, url }) {
 
 async function batch(text) {
   text = String(text);
-  const size = new Blob([text]).size;
+  // At most three bytes of UTF-8 for each UTF-16 unit: counted only when that might be too many.
+  const size = text.length * 3 <= kBatchLimit ? 0 : new Blob([text]).size;
   if (size > kBatchLimit) {
     throw new Error(`the batch takes at most ${mebibytes(kBatchLimit)} at once, and this is ${mebibytes(size)}: ` +
                     'answer it in parts, or with numerava --batch');
