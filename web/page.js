@@ -7,6 +7,8 @@
 // The site's version, in every address the page asks for (index.html and the
 // service worker say why).
 const version = new URL(import.meta.url).search;
+// The menus' module compiled while the page sets up (index.html has it on its way already).
+const compiled = WebAssembly.compileStreaming(fetch(`numerava.wasm${version}`));
 const { consoleKeyOf, isModifier, kCtrl } = await import(`./keys.js${version}`);
 
 const kColumns = 80;
@@ -493,7 +495,6 @@ screen.addEventListener('touchend', (event) => {
 // The menus' module
 // ---------------------------------------------------------------------------
 
-const compiled = WebAssembly.compileStreaming(fetch(`numerava.wasm${version}`));
 compiled.catch((error) => { status.textContent = `The program could not be loaded: ${error}`; });
 function instantiateWasm(imports, receive) {
   compiled.then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)));

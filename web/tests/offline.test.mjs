@@ -1,6 +1,7 @@
 // Offline and installed: after one visit the page loads and answers without
 // a network, under any path; a new version of the site replaces the old one
-// whole at the next visit.
+// whole at the next visit, and a page of the old version never takes a file
+// of the new one.
 import assert from 'node:assert/strict';
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createHash } from 'node:crypto';
@@ -71,7 +72,7 @@ test('under a path of its own: after one visit it loads and answers offline, ser
   }
 });
 
-test('a new version replaces the old at the next visit, whole', async (t) => {
+test('a new version replaces the old at the next visit, whole; a page of the old one refuses the new batch files', async (t) => {
   const dir = join(work, 'site');
   cpSync(siteDir, dir, { recursive: true });
   const context = await browser.newContext();
@@ -82,6 +83,10 @@ test('a new version replaces the old at the next visit, whole', async (t) => {
   await mainMenu(page);
   await controlled(page);
   const oldVersion = await page.textContent('#version');
+  // A page of the old version still open when the new one comes.
+  const oldPage = await context.newPage();
+  await oldPage.goto(site.url);
+  await mainMenu(oldPage);
 
   const newHash = release(dir, '9.9.9-test');
   await page.reload();
@@ -89,8 +94,15 @@ test('a new version replaces the old at the next visit, whole', async (t) => {
   assert.equal(await page.textContent('#version'), '9.9.9-test');
   assert.notEqual(oldVersion, '9.9.9-test');
   // The new worker takes over and keeps the new version alone.
-  await page.waitForFunction((hash) => caches.keys().then((names) => names.join() === `numerava-${hash}`), newHash,
-                             { timeout: 10000 });
+  const caches = await page.evaluate(async (hash) => {
+    for (let i = 0; i < 200 && (await caches.keys()).join() !== `numerava-${hash}`; ++i) {
+      await new Promise((done) => setTimeout(done, 50));
+    }
+    return caches.keys();
+  }, newHash);
+  assert.deepEqual(caches, [`numerava-${newHash}`]);
+  // The old page's first batch would take the new release's files: refused.
+  await assert.rejects(batchAnswer(oldPage, 'sine 0.5'), /new version since this page was loaded: reload the page/);
   // Offline, the new version.
   await context.setOffline(true);
   await page.reload();
