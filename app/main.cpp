@@ -32,32 +32,11 @@ int wmain(int argc, wchar_t** wideArgv) {
   return 0;
 }
 #elif defined(__EMSCRIPTEN__)
-#include <emscripten.h>
-
-#include <string>
-
-#include "app/answers.h"
-#include "app/batch.h"
 #include "terminal/web_device.h"
 
-// In the page: the menus, again after every end; the batch panel's answers
-// through the exports below, in a module instance of its own.
+// In the page: the menus, again after every end. The batch panel has a
+// module of its own (web/batch_module.cpp).
 int main() { RunInPage(RunProgram); }
-
-namespace {
-std::string PageBatchOutput;
-}
-
-// The answers to `size` bytes of lines, exactly as --batch gives them for the
-// same bytes on its standard input; returns the exit status. The output stays
-// until the next call.
-extern "C" EMSCRIPTEN_KEEPALIVE int numerava_batch(const char* bytes, size_t size) {
-  AnswerSetUp();
-  PageBatchOutput.clear();
-  return BatchOfText({bytes, size}, PageBatchOutput);
-}
-extern "C" EMSCRIPTEN_KEEPALIVE const char* numerava_batch_output() { return PageBatchOutput.data(); }
-extern "C" EMSCRIPTEN_KEEPALIVE size_t numerava_batch_output_size() { return PageBatchOutput.size(); }
 #else
 int main(int argc, char** argv) {
   HandleArguments(argc, argv);

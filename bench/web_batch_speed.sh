@@ -3,7 +3,7 @@
 # the same 10^5 lines "sine X" (X random in [-10, 10] with six decimals) to
 # `numerava --batch` and to the page's numerava.batch() in headless Chromium,
 # the best of REPEATS runs each, in turn. The outputs must be the same; the
-# page must keep at least a quarter of the native lines per second.
+# page must keep at least 0.6 of the native lines per second.
 #
 #   bench/web_batch_speed.sh [NUMERAVA] [SITE] [REPEATS]
 #     (defaults: build/numerava, build-web/site, 3)
@@ -65,6 +65,6 @@ awk -v n=$lines -v a="$native_ms" -v b="$web_ms" 'BEGIN {
   printf "%-24s %8s %14s\n", "10^5 lines of sine X", "ms", "lines/s"
   printf "%-24s %8d %14.0f\n", "numerava --batch", a, n / (a / 1000)
   printf "%-24s %8d %14.0f\n", "page numerava.batch()", b, n / (b / 1000)
-  printf "page / native: %.2f (at least 0.25)\n", a / b
-  exit (a / b >= 0.25 ? 0 : 1)
+  printf "page / native: %.2f (at least 0.6)\n", a / b
+  exit (a / b >= 0.6 ? 0 : 1)
 }'

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Answers every file of a folder on a Dask cluster, as `numerava --batch` does.
 
-    python3 examples/dask_batch.py IN_DIR OUT_DIR [--scheduler ADDRESS] [--workers N]
-                                   [--part-size BYTES]
+    python3 examples/dask_batch.py IN_DIR OUT_DIR [--scheduler ADDRESS [--shared]]
+                                   [--workers N] [--part-size BYTES]
 
 Each file of IN_DIR is cut into parts at line ends, so that one large file
 spreads over the workers too; the workers answer the parts with the numerava
@@ -14,11 +14,16 @@ line's, 0 when none failed).
 With --scheduler the work goes to that cluster (tcp://HOST:8786), whose
 workers must be able to import numerava; without it a LocalCluster of N
 worker processes (--workers, by default one a core) is started on 127.0.0.1
-for the run. The files are read here and their parts sent to the workers,
-so the workers need no view of IN_DIR; at most a few parts a worker are on
-their way at a time, so memory stays bounded whatever the files' sizes. A part
-ends at the first line end after --part-size bytes (4 MiB): a single line
-longer than that goes whole into one part.
+for the run. A part ends at the first line end after --part-size bytes
+(4 MiB): a single line longer than that goes whole into one part.
+
+The local cluster's workers see the files where this program does: each
+reads its part of IN_DIR and writes its answers into a folder in OUT_DIR, and
+only the exit statuses come back, to join the answers in order. So do a
+cluster's with --shared, when IN_DIR and OUT_DIR are on storage its workers
+share at the same paths. Otherwise the parts are read here and sent, and
+their answers sent back. Either way only a few parts a worker are on their
+way at a time, so memory stays bounded whatever the files' sizes.
 
 Needs Dask's distributed scheduler (Debian: python3-dask, python3-distributed)
 and the numerava module on the workers.
@@ -27,14 +32,16 @@ and the numerava module on the workers.
 import argparse
 import collections
 import os
+import shutil
 import sys
+import tempfile
 
 import distributed
 
 UTF16_MARKS = (b"\xff\xfe", b"\xfe\xff")
 
 
-def answer_part(data, first):
+def answer_text(data, first):
     """The output and exit status of `numerava --batch` for one part of a file.
 
     A part after a file's first is the middle of its file: answered after an
@@ -53,6 +60,21 @@ def answer_part(data, first):
     return output, status_of(output)
 
 
+def answer_range(in_path, start, end, out_path):
+    """A part answered where the files are: bytes `start` to `end` of
+    `in_path`, the answers into `out_path`; returns the exit status."""
+    output, status = answer_text(read_range(in_path, start, end), start == 0)
+    with open(out_path, "wb") as out:
+        out.write(output)
+    return status
+
+
+def read_range(path, start, end):
+    with open(path, "rb") as file:
+        file.seek(start)
+        return file.read(end - start)
+
+
 def status_of(output):
     """The batch's exit status for its output: the first failing line's, its
     run-time error's number or 2 for a refusal ("Error: ..."); no answer
@@ -66,61 +88,88 @@ def status_of(output):
     return 2
 
 
-def parts(path, size):
-    """The file's bytes in parts of about `size` bytes, each ending at a line
-    end but the last. A file that begins as UTF-16 is refused whole by the
-    batch: only its first part is given."""
+def ranges(path, size):
+    """The file as parts (start, end) of at least `size` bytes each, each
+    ending at a line end but the last; found by seeking, without reading the
+    file through. A file that begins as UTF-16 is refused whole by the batch:
+    its first bytes are part enough."""
     with open(path, "rb") as file:
-        carry = b""
-        first = True
-        while True:
-            block = file.read(size)
-            if first and block.startswith(UTF16_MARKS):
-                yield block
-                return
-            first = False
-            if not block:
-                if carry:
-                    yield carry
-                return
-            data = carry + block
-            end = data.rfind(b"\n") + 1
-            if end > 0:
-                yield data[:end]
-            carry = data[end:]
+        total = os.fstat(file.fileno()).st_size
+        if file.read(2) in UTF16_MARKS:
+            yield 0, 2
+            return
+        start = 0
+        while start < total:
+            end = start + size
+            file.seek(end - 1)
+            while end < total:
+                block = file.read(1 << 16)
+                at = block.find(b"\n")
+                if at >= 0:
+                    end = file.tell() - len(block) + at + 1
+                    break
+                end = file.tell()
+            end = min(end, total)
+            yield start, end
+            start = end
 
 
-def answer_files(client, in_dir, out_dir, part_size, window):
-    """Answers every file; returns {name: exit status}."""
+def answer_files(client, in_dir, out_dir, part_size, window, shared):
+    """Answers every file, `window` parts at most on their way at a time;
+    `shared`: in the workers' view of the files. Returns {name: exit status}."""
+    in_dir, out_dir = os.path.abspath(in_dir), os.path.abspath(out_dir)
     names = sorted(n for n in os.listdir(in_dir) if os.path.isfile(os.path.join(in_dir, n)))
     os.makedirs(out_dir, exist_ok=True)
+    # The parts' answers, before they are joined: in a folder of their own,
+    # which no name of IN_DIR can meet.
+    part_dir = tempfile.mkdtemp(prefix=".parts-", dir=out_dir) if shared else None
     statuses = {}
-    waiting = collections.deque()  # (name, file, future), in the files' order
+    waiting = collections.deque()  # [name, out, future, part's path, last of its file], in order
 
-    def write_oldest():
-        name, out, future = waiting.popleft()
-        output, status = future.result()
-        out.write(output)
+    def join_oldest():
+        name, out, future, part_path, last = waiting.popleft()
+        if shared:
+            status = future.result()
+            with open(part_path, "rb") as part:
+                shutil.copyfileobj(part, out, 1 << 20)
+            os.remove(part_path)
+        else:
+            output, status = future.result()
+            out.write(output)
         if statuses[name] == 0:
             statuses[name] = status
+        if last:
+            out.close()
 
-    outs = []
     try:
         for name in names:
             statuses[name] = 0
-            out = open(os.path.join(out_dir, name), "wb")
-            outs.append(out)
-            for i, data in enumerate(parts(os.path.join(in_dir, name), part_size)):
+            in_path, out_path = os.path.join(in_dir, name), os.path.join(out_dir, name)
+            out = open(out_path, "wb")
+            if shared:
+                tasks = ((answer_range, in_path, start, end, os.path.join(part_dir, f"{len(statuses)}.{i}"))
+                         for i, (start, end) in enumerate(ranges(in_path, part_size)))
+            else:
+                # Each part straight to a worker, not through the scheduler.
+                tasks = ((answer_text, client.scatter([read_range(in_path, start, end)], hash=False)[0], start == 0)
+                         for start, end in ranges(in_path, part_size))
+            given = None
+            for task in tasks:
                 if len(waiting) >= window:
-                    write_oldest()
-                # The part straight to a worker, not through the scheduler.
-                [part] = client.scatter([data], hash=False)
-                waiting.append((name, out, client.submit(answer_part, part, i == 0, pure=False)))
+                    join_oldest()
+                given = [name, out, client.submit(*task, pure=False), task[-1] if shared else None, False]
+                waiting.append(given)
+            if given is None:
+                out.close()  # an empty file
+            else:
+                given[4] = True
         while waiting:
-            write_oldest()
+            join_oldest()
     finally:
-        for out in outs:
-            out.close()
+        for entry in waiting:
+            entry[1].close()
+        if part_dir:
+            shutil.rmtree(part_dir, ignore_errors=True)
     return statuses
 
 
@@ -129,6 +178,8 @@ def main():
     parser.add_argument("in_dir")
     parser.add_argument("out_dir")
     parser.add_argument("--scheduler", metavar="ADDRESS", help="a running scheduler (default: a local cluster)")
+    parser.add_argument("--shared", action="store_true",
+                        help="the scheduler's workers see IN_DIR and OUT_DIR at the same paths")
     cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
     parser.add_argument("--workers", type=int, default=cores, metavar="N",
                         help="worker processes of the local cluster (default: one a core)")
@@ -147,7 +198,8 @@ def main():
         client = distributed.Client(cluster)
     try:
         threads = sum(client.nthreads().values()) or 1
-        statuses = answer_files(client, args.in_dir, args.out_dir, args.part_size, 2 * threads)
+        shared = args.shared or cluster is not None
+        statuses = answer_files(client, args.in_dir, args.out_dir, args.part_size, 2 * threads, shared)
     finally:
         client.close()
         if cluster is not None:

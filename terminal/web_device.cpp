@@ -20,8 +20,8 @@ constexpr int kNoKey = -2;
 constexpr int kBreakKey = -1;
 
 // clang-format off
-EM_JS(void, PageShow, (const void* cells, int column, int line, const char* text, int answer), {
-  Module["page"]["show"](cells, column, line, UTF8ToString(text), answer !== 0);
+EM_JS(void, PageShow, (const void* cells, int column, int line, const char* text, int wait), {
+  Module["page"]["show"](cells, column, line, UTF8ToString(text), wait);
 });
 EM_JS(int, PageTakeKey, (), { return Module["page"]["takeKey"](); });
 EM_ASYNC_JS(int, PageWaitKey, (), { return await Module["page"]["waitKey"](); });
@@ -81,14 +81,29 @@ ScreenGrid WithMessage(ScreenGrid grid, std::string_view message, int& column, i
   return grid;
 }
 
-void Show(const ScreenGrid& grid, int column, int line, bool answer) {
+// What the program waits for on a screen it shows, as the page hears it:
+// kNoWait for a screen shown during work or at an end.
+constexpr int kNoWait = -1;
+int WaitNumber(KeyWait why) {
+  switch (why) {
+    case KeyWait::Menu:
+      return 0;
+    case KeyWait::Line:
+      return 1;
+    case KeyWait::Answer:
+      return 2;
+  }
+  return kNoWait;
+}
+
+void Show(const ScreenGrid& grid, int column, int line, int wait) {
   for (int l = 0; l < ScreenLines; ++l) {
     for (int c = 0; c < ScreenColumns; ++c) {
       Cells[l][c] = {static_cast<uint16_t>(Cp437ToUnicode(grid[l][c].code)), grid[l][c].attribute};
     }
   }
   std::string text = PlainScreenText(grid);
-  PageShow(Cells, column, line, text.c_str(), answer ? 1 : 0);
+  PageShow(Cells, column, line, text.c_str(), wait);
 }
 
 KeyEvent AsKey(int key) {
@@ -109,10 +124,10 @@ class WebPage final : public ConsoleDevice {
   KeyEvent WaitKey(KeyWait why, const ScreenView& screen) override {
     // The answer is always shown; any other screen only when no key is there
     // to change it at once.
-    if (why == KeyWait::Answer) Show(screen.grid, screen.column, screen.line, true);
+    if (why == KeyWait::Answer) Show(screen.grid, screen.column, screen.line, WaitNumber(why));
     int key = PageTakeKey();
     if (key == kNoKey) {
-      if (why != KeyWait::Answer) Show(screen.grid, screen.column, screen.line, false);
+      if (why != KeyWait::Answer) Show(screen.grid, screen.column, screen.line, WaitNumber(why));
       key = PageWaitKey();
     }
     busySinceMs_ = lastShownMs_ = emscripten_get_now();
@@ -127,7 +142,7 @@ class WebPage final : public ConsoleDevice {
     if (PageTakeBreak()) SignalBreak();
     double now = emscripten_get_now();
     if (now - busySinceMs_ < kProgressIntervalMs || now - lastShownMs_ < kProgressIntervalMs) return;
-    Show(screen.grid, screen.column, screen.line, false);
+    Show(screen.grid, screen.column, screen.line, kNoWait);
     PageYield();
     lastShownMs_ = emscripten_get_now();
     if (PageTakeBreak()) SignalBreak();
@@ -137,7 +152,7 @@ class WebPage final : public ConsoleDevice {
   // that starts the program again.
   [[noreturn]] void End(const ProgramEnd& end, const ScreenView& screen) override {
     int column = screen.column, line = screen.line;
-    Show(WithMessage(screen.grid, end.message, column, line), column, line, false);
+    Show(WithMessage(screen.grid, end.message, column, line), column, line, kNoWait);
     std::string firstLine(end.message.substr(0, end.message.find_first_of("\r\n")));
     PageEnded(end.exitCode, end.message.empty() ? nullptr : firstLine.c_str());
     throw PageEnd{};

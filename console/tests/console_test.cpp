@@ -167,7 +167,8 @@ TEST(ConsoleBreak, DuringAComputationActsAtTheNextWrite) {
 
 // The Windows console's control handler runs on a thread of its own: its
 // break, seen here while it is being set, is no data race (ThreadSanitizer
-// runs this).
+// runs this). (WebAssembly built without threads has none to start.)
+#ifndef __EMSCRIPTEN__
 TEST(ConsoleBreakThreads, FromAnotherThreadActsAtTheNextWrite) {
   ConsoleRun run;
   run.Run([] {
@@ -182,6 +183,7 @@ TEST(ConsoleBreakThreads, FromAnotherThreadActsAtTheNextWrite) {
   EXPECT_EQ(run.exitCode, 255);
   EXPECT_EQ(Line(1), "onetwo^C");
 }
+#endif
 
 // Whatever a run leaves behind (a line to recall, half a key, a colour, a
 // cursor, text on the grid), the next set-up starts from none of it.

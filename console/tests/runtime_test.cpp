@@ -125,6 +125,8 @@ TEST(RunTimeStartUp, AFreshStateKeepsTheHookFound) {
 // The processor's divide fault is run-time error 200; SIGFPE sent from
 // outside is no fault of the program's and ends it as that signal does.
 // Before, an outside SIGFPE was "Runtime error 200 at 0000:0000".
+// (WebAssembly has neither the fault nor a process to send a signal to.)
+#ifndef __EMSCRIPTEN__
 TEST(RunTimeFaultsDeathTest, DivideFaultIsAnErrorAnOutsideSigfpeTheSignal) {
 #if defined(__x86_64__) || defined(__i386__)
   EXPECT_EXIT(
@@ -143,6 +145,7 @@ TEST(RunTimeFaultsDeathTest, DivideFaultIsAnErrorAnOutsideSigfpeTheSignal) {
       },
       testing::KilledBySignal(SIGFPE), "");
 }
+#endif
 #endif
 
 TEST(FaultPlaces, EachPlaceHasItsOwnValue) {

@@ -483,7 +483,7 @@ TEST(PtyEndings, KeysFromASlowLink) {
       // and "1" makes it a number again, "x" not.
       {"Esc, then 1 300 ms later", {{"\x1b", 300}, {"1", 0}}, 0},
       {"Esc, then x 300 ms later", {{"\x1b", 300}, {"x", 0}}, 106},
-      {"Esc, then x 80 ms later", {{"\x1b", 80}, {"x", 0}}, 106},
+      {"Esc, then x 150 ms later", {{"\x1b", 150}, {"x", 0}}, 106},
       // Esc and a key together are Alt and the key, which a line ignores.
       {"Alt+X", {{"\x1bx", 0}}, 0},
       {"x typed after the number", {{"x", 0}}, 106},

@@ -1,25 +1,15 @@
 // The page in headless Chromium, driven by real key presses; the screens held
 // against the native program's pipe output for the same keys.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  blankScreen, handle, launch, native, nativeBatch, openPage, press, projectDir, serveSite, settle, siteDir, type,
+  blankScreen, handle, native, nativeBatch, openPage, press, settle, siteDir, type, siteAndBrowser,
 } from './support.mjs';
 
-let site;
-let browser;
-before(async () => {
-  site = await serveSite();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+const { site, browser } = await siteAndBrowser();
 
 // The keys of `run` typed into a fresh page and piped into the native
 // program: the page's screen at the key-wait prompt is the native one.
@@ -363,11 +353,12 @@ describe('touch and screen readers', () => {
     await context.close();
   });
 
-  test('the answer is announced', async () => {
+  test('the answer is announced with the prompt under it', async () => {
     const page = await openPage(browser, site);
-    assert.equal(await page.getAttribute('#answer', 'aria-live'), 'polite');
+    assert.equal(await page.getAttribute('#spoken', 'aria-live'), 'polite');
     await type(page, 'bd3\r81\r');
-    assert.equal(await page.textContent('#answer'), 'Base of log:3. log  of:81. 3. Answer= 4.00000000000000E+0000');
+    assert.equal((await page.textContent('#spoken')).trim(),
+                 'Base of log:3. log of:81. 3. Answer= 4.00000000000000E+0000. Press any key when ready.');
     await page.close();
   });
 });
@@ -402,14 +393,4 @@ describe('the batch', () => {
     assert.equal((await handle(page)).text, native('ba2\r10\r').screens.at(-2));
     await page.close();
   });
-});
-
-test('a picture of an answer screen for the README', async () => {
-  const page = await openPage(browser, site);
-  await type(page, 'aa0.5\r');
-  // The blinking prompt as shown, whatever the phase when the picture is taken.
-  await page.evaluate(() => document.querySelectorAll('#screen .k').forEach((cell) => cell.classList.remove('k')));
-  mkdirSync(join(projectDir, 'doc'), { recursive: true });
-  await page.locator('#screen').screenshot({ path: join(projectDir, 'doc/web-answer.png'), animations: 'disabled' });
-  await page.close();
 });

@@ -1,9 +1,9 @@
 // Random function runs typed into the page, each screen held against the
 // native program's pipe output for the same keys from its start.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
-import { handle, launch, native, openPage, press, serveSite, type } from './support.mjs';
+import { handle, native, openPage, press, type, siteAndBrowser } from './support.mjs';
 
 const kRuns = Number(process.env.NUMERAVA_WEB_RANDOM_RUNS ?? 60);
 
@@ -43,16 +43,7 @@ function functionRun(random) {
   return keys;
 }
 
-let site;
-let browser;
-before(async () => {
-  site = await serveSite();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  site?.close();
-});
+const { site, browser } = await siteAndBrowser();
 
 test(`${kRuns} random function runs show what the native program shows`, async () => {
   const seed = Number(process.env.NUMERAVA_WEB_SEED ?? Date.now() % 100000);

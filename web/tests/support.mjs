@@ -6,6 +6,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -15,24 +16,46 @@ export const nativeProgram = resolve(process.env.NUMERAVA_NATIVE ?? join(project
 
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.mjs': 'text/javascript',
-  '.css': 'text/css', '.wasm': 'application/wasm',
+  '.css': 'text/css', '.wasm': 'application/wasm', '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// A static server of the site, as any web server would serve it.
-export async function serveSite() {
-  if (!existsSync(join(siteDir, 'index.html'))) throw new Error(`no site in ${siteDir}: build it first`);
+// A static server of the site, as any web server would serve it: from `dir`
+// under the path `prefix`, on `port` (any free one by default). `served`
+// counts the requests it answered.
+export async function serveSite({ dir = siteDir, prefix = '/', port = 0 } = {}) {
+  if (!existsSync(join(dir, 'index.html'))) throw new Error(`no site in ${dir}: build it first`);
+  const served = [];
   const server = createServer((request, response) => {
     const path = new URL(request.url, 'http://localhost').pathname;
-    const file = join(siteDir, path === '/' ? 'index.html' : path);
-    if (!file.startsWith(siteDir) || !existsSync(file)) {
+    if (!path.startsWith(prefix)) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream' });
+    const rest = path.slice(prefix.length);
+    const file = join(dir, rest === '' ? 'index.html' : rest);
+    if (!file.startsWith(dir) || !existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    served.push(rest);
+    // Each request answered with the file as it is now, as a server of a
+    // changing site does when the browser asks again.
+    response.writeHead(200, { 'Content-Type': kTypes[extname(file)] ?? 'application/octet-stream',
+                              'Cache-Control': 'no-cache' });
     response.end(readFileSync(file));
   });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => server.close() };
+  const sockets = new Set();
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
+  });
+  await new Promise((done) => server.listen(port, '127.0.0.1', done));
+  const close = () => new Promise((done) => {
+    server.close(done);
+    for (const socket of sockets) socket.destroy();
+  });
+  return { url: `http://127.0.0.1:${server.address().port}${prefix}`, port: server.address().port, served, close };
 }
 
 export function chromiumPath() {
@@ -45,15 +68,40 @@ export async function launch() {
   return chromium.launch({ executablePath: chromiumPath() });
 }
 
+// The site served and Chromium started for a test file, both ended after it.
+export async function siteAndBrowser() {
+  const site = await serveSite();
+  const browser = await launch();
+  after(async () => {
+    await browser.close();
+    await site.close();
+  });
+  return { site, browser };
+}
+
+// A phone held upright and on its side, in Chromium's mobile emulation.
+export const phoneUpright = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+export const phoneOnItsSide = { viewport: { width: 844, height: 390 }, isMobile: true, hasTouch: true, deviceScaleFactor: 3 };
+
+// axe-core's violations on the page as it is now, each logged with its state.
+export async function axeViolations(page, state) {
+  await page.addScriptTag({ path: join(here, '../node_modules/axe-core/axe.min.js') });
+  const violations = await page.evaluate(async () => (await axe.run(document)).violations.map((v) => ({
+    id: v.id, impact: v.impact, nodes: v.nodes.map((n) => n.target.join(' ')),
+  })));
+  console.log(`axe-core, ${state}: ${violations.length} violations${violations.length ? ` ${JSON.stringify(violations)}` : ''}`);
+  return violations;
+}
+
 // A page at the first screen, with the program waiting for a key.
-export async function openPage(browser, site) {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+export async function openPage(browser, site, options = { viewport: { width: 1280, height: 800 } }) {
+  const page = await browser.newPage(options);
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.errors = errors;
   await page.goto(site.url);
   await settle(page);
-  await page.focus('#screen');
+  if (!options.hasTouch) await page.focus('#screen');
   return page;
 }
 
@@ -80,7 +128,7 @@ export const handle = (page) => page.evaluate(() => ({
 // The native program fed `keys` as bytes through a pipe: its plain screens
 // (the 25 lines of each), the message after the last, and the exit code.
 export function native(keys) {
-  const run = spawnSync(nativeProgram, [], { input: Buffer.from(keys, 'latin1'), encoding: 'utf8' });
+  const run = spawnSync(nativeProgram, [], { input: Buffer.from(keys, 'latin1'), encoding: 'utf8', maxBuffer: 1 << 30 });
   const lines = run.stdout.split('\n');
   const screens = [];
   while (lines.length >= 26) screens.push(lines.splice(0, 26).slice(0, 25).join('\n'));
@@ -88,7 +136,7 @@ export function native(keys) {
 }
 
 export function nativeBatch(input) {
-  const run = spawnSync(nativeProgram, ['--batch'], { input: Buffer.from(input, 'utf8') });
+  const run = spawnSync(nativeProgram, ['--batch'], { input: Buffer.from(input, 'utf8'), maxBuffer: 1 << 30 });
   return { output: run.stdout.toString('utf8'), exitCode: run.status };
 }
 

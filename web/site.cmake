@@ -1,0 +1,27 @@
+# Writes the site's index.html and sw.js from their sources in SOURCE, with
+# the project's VERSION and the site's version: the first 16 hex digits of
+# the SHA-256 of every other file of the site and of both sources. The page
+# holds the batch files' own digests too, and takes them only when they match.
+file(GLOB files RELATIVE ${SITE} ${SITE}/*)
+list(REMOVE_ITEM files index.html sw.js)
+list(SORT files)
+file(SHA256 ${SOURCE}/index.html index_digest)
+file(SHA256 ${SOURCE}/sw.js sw_digest)
+set(all "index.html ${index_digest}\nsw.js ${sw_digest}\n")
+set(SITE_FILES "")
+foreach(file ${files})
+  file(SHA256 ${SITE}/${file} digest)
+  string(APPEND all "${file} ${digest}\n")
+  string(APPEND SITE_FILES "  '${file}',\n")
+endforeach()
+string(SHA256 digest "${all}")
+string(SUBSTRING ${digest} 0 16 SITE_HASH)
+set(BATCH_DIGESTS "")
+foreach(file batch_worker.js numerava_batch.js numerava_batch.wasm)
+  file(SHA256 ${SITE}/${file} digest)
+  string(APPEND BATCH_DIGESTS " ${digest}")
+endforeach()
+string(STRIP "${BATCH_DIGESTS}" BATCH_DIGESTS)
+set(NUMERAVA_VERSION ${VERSION})
+configure_file(${SOURCE}/index.html ${SITE}/index.html @ONLY)
+configure_file(${SOURCE}/sw.js ${SITE}/sw.js @ONLY)
