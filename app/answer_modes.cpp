@@ -82,6 +82,7 @@ int RunOneAnswer(int argc, char** argv) {
       return 0;
     case Outcome::RunTimeError:
       line.assign(answer.text).append("\n");
+      if (std::string why = WhyNoNumber(work, answer); !why.empty()) line.append("numerava: ").append(why).append("\n");
       break;
     case Outcome::Refused:
       line.assign("numerava: ").append(answer.text).append("\n");

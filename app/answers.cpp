@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/runtime.h"
 #include "console/standard_streams.h"
+#include "console/standard_streams.h"
 #include "numtext/number_text.h"
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
@@ -112,7 +113,11 @@ Answered Run(const Function& function, Typed& typed, std::string& out) {
     char message[kRunTimeErrorTextLength];
     RunTimeErrorText(report, message);
     out.append(message, sizeof message);
-    return {Outcome::RunTimeError, report.number, {}};
+    Answered error{Outcome::RunTimeError, report.number, {}};
+    for (int i = 0; i < function.count && report.number == kErrorBadNumber; ++i) {
+      if (PlaceOf(function.prompts[i].place) == report.place) error.prompt = i;
+    }
+    return error;
   }
   switch (answer.verdict) {
     case Verdict::Value:
@@ -170,6 +175,15 @@ Answered Work(const GivenWork& work, std::string& out) {
 }  // namespace
 
 void AnswerSetUp() { FloatingPointSetUp(); }
+
+std::string WhyNoNumber(const GivenWork& work, const Answered& answer) {
+  const Function* function = FindFunction(work.function.kept);
+  if (answer.prompt < 0 || function == nullptr) return "";
+  const Prompt& prompt = function->prompts[static_cast<size_t>(answer.prompt)];
+  return std::string(function->name) + ": " + std::string(prompt.name) + " '" +
+         EchoedText(work.texts[static_cast<size_t>(answer.prompt)].kept) + "' is not a " +
+         (prompt.reading == Reading::WholeNumber ? "32-bit whole number" : "number");
+}
 
 Answered AnswerOf(const GivenWork& work, std::string& out) {
   size_t start = out.size();

@@ -17,8 +17,8 @@ namespace {
 
 // The usage, on either side of the list of functions, which the table makes.
 constexpr std::string_view kUsageHead =
-    "Usage: numerava [--help | --version | --batch]\n"
-    "       numerava FUNCTION ARG...\n"
+    "Usage: numerava [-h | --help | -V | --version | --batch [--jobs N]]\n"
+    "       numerava [--] FUNCTION ARG...\n"
     "\n"
     "A menu-driven scientific calculator for an 80 x 25 colour text screen.\n"
     "Started without arguments it shows its main menu: A opens the trigonometric\n"
@@ -32,7 +32,9 @@ constexpr std::string_view kUsageHead =
     "With a FUNCTION it writes the answer the menu shows and a line end; each ARG\n"
     "is the text typed at one of the function's prompts (the angles in radians):\n";
 constexpr std::string_view kUsageTail =
-    "A run-time error goes to standard error, and its number is the exit code.\n"
+    "After FUNCTION every word is an argument, \"-1\" too. A run-time error goes to\n"
+    "standard error, and its number is the exit code; after 106, a text that is no\n"
+    "number, a second line names it.\n"
     "  $ numerava sine 0.5\n"
     "   4.79425538604203E-0001\n"
     "  $ numerava power 2 10\n"
@@ -42,6 +44,9 @@ constexpr std::string_view kUsageTail =
     "  $ numerava ln 0; echo \"exit $?\"\n"
     "  Runtime error 207 at 0005:0039.\n"
     "  exit 207\n"
+    "  $ numerava sine 0,5\n"
+    "  Runtime error 106 at 0004:002C.\n"
+    "  numerava: sine: X '0,5' is not a number\n"
     "\n"
     "With --batch it reads lines \"FUNCTION ARG...\" from standard input and writes\n"
     "a line for each: the answer, the run-time error, or \"Error: \" and why the\n"
@@ -51,11 +56,13 @@ constexpr std::string_view kUsageTail =
     "   1.20000000000000E+0002\n"
     "  Runtime error 207 at 0005:0039.\n"
     "\n"
-    "  --batch    answer the lines of standard input\n"
-    "  --jobs N   with --batch: on N threads, 0 for one a core (default 1);\n"
-    "             the same output, in the same order (also --jobs=N, -j N)\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
+    "  --batch        answer the lines of standard input\n"
+    "  --jobs N       with --batch: on N threads, 0 for one a core (default 1);\n"
+    "                 the same output, in the same order (also --jobs=N, -j N)\n"
+    "  -h, --help     print this text and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "  --             the end of the options: FUNCTION follows, as in scripts that\n"
+    "                 always write it (numerava -- \"$@\")\n"
     "\n"
     "The manual: man numerava\n";
 
@@ -133,12 +140,19 @@ unsigned JobsOf(std::string_view text) {
 void HandleArguments(int argc, char** argv) {
   if (argc < 2) return;
   std::string_view first = argv[1];
+  // "--" ends the options: a function's name follows, or nothing, and then
+  // the calculator starts as without arguments.
+  if (first == "--") {
+    if (argc == 2) return;
+    std::exit(RunOneAnswer(argc - 1, argv + 1));
+  }
   // A function's name comes first, and after it nothing is an option:
   // "numerava sine -1" is the sine of -1.
   if (!first.starts_with("-")) std::exit(RunOneAnswer(argc, argv));
   if (first == "--batch" || first.starts_with("--jobs") || first.starts_with("-j")) Batch(argc, argv);
-  if (first != "--help" && first != "--version" && first != "--batch") Refuse("unknown argument", first);
+  bool help = first == "--help" || first == "-h", version = first == "--version" || first == "-V";
+  if (!help && !version) Refuse("unknown argument", first);
   // Only one option at a time, so that "--help --typo" is no more silent than "--typo".
   if (argc > 2) Refuse("unexpected argument", argv[2]);
-  Print(first == "--help" ? Usage() : std::string(kVersion));
+  Print(help ? Usage() : std::string(kVersion));
 }

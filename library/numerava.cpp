@@ -27,9 +27,9 @@ namespace {
 thread_local std::string Line;
 
 // A text as the command line takes an argument: its first kFieldKeep bytes
-// kept, its full size counted.
+// kept, its full size counted; a null pointer as an empty text.
 GivenText Given(const char* text) {
-  std::string_view whole(text);
+  std::string_view whole(text != nullptr ? text : "");
   return {whole.substr(0, kFieldKeep), whole.size()};
 }
 

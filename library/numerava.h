@@ -49,7 +49,8 @@ extern "C" {
  * `function` is a function's name in any case, long or short ("sine",
  * "SIN", "power", "fact"); `args` holds `count` texts, one for each of its
  * prompts, as typed there ("0.5", " 7", "$FF"). Each is a NUL-terminated
- * string; `args` may be NULL when `count` is 0.
+ * string (a NULL one is taken as empty); `args` may be NULL when `count` is
+ * 0.
  *
  * Returns what the command line's exit code would be, and writes into
  * `out`, without a line end, the line it would write:

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/functions.h"
 #include "app/tests/process.h"
 
 namespace {
@@ -55,6 +56,14 @@ TEST(AnswerCorpus, CommandLineAnswersAreTheRecordedOnes) {
     ProcessResult result = RunProcess(command);
     std::string shown = result.out + result.err;
     if (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    // After 106 a line of its own names the text that is no number (here
+    // always the first), which the recorded message is without.
+    if (fields[3] == "106") {
+      const Function* function = FindFunction(fields[0]);
+      ASSERT_NE(function, nullptr) << record;
+      output += "\nnumerava: " + std::string(function->name) + ": " + std::string(function->prompts[0].name) + " '" +
+                fields[1] + "' is not a number";
+    }
     EXPECT_EQ(shown, output) << record;
     EXPECT_EQ(result.status, std::stoi(fields[3])) << record;
   }

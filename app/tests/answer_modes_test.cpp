@@ -102,9 +102,17 @@ TEST_F(AnswerModes, OneAnswerFailures) {
       // Run-time errors: the menu's message and number.
       {{"ln", "0"}, {207, "Runtime error 207 at 0005:0039.\n"}},
       {{"fact", "1755"}, {205, "Runtime error 205 at 000A:0014.\n"}},
-      {{"ln", "abc"}, {106, "Runtime error 106 at 0005:0037.\n"}},
-      {{"sine", ""}, {106, "Runtime error 106 at 0004:002C.\n"}},
-      {{"ln", "--version"}, {106, "Runtime error 106 at 0005:0037.\n"}},
+      // After 106 a second line names the text that is no number.
+      {{"ln", "abc"}, {106, "Runtime error 106 at 0005:0037.\nnumerava: ln: X 'abc' is not a number\n"}},
+      {{"sine", ""}, {106, "Runtime error 106 at 0004:002C.\nnumerava: sine: X '' is not a number\n"}},
+      {{"ln", "--version"}, {106, "Runtime error 106 at 0005:0037.\nnumerava: ln: X '--version' is not a number\n"}},
+      {{"sin", "0,5"}, {106, "Runtime error 106 at 0004:002C.\nnumerava: sine: X '0,5' is not a number\n"}},
+      {{"pow", "2", "1e"}, {106, "Runtime error 106 at 0005:0024.\nnumerava: power: EXPONENT '1e' is not a number\n"}},
+      {{"log", "x", "8"}, {106, "Runtime error 106 at 0005:004C.\nnumerava: log: BASE 'x' is not a number\n"}},
+      {{"log", "2", "x"}, {106, "Runtime error 106 at 0005:004B.\nnumerava: log: X 'x' is not a number\n"}},
+      {{"fact", "1.5"},
+       {106, "Runtime error 106 at 0005:0054.\nnumerava: factorial: N '1.5' is not a 32-bit whole number\n"}},
+      {{"prime", "7 x"}, {106, "Runtime error 106 at 0005:005E.\nnumerava: prime: N '7 x' is not a number\n"}},
       // Texts the menu could not take as typed.
       {{"sine", "1234567890123"}, {2, "numerava: sine: X is longer than 12 characters\n"}},
       {{"power", "2", ""}, {2, "numerava: power: EXPONENT is empty\n"}},
@@ -159,7 +167,8 @@ TEST_F(AnswerModes, BatchLinesAreTheOneAnswersAndTheMenus) {
                                                   : one.err.find("; try") - 10);
       EXPECT_EQ(out[i], "Error: " + reason) << lines[i];
     } else {
-      EXPECT_EQ(out[i] + "\n", one.err) << lines[i];
+      // The message; after 106 the command line names the text on a line of its own.
+      EXPECT_EQ(out[i] + "\n", one.err.substr(0, one.err.find('\n') + 1)) << lines[i];
     }
     // And at the menu, where the menu can take the texts at all.
     if (one.status == 2) continue;

@@ -23,8 +23,8 @@ TEST(Arguments, HelpPrintsTheUsageToStandardOutput) {
   ProcessResult run = Numerava({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out.rfind("Usage: numerava [--help | --version | --batch]\n"
-                          "       numerava FUNCTION ARG...\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.rfind("Usage: numerava [-h | --help | -V | --version | --batch [--jobs N]]\n"
+                          "       numerava [--] FUNCTION ARG...\n", 0), 0u) << run.out;
   EXPECT_NE(run.out.find("man numerava"), std::string::npos);
   // Plain text only: the calculator did not start and drew nothing.
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
@@ -59,6 +59,39 @@ TEST(Arguments, VersionIsTheProjectVersion) {
   EXPECT_EQ(run.out, "numerava " NUMERAVA_VERSION "\n");
 }
 
+// The short forms most tools know: the same text as the long ones.
+TEST(Arguments, ShortFormsOfHelpAndVersion) {
+  for (const auto& [short_form, long_form] : {std::pair{"-h", "--help"}, std::pair{"-V", "--version"}}) {
+    ProcessResult a = Numerava({short_form}), b = Numerava({long_form});
+    EXPECT_EQ(a.status, 0) << short_form;
+    EXPECT_EQ(a.err, "") << short_form;
+    EXPECT_EQ(a.out, b.out) << short_form;
+  }
+}
+
+// "--" ends the options: a function's name follows, and after it every word
+// is an argument; nothing after it starts the calculator as no arguments do.
+TEST(Arguments, DoubleDashEndsTheOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"--", "sine", "0.5"}, 0, " 4.79425538604203E-0001\n", ""},
+      {{"--", "sine", "-1"}, 0, "-8.41470984807897E-0001\n", ""},
+      {{"--", "power", "2", "--"}, 106, "", "Runtime error 106 at 0005:0024.\nnumerava: power: EXPONENT '--' is not a number\n"},
+      {{"--", "--help"}, 2, "", "numerava: unknown function '--help'; try 'numerava --help'\n"},
+      {{"--", "--", "sine", "1"}, 2, "", "numerava: unknown function '--'; try 'numerava --help'\n"},
+      {{"--", "sine"}, 2, "", "numerava: sine takes 1 argument, not 0; try 'numerava --help'\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessResult run = Numerava(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[1];
+    EXPECT_EQ(run.out, c.out) << c.args[1];
+    EXPECT_EQ(run.err, c.err) << c.args[1];
+  }
+}
+
 // (A first argument without "-" names a function; the answer modes' tests
 // cover those.)
 TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
@@ -69,9 +102,11 @@ TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
   const Case cases[] = {
       {{"-x"}, "numerava: unknown argument '-x'; try 'numerava --help'\n"},
       {{"--versio"}, "numerava: unknown argument '--versio'; try 'numerava --help'\n"},
-      {{"-h"}, "numerava: unknown argument '-h'; try 'numerava --help'\n"},
+      {{"-H"}, "numerava: unknown argument '-H'; try 'numerava --help'\n"},
+      {{"-v"}, "numerava: unknown argument '-v'; try 'numerava --help'\n"},
+      {{"-hV"}, "numerava: unknown argument '-hV'; try 'numerava --help'\n"},
       {{"--batc"}, "numerava: unknown argument '--batc'; try 'numerava --help'\n"},
-      {{"--"}, "numerava: unknown argument '--'; try 'numerava --help'\n"},
+      {{"---"}, "numerava: unknown argument '---'; try 'numerava --help'\n"},
       // The same bytes back on every system (Windows hands over UTF-16).
       {{"\xc3\xa9\xe2\x82\xac"}, "numerava: unknown function '\xc3\xa9\xe2\x82\xac'; try 'numerava --help'\n"},
       // An option followed by anything is refused too, the option not done.
@@ -79,6 +114,8 @@ TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
       {{"--version", "--help"}, "numerava: unexpected argument '--help'; try 'numerava --help'\n"},
       {{"--batch", "sine"}, "numerava: unexpected argument 'sine'; try 'numerava --help'\n"},
       {{"-x", "--help"}, "numerava: unknown argument '-x'; try 'numerava --help'\n"},
+      {{"-h", "extra"}, "numerava: unexpected argument 'extra'; try 'numerava --help'\n"},
+      {{"-V", "-h"}, "numerava: unexpected argument '-h'; try 'numerava --help'\n"},
   };
   for (const Case& c : cases) {
     ProcessResult run = Numerava(c.args);
@@ -163,11 +200,13 @@ TEST(Arguments, JobsOfTheBatch) {
 
 TEST(Arguments, NoArgumentsStartsTheCalculator) {
   // Standard input is /dev/null: the main menu is shown, and the end of input
-  // ends the program as Ctrl+Break does.
-  ProcessResult run = Numerava({});
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, "");
-  EXPECT_NE(run.out.find("Numerava:"), std::string::npos);
+  // ends the program as Ctrl+Break does. "--" and nothing after it is the same.
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--"}}) {
+    ProcessResult run = Numerava(args);
+    EXPECT_EQ(run.status, 255) << args.size();
+    EXPECT_EQ(run.err, "") << args.size();
+    EXPECT_NE(run.out.find("Numerava:"), std::string::npos) << args.size();
+  }
 }
 
 // Windows has no device that refuses every write.

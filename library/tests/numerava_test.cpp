@@ -55,10 +55,15 @@ TEST(Library, EachCodeWithItsLine) {
     EXPECT_EQ(call.code, c.code) << c.function;
     EXPECT_EQ(call.line, c.line) << c.function;
   }
-  // No arguments need no array.
+  // No arguments need no array; a null text is an empty one.
   char out[NUMERAVA_LINE_SIZE];
   EXPECT_EQ(numerava_answer("ln", nullptr, 0, out, sizeof out), NUMERAVA_REFUSED);
   EXPECT_STREQ(out, "ln takes 1 argument, not 0");
+  const char* none[] = {nullptr};
+  EXPECT_EQ(numerava_answer(nullptr, none, 1, out, sizeof out), NUMERAVA_REFUSED);
+  EXPECT_STREQ(out, "unknown function ''");
+  EXPECT_EQ(numerava_answer("ln", none, 1, out, sizeof out), NUMERAVA_REFUSED);
+  EXPECT_STREQ(out, "ln: X is empty");
 }
 
 TEST(Library, TheOutBufferAtAndAroundTheLinesSize) {
