@@ -541,7 +541,7 @@ function loadBatch() {
         const digest = [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))]
           .map((byte) => byte.toString(16).padStart(2, '0')).join('');
         if (digest !== digests[i]) {
-          throw new Error('the site has a new version since this page was loaded: reload the page to answer');
+          throw new Error('the site has a new version since this page was loaded; reload the page to answer');
         }
       }
       return bytes;
