@@ -580,7 +580,8 @@ async function batch(text) {
     const ended = () => {
       worker.terminate();
       batchRuns.delete(run);
-      spareWorker ??= newWorker(files);
+      // The next one after the answer is given, not before.
+      setTimeout(() => { spareWorker ??= newWorker(files); }, 0);
     };
     const run = {
       cancel() {
