@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -50,7 +50,6 @@ Reply Ask(Call call) {
 Reply AnswerOf(const char* function, const char* const* args, size_t count) {
   return Ask([&](char* out, size_t size) { return numerava_answer(function, args, count, out, size); });
 }
-
 
 // Most lines are ASCII, made a str by a copy; the others decoded.
 py::str Text(std::string_view bytes) {
@@ -631,6 +630,9 @@ py::object Batch(const py::object& text, int jobs) {
 
 PYBIND11_MODULE(_numerava, module) {
   module.doc() = "The calls of numerava's C library; import numerava, not this.";
+  // Each docstring's first line is the call's signature as Python writes it.
+  py::options options;
+  options.disable_function_signatures();
   module.attr("__version__") = numerava_version();
   module.def("answer", &Answer, py::arg("function"),
              R"(answer(function, *args) -> str
@@ -666,7 +668,7 @@ another type raise, naming the column and the element.
 
 jobs: how many threads compute at once (the GIL is released while they do).)");
   module.def("batch", &Batch, py::arg("text"), py::kw_only(), py::arg("jobs") = 1,
-             R"(batch(text, jobs=1) -> str | bytes
+             R"(batch(text, *, jobs=1) -> str | bytes
 
 The output of `numerava --batch` for this input, all at once: a line out for
 every line in (a last line without its line end is answered too; a CR before
