@@ -474,8 +474,10 @@ class Package(unittest.TestCase):
     def test_installed_it_is_imported_and_needs_no_library_of_ours(self):
         build = os.environ["NUMERAVA_BUILD_DIR"]
         with tempfile.TemporaryDirectory() as prefix:
+            # cmake without the sanitizers' run time that a sanitizer build preloads for Python
+            plain = {name: value for name, value in os.environ.items() if name != "LD_PRELOAD"}
             subprocess.run([os.environ["NUMERAVA_CMAKE"], "--install", build, "--prefix", prefix], check=True,
-                           capture_output=True)
+                           capture_output=True, env=plain)
             package = os.path.join(prefix, os.environ["NUMERAVA_PYTHON_DIR"], "numerava")
             self.assertTrue(os.path.isfile(os.path.join(package, "__init__.pyi")))
             self.assertTrue(os.path.isfile(os.path.join(package, "py.typed")))
