@@ -150,17 +150,17 @@ TEST_F(BatchJobs, RandomInputsTheSameAsOneJob) {
       "-2",      "1e30",  "0",   "abc",   "7",     "1755", "2.5",  " ",     "\t",    "\n",      "\n",
       "\n",      "\r\n",  "\r",  "\n\n",  "\0"s,  "\xEF\xBB\xBF", "\xFF\xFE", "\xC3\xA9", "\xFF", "1234567890123",
   };
-  std::mt19937 random(25);
+  std::mt19937 draw(25);
   int runs = Emulator() != nullptr ? 6 : 40;
   for (int run = 0; run < runs; ++run) {
     std::string input;
-    size_t size = std::uniform_int_distribution<size_t>(0, run % 4 == 3 ? 600000 : 20000)(random);
+    size_t size = std::uniform_int_distribution<size_t>(0, run % 4 == 3 ? 600000 : 20000)(draw);
     while (input.size() < size) {
-      if (random() % 5000 == 0) {
-        input.append(std::uniform_int_distribution<size_t>(1, 300000)(random), random() % 2 ? '7' : ' ');
+      if (draw() % 5000 == 0) {
+        input.append(std::uniform_int_distribution<size_t>(1, 300000)(draw), draw() % 2 ? '7' : ' ');
       } else {
-        input += pieces[random() % std::size(pieces)];
-        if (random() % 3 != 0) input += ' ';
+        input += pieces[draw() % std::size(pieces)];
+        if (draw() % 3 != 0) input += ' ';
       }
     }
     ProcessResult one = FromFile(input, 1);
