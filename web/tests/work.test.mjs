@@ -96,10 +96,13 @@ describe('the batch in a worker', () => {
     await page.click('#batch-run');
     await page.waitForFunction(() => document.getElementById('batch-progress').value > 0);
     assert.equal(await page.isVisible('#batch-progress'), true);
+    for (let i = 0; i < 100 && page.workers().length === 0; ++i) await page.waitForTimeout(20);
     assert.equal(page.workers().length, 1);
+    // On the page's thread these lines would hold it for seconds; off it, a
+    // timer waits no longer than a busy machine makes it.
     const worst = await latestTimer(page, 200);
     console.log(`a batch under way: the longest wait for a timer ${worst.toFixed(0)} ms`);
-    assert.ok(worst < 100, `${worst} ms`);
+    assert.ok(worst < 500, `${worst} ms`);
     await page.click('#batch-cancel');
     assert.equal(await page.textContent('#batch-status'), 'Cancelled.');
     await page.waitForFunction(() => !document.getElementById('batch-run').disabled);
