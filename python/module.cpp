@@ -493,8 +493,9 @@ constexpr size_t kChunkRows = 8192;
 constexpr size_t kChunkBytes = 256 * 1024;
 
 // For jobs=1 the calling thread computes alone; for more, that many threads
-// compute while it makes the inputs and takes the outputs.
-size_t ThreadsFor(size_t jobs) { return jobs == 1 ? 0 : jobs; }
+// compute while it makes the inputs and takes the outputs, but never more
+// threads than chunks.
+size_t ThreadsFor(size_t jobs, size_t chunks) { return jobs == 1 ? 0 : std::min(jobs, chunks); }
 
 size_t Jobs(int jobs) {
   if (jobs < 1) throw py::value_error("jobs is the number of threads, at least 1, not " + std::to_string(jobs));
@@ -520,7 +521,7 @@ py::list Answers(const py::object& function, const py::args& given, int jobs) {
   }
   if (!sized) throw py::value_error("answers takes at least one sequence of values; answer takes single ones");
   size_t chunks = (count + kChunkRows - 1) / kChunkRows;
-  Chunked<Lines> answered(chunks, ThreadsFor(threads), [&](size_t k, Lines& lines) {
+  Chunked<Lines> answered(chunks, ThreadsFor(threads, chunks), [&](size_t k, Lines& lines) {
     size_t begin = k * kChunkRows, end = std::min(count, begin + kChunkRows);
     lines.text.reserve((end - begin) * 24);
     lines.ends.reserve(end - begin);
@@ -577,7 +578,7 @@ std::vector<std::string> BatchOf(std::string_view input, size_t jobs) {
     size_t end = input.find('\n', std::min(input.size(), starts.back() + kChunkBytes));
     starts.push_back(end == std::string_view::npos ? input.size() : end + 1);
   }
-  Chunked<std::string> chunks(starts.size() - 1, ThreadsFor(jobs), [&](size_t k, std::string& out) {
+  Chunked<std::string> chunks(starts.size() - 1, ThreadsFor(jobs, starts.size() - 1), [&](size_t k, std::string& out) {
     std::string_view chunk = input.substr(starts[k], starts[k + 1] - starts[k]);
     out.reserve(chunk.size() * 2);
     std::array<char, NUMERAVA_LINE_SIZE> line;
