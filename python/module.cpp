@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -50,7 +50,6 @@ Reply Ask(Call call) {
 Reply AnswerOf(const char* function, const char* const* args, size_t count) {
   return Ask([&](char* out, size_t size) { return numerava_answer(function, args, count, out, size); });
 }
-
 
 // Most lines are ASCII, made a str by a copy; the others decoded.
 py::str Text(std::string_view bytes) {
@@ -494,8 +493,9 @@ constexpr size_t kChunkRows = 8192;
 constexpr size_t kChunkBytes = 256 * 1024;
 
 // For jobs=1 the calling thread computes alone; for more, that many threads
-// compute while it makes the inputs and takes the outputs.
-size_t ThreadsFor(size_t jobs) { return jobs == 1 ? 0 : jobs; }
+// compute while it makes the inputs and takes the outputs, but never more
+// threads than chunks.
+size_t ThreadsFor(size_t jobs, size_t chunks) { return jobs == 1 ? 0 : std::min(jobs, chunks); }
 
 size_t Jobs(int jobs) {
   if (jobs < 1) throw py::value_error("jobs is the number of threads, at least 1, not " + std::to_string(jobs));
@@ -521,7 +521,7 @@ py::list Answers(const py::object& function, const py::args& given, int jobs) {
   }
   if (!sized) throw py::value_error("answers takes at least one sequence of values; answer takes single ones");
   size_t chunks = (count + kChunkRows - 1) / kChunkRows;
-  Chunked<Lines> answered(chunks, ThreadsFor(threads), [&](size_t k, Lines& lines) {
+  Chunked<Lines> answered(chunks, ThreadsFor(threads, chunks), [&](size_t k, Lines& lines) {
     size_t begin = k * kChunkRows, end = std::min(count, begin + kChunkRows);
     lines.text.reserve((end - begin) * 24);
     lines.ends.reserve(end - begin);
@@ -578,7 +578,7 @@ std::vector<std::string> BatchOf(std::string_view input, size_t jobs) {
     size_t end = input.find('\n', std::min(input.size(), starts.back() + kChunkBytes));
     starts.push_back(end == std::string_view::npos ? input.size() : end + 1);
   }
-  Chunked<std::string> chunks(starts.size() - 1, ThreadsFor(jobs), [&](size_t k, std::string& out) {
+  Chunked<std::string> chunks(starts.size() - 1, ThreadsFor(jobs, starts.size() - 1), [&](size_t k, std::string& out) {
     std::string_view chunk = input.substr(starts[k], starts[k + 1] - starts[k]);
     out.reserve(chunk.size() * 2);
     std::array<char, NUMERAVA_LINE_SIZE> line;
@@ -631,6 +631,9 @@ py::object Batch(const py::object& text, int jobs) {
 
 PYBIND11_MODULE(_numerava, module) {
   module.doc() = "The calls of numerava's C library; import numerava, not this.";
+  // Each docstring's first line is the call's signature as Python writes it.
+  py::options options;
+  options.disable_function_signatures();
   module.attr("__version__") = numerava_version();
   module.def("answer", &Answer, py::arg("function"),
              R"(answer(function, *args) -> str
@@ -666,7 +669,7 @@ another type raise, naming the column and the element.
 
 jobs: how many threads compute at once (the GIL is released while they do).)");
   module.def("batch", &Batch, py::arg("text"), py::kw_only(), py::arg("jobs") = 1,
-             R"(batch(text, jobs=1) -> str | bytes
+             R"(batch(text, *, jobs=1) -> str | bytes
 
 The output of `numerava --batch` for this input, all at once: a line out for
 every line in (a last line without its line end is answered too; a CR before

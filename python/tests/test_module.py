@@ -415,6 +415,12 @@ class Threads(unittest.TestCase):
             thread.join()
         self.assertEqual(failures, [])
 
+    def test_more_threads_asked_for_than_work(self):
+        # No more threads started than there are chunks of work.
+        column = [str(i) for i in range(10)]
+        self.assertEqual(numerava.answers("ln", column, jobs=100000), numerava.answers("ln", column))
+        self.assertEqual(numerava.batch("ln 2\nln 0\n", jobs=100000), numerava.batch("ln 2\nln 0\n"))
+
     def test_a_count_of_threads_is_at_least_one(self):
         for jobs in [0, -1]:
             with self.subTest(jobs=jobs):
