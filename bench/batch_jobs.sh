@@ -60,8 +60,16 @@ for n in $counts; do
   rate=$(per_second "$lines" "$ms")
   [[ -n $one ]] || one=$rate
   same=$(cmp -s "$work/out.$first" "$work/out.$n" && echo "the same bytes" || echo "DIFFERENT BYTES")
-  awk -v n="$n" -v ms="$ms" -v rate="$rate" -v one="$one" -v same="$same" 'BEGIN {
-    printf "  --jobs %-3s %7d ms %10d lines/s  %5.2f x one job (%.2f N)  %s\n", n, ms, rate, rate / one, rate / one / n, same
+  # The processor time of one more run: the work, which the jobs should not
+  # add to, whatever else the machine is doing.
+  cpu=?
+  if /usr/bin/time -f '%U %S' true >/dev/null 2>&1; then
+    /usr/bin/time -f '%U %S' -o "$work/cpu" "$program" --batch --jobs "$n" <"$work/mix" >/dev/null || true
+    cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$work/cpu")
+  fi
+  awk -v n="$n" -v ms="$ms" -v rate="$rate" -v one="$one" -v same="$same" -v cpu="$cpu" 'BEGIN {
+    printf "  --jobs %-3s %7d ms %10d lines/s  %5.2f x one job (%.2f N)  %s s of CPU  %s\n", n, ms, rate, rate / one,
+      rate / one / n, cpu, same
   }'
 done
 

@@ -9,6 +9,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "ext80/wide_product.h"
+
 namespace fixed_point {
 
 using u64 = uint64_t;
@@ -197,16 +199,14 @@ inline u128 MulHi(u128 a, u128 b) {
   // floor(a b / 2^128), or up to 3 below it: the low-by-low product and the
   // carries out of the low halves are dropped.
   u64 ah = a >> 64, al = static_cast<u64>(a), bh = b >> 64, bl = static_cast<u64>(b);
-  return static_cast<u128>(ah) * bh + ((static_cast<u128>(ah) * bl) >> 64) +
-         ((static_cast<u128>(al) * bh) >> 64);
+  return WideProduct(ah, bh) + (WideProduct(ah, bl) >> 64) + (WideProduct(al, bh) >> 64);
 }
 
 inline u128 MulHi64(u128 a, u64 b) {  // floor(a b / 2^64)
-  return static_cast<u128>(static_cast<u64>(a >> 64)) * b +
-         ((static_cast<u128>(static_cast<u64>(a)) * b) >> 64);
+  return WideProduct(static_cast<u64>(a >> 64), b) + (WideProduct(static_cast<u64>(a), b) >> 64);
 }
 
-inline u64 Mul64Hi(u64 a, u64 b) { return static_cast<u64>((static_cast<u128>(a) * b) >> 64); }
+inline u64 Mul64Hi(u64 a, u64 b) { return static_cast<u64>(WideProduct(a, b) >> 64); }
 
 inline int LeadingZeros(u128 v) {
   u64 hi = v >> 64;

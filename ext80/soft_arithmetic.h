@@ -22,6 +22,7 @@
 #include <type_traits>
 
 #include "ext80/parts.h"
+#include "ext80/wide_product.h"
 
 namespace soft {
 
@@ -353,7 +354,7 @@ constexpr Result Multiply(Ext80Parts a, Ext80Parts b) {
     return {Zero(sign), 0};
   }
   Unpacked x = Normalize(a), y = Normalize(b);
-  u128 product = static_cast<u128>(x.significand) * y.significand;
+  u128 product = WideProduct(x.significand, y.significand);
   // The product lies in [2^126, 2^128): bring its top bit to bit 127.
   int exponent = x.exponent + y.exponent - kBias + 1;
   if ((product >> 127) == 0) {

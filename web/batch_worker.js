@@ -6,24 +6,34 @@
 const kPiece = 1 << 18;            // input bytes per call into the module
 const kProgressIntervalMs = 100;
 
+// First the compiled module, which the worker makes its instance of at once,
+// then the text of the one batch it answers.
+let instance = null;
 self.onmessage = async ({ data: { module, text } }) => {
-  const m = await NumeravaBatch({
-    instantiateWasm(imports, receive) {
-      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
-      return {};
-    },
-  });
-  const bytes = new TextEncoder().encode(text);
+  if (module) {
+    instance = NumeravaBatch({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(module, imports).then((made) => receive(made, module));
+        return {};
+      },
+    });
+    return;
+  }
+  const m = await instance;
+  const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   const pieces = [];
   const at = m._numerava_batch_begin(kPiece);
   let lastPost = performance.now();
+  // The text written straight into the module's piece, a third of a piece of
+  // UTF-16 units at a time (each at most three bytes), a surrogate pair never split.
   for (let done = 0; ;) {
-    const size = Math.min(kPiece, bytes.length - done);
-    m.HEAPU8.set(bytes.subarray(done, done + size), at);
-    done += size;
-    const last = done === bytes.length;
-    const answered = m._numerava_batch_piece(size, last ? 1 : 0);
+    let end = Math.min(done + Math.floor(kPiece / 3), text.length);
+    if (end < text.length && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) --end;
+    const { written } = encoder.encodeInto(text.slice(done, end), m.HEAPU8.subarray(at, at + kPiece));
+    done = end;
+    const last = done === text.length;
+    const answered = m._numerava_batch_piece(written, last ? 1 : 0);
     if (answered < 0) {
       self.postMessage({ done: true, output: '', exitCode: 2, utf16: true });
       return;
@@ -32,7 +42,7 @@ self.onmessage = async ({ data: { module, text } }) => {
     pieces.push(decoder.decode(m.HEAPU8.subarray(start, start + answered)));
     if (last) break;
     if (performance.now() - lastPost >= kProgressIntervalMs) {
-      self.postMessage({ progress: done / bytes.length });
+      self.postMessage({ progress: done / text.length });
       lastPost = performance.now();
     }
   }

@@ -541,7 +541,7 @@ function loadBatch() {
         const digest = [...new Uint8Array(await crypto.subtle.digest('SHA-256', bytes))]
           .map((byte) => byte.toString(16).padStart(2, '0')).join('');
         if (digest !== digests[i]) {
-          throw new Error('the site has a new version since this page was loaded: reload the page to answer');
+          throw new Error('the site has a new version since this page was loaded; reload the page to answer');
         }
       }
       return bytes;
@@ -557,20 +557,35 @@ function loadBatch() {
 const batchRuns = new Set();
 let onBatchProgress = () => {};
 
+// The next batch's worker, its module instance made while no batch runs.
+let spareWorker = null;
+function newWorker({ module, url }) {
+  const worker = new Worker(url);
+  worker.postMessage({ module });
+  return worker;
+}
+
 async function batch(text) {
   text = String(text);
-  const size = new Blob([text]).size;
+  // At most three bytes of UTF-8 for each UTF-16 unit: counted only when that might be too many.
+  const size = text.length * 3 <= kBatchLimit ? 0 : new Blob([text]).size;
   if (size > kBatchLimit) {
     throw new Error(`the batch takes at most ${mebibytes(kBatchLimit)} at once, and this is ${mebibytes(size)}: ` +
                     'answer it in parts, or with numerava --batch');
   }
-  const { module, url } = await loadBatch();
+  const files = await loadBatch();
   return new Promise((resolve, reject) => {
-    const worker = new Worker(url);
+    const worker = spareWorker ?? newWorker(files);
+    spareWorker = null;
+    const ended = () => {
+      worker.terminate();
+      batchRuns.delete(run);
+      // The next one after the answer is given, not before.
+      setTimeout(() => { spareWorker ??= newWorker(files); }, 0);
+    };
     const run = {
       cancel() {
-        worker.terminate();
-        batchRuns.delete(run);
+        ended();
         reject(new Error('cancelled'));
       },
     };
@@ -580,16 +595,14 @@ async function batch(text) {
         onBatchProgress(data.progress);
         return;
       }
-      worker.terminate();
-      batchRuns.delete(run);
+      ended();
       resolve({ output: data.output, exitCode: data.exitCode });
     };
     worker.onerror = (event) => {
-      worker.terminate();
-      batchRuns.delete(run);
+      ended();
       reject(new Error(event.message));
     };
-    worker.postMessage({ module, text });
+    worker.postMessage({ text });
   });
 }
 

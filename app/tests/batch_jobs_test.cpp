@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +138,37 @@ TEST_F(BatchJobs, FromAFileTheSameAsOneJob) {
       EXPECT_TRUE(many.out == one.out) << input.what << ", " << jobs << " jobs: " << many.out.size()
                                         << " bytes out, one job " << one.out.size();
       EXPECT_EQ(many.err, one.err) << input.what << ", " << jobs << " jobs";
+    }
+  }
+}
+
+// Inputs drawn at random from the pieces lines are made of, good and bad, a
+// few of them long enough to cross chunks: the same as one job, every one.
+TEST_F(BatchJobs, RandomInputsTheSameAsOneJob) {
+  const std::string pieces[] = {
+      "sine",    "cos",   "tan", "asin",  "power", "log",  "ln",   "fact",  "prime", "foo",      "0.5",
+      "-2",      "1e30",  "0",   "abc",   "7",     "1755", "2.5",  " ",     "\t",    "\n",      "\n",
+      "\n",      "\r\n",  "\r",  "\n\n",  "\0"s,  "\xEF\xBB\xBF", "\xFF\xFE", "\xC3\xA9", "\xFF", "1234567890123",
+  };
+  std::mt19937 draw(25);
+  int runs = Emulator() != nullptr ? 6 : 40;
+  for (int run = 0; run < runs; ++run) {
+    std::string input;
+    size_t size = std::uniform_int_distribution<size_t>(0, run % 4 == 3 ? 600000 : 20000)(draw);
+    while (input.size() < size) {
+      if (draw() % 5000 == 0) {
+        input.append(std::uniform_int_distribution<size_t>(1, 300000)(draw), draw() % 2 ? '7' : ' ');
+      } else {
+        input += pieces[draw() % std::size(pieces)];
+        if (draw() % 3 != 0) input += ' ';
+      }
+    }
+    ProcessResult one = FromFile(input, 1);
+    for (unsigned jobs : JobCounts()) {
+      ProcessResult many = FromFile(input, jobs);
+      ASSERT_EQ(many.status, one.status) << "input " << run << ", " << jobs << " jobs";
+      ASSERT_TRUE(many.out == one.out) << "input " << run << ", " << jobs << " jobs";
+      ASSERT_EQ(many.err, one.err) << "input " << run << ", " << jobs << " jobs";
     }
   }
 }

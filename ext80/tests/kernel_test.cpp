@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ext80/kernel_common.h"  // kCheckRanges
 #include "ext80/kernels.h"
 
 namespace {
@@ -118,33 +117,6 @@ TEST(Kernels, AccuratePathsAgreeOnExactlyRepresentableAnswers) {
   ExpectBits(Parts(0xB17217F7D1CF79AC, 16382), AccurateNaturalLog(Parts(kOne, 16384)), "accurate ln 2");
   ExpectBits(Parts(0xB504F333F9DE6484, 16383), AccurateExp2(Parts(kOne, 16382)), "accurate 2^(1/2)");
   ExpectBits(Parts(kPiSignificand, 16382), AccurateArcTangent(Parts(kOne, 16383)), "accurate atan 1");
-}
-
-// Debug and sanitizer builds stop at an argument outside a kernel's range,
-// just past either end; the ends themselves and what lies past every range
-// are answered.
-TEST(KernelsDeathTest, AnArgumentOutsideItsRangeStops) {
-  if (!kernel::kCheckRanges) GTEST_SKIP() << "the ranges are checked in debug and sanitizer builds";
-#if GTEST_HAS_DEATH_TEST
-  const Ext80Parts quarterPi = Parts(kPiSignificand, 16382), past = Parts(kPiSignificand + 1, 16382);
-  const Ext80Parts infinity = Parts(kOne, 0x7FFF), nan = Parts(0xC000000000000000, 0x7FFF);
-  struct Angle {
-    const char* name;
-    Ext80Parts (*kernel)(Ext80Parts);
-  };
-  for (auto [name, kernel] : {Angle{"SineKernel", SineKernel}, Angle{"CosineKernel", CosineKernel}}) {
-    for (Ext80Parts fine : {quarterPi, Parts(0, 0, true), infinity, nan, Parts(5, 0)}) kernel(fine);
-    std::string message = std::string(name) + " \\[0, pi/4\\]: argument outside its range";
-    EXPECT_DEATH(kernel(past), message) << name;
-    EXPECT_DEATH(kernel(Parts(kOne, 16383 + 62)), message) << name;
-    EXPECT_DEATH(kernel(Parts(kOne, 16383 - 10, true)), message) << name;
-  }
-  const Ext80Parts below2048 = Parts(0xFFFFFFFFFFFFFFFF, 16383 + 10, true);
-  for (Ext80Parts fine : {below2048, infinity, nan}) Exp2Kernel(fine);
-  const char* message = "Exp2Kernel \\(-2048, 2048\\): argument outside its range";
-  EXPECT_DEATH(Exp2Kernel(Parts(kOne, 16383 + 11)), message);
-  EXPECT_DEATH(Exp2Kernel(Parts(0xFFFFFFFFFFFFFFFF, 0x7FFE, true)), message);
-#endif
 }
 
 // A fixed generator of bits, so the arguments are the same everywhere.

@@ -22,5 +22,5 @@ diff <(echo "$expected") <(LD_LIBRARY_PATH="$(dirname "$(find "$work/prefix" -na
                           "$work/user/shared_user")
 diff <(echo "$expected") <("$work/user/static_user")
 # The static one holds the library; the shared one needs it.
-if ldd "$work/user/static_user" | grep -q libnumerava; then echo "static_user links libnumerava.so"; exit 1; fi
-ldd "$work/user/shared_user" | grep -q 'libnumerava\.so\.1 '
+if ldd "$work/user/static_user" | grep libnumerava >/dev/null; then echo "static_user links libnumerava.so"; exit 1; fi
+ldd "$work/user/shared_user" | grep 'libnumerava\.so\.1 ' >/dev/null

@@ -102,7 +102,7 @@ test('a new version replaces the old at the next visit, whole; a page of the old
   }, newHash);
   assert.deepEqual(caches, [`numerava-${newHash}`]);
   // The old page's first batch would take the new release's files: refused.
-  await assert.rejects(batchAnswer(oldPage, 'sine 0.5'), /new version since this page was loaded: reload the page/);
+  await assert.rejects(batchAnswer(oldPage, 'sine 0.5'), /new version since this page was loaded; reload the page to answer/);
   // Offline, the new version.
   await context.setOffline(true);
   await page.reload();

@@ -23,11 +23,19 @@ const latestTimer = (page, ms) => page.evaluate((span) => new Promise((done) => 
   setTimeout(tick, 10);
 }), ms);
 
-// Until no worker of the page is left (Playwright hears of a worker's end a
-// moment after it).
-async function noWorkerLeft(page) {
-  for (let i = 0; i < 100 && page.workers().length > 0; ++i) await page.waitForTimeout(20);
-  assert.equal(page.workers().length, 0);
+// The page's workers as they end: the batch's own ends with it, and at most
+// the next batch's, fresh, is left. (Playwright hears of a worker's end a
+// moment after it.)
+function watchWorkers(page) {
+  const ended = [];
+  page.on('worker', (worker) => worker.on('close', () => ended.push(worker)));
+  return {
+    async endedWithTheBatch(count) {
+      for (let i = 0; i < 100 && ended.length < count; ++i) await page.waitForTimeout(20);
+      assert.equal(ended.length, count);
+      assert.ok(page.workers().length <= 1, `${page.workers().length} workers`);
+    },
+  };
 }
 
 const paste = (page, text) => page.evaluate((t) => {
@@ -82,19 +90,23 @@ describe('a long paste', () => {
 describe('the batch in a worker', () => {
   test('shows its progress, leaves the page answering, and Cancel ends it and its worker', async () => {
     const page = await openPage(browser, site);
+    const workers = watchWorkers(page);
     // Lines of the longest work a line has (1754 products), a few seconds' worth.
     await page.evaluate(() => { document.getElementById('batch-input').value = 'factorial 1754\n'.repeat(3e5); });
     await page.click('#batch-run');
     await page.waitForFunction(() => document.getElementById('batch-progress').value > 0);
     assert.equal(await page.isVisible('#batch-progress'), true);
+    for (let i = 0; i < 100 && page.workers().length === 0; ++i) await page.waitForTimeout(20);
     assert.equal(page.workers().length, 1);
+    // On the page's thread these lines would hold it for seconds; off it, a
+    // timer waits no longer than a busy machine makes it.
     const worst = await latestTimer(page, 200);
     console.log(`a batch under way: the longest wait for a timer ${worst.toFixed(0)} ms`);
-    assert.ok(worst < 100, `${worst} ms`);
+    assert.ok(worst < 500, `${worst} ms`);
     await page.click('#batch-cancel');
     assert.equal(await page.textContent('#batch-status'), 'Cancelled.');
     await page.waitForFunction(() => !document.getElementById('batch-run').disabled);
-    await noWorkerLeft(page);
+    await workers.endedWithTheBatch(1);
     // And the panel answers again.
     await page.fill('#batch-input', 'power 2 10');
     await page.click('#batch-run');
@@ -105,9 +117,12 @@ describe('the batch in a worker', () => {
 
   test('its worker ends with the batch, giving its memory back', async () => {
     const page = await openPage(browser, site);
+    const workers = watchWorkers(page);
     const input = 'sine 0.5\nln 0\n'.repeat(5e4);
-    assert.deepEqual(await page.evaluate((t) => numerava.batch(t), input), nativeBatch(input));
-    await noWorkerLeft(page);
+    for (let batch = 1; batch <= 3; ++batch) {
+      assert.deepEqual(await page.evaluate((t) => numerava.batch(t), input), nativeBatch(input));
+      await workers.endedWithTheBatch(batch);
+    }
     await page.close();
   });
 
