@@ -3,12 +3,12 @@
 //
 // All arithmetic is done in Ext80 with every x87 exception masked. A step that
 // may fault is followed by a check of the status flags (`Checked`, `CheckFpu`),
-// so the first failing operation ends the program with its own location:
+// so the first failing operation is a run-time error at its own location:
 // invalid operation 207, division by zero 200, overflow 205, tested in that
 // order. Underflow, denormal and inexact pass silently.
 //
 // Invariant: between two checks no fault flag is raised, because a raised one
-// ends the program at the next check. Code that computes with faults masked on
+// is a run-time error at the next check. Code that computes with faults masked on
 // purpose (the number conversions) runs inside an `QuietFaults` scope, which
 // leaves no flag behind.
 //
