@@ -450,9 +450,13 @@ class Chunked {
       changed_.notify_all();
     }
   }
+  // The output made in the thread's own, not beside its neighbours' in
+  // outs_, whose cache lines the threads would fight over.
   void Do(size_t k) {
     try {
-      work_(k, outs_[k]);
+      Out out;
+      work_(k, out);
+      outs_[k] = std::move(out);
     } catch (...) {
       failures_[k] = std::current_exception();
     }
