@@ -195,6 +195,35 @@ struct QuotientRemainder {
   uint64_t remainder;
 };
 
+// (high:low) / divisor in 64-bit divisions, for high < divisor: the divisor
+// shifted until its top bit is set, then the quotient's two 32-bit digits,
+// each estimated from the divisor's upper half and brought down to the true
+// digit (at most two steps, the divisor being normalized). For machines
+// whose 128-bit division is a library call (WebAssembly).
+constexpr QuotientRemainder Divide128By64Digits(uint64_t high, uint64_t low, uint64_t divisor) {
+  constexpr uint64_t kBase = uint64_t{1} << 32;
+  int shift = std::countl_zero(divisor);
+  uint64_t d = divisor << shift;
+  uint64_t top = shift == 0 ? high : high << shift | low >> (64 - shift);
+  uint64_t bottom = low << shift;
+  uint64_t dHigh = d >> 32, dLow = d & (kBase - 1);
+  // One digit of (u:next) / d, u < d, and the remainder left.
+  auto digit = [&](uint64_t u, uint64_t next, uint64_t& rest) {
+    uint64_t q = u / dHigh, r = u % dHigh;
+    while (q >= kBase || q * dLow > (r << 32 | next)) {
+      --q;
+      r += dHigh;
+      if (r >= kBase) break;
+    }
+    rest = (u << 32 | next) - q * d;
+    return q;
+  };
+  uint64_t middle = 0, rest = 0;
+  uint64_t q1 = digit(top, bottom >> 32, middle);
+  uint64_t q0 = digit(middle, bottom & (kBase - 1), rest);
+  return {q1 << 32 | q0, rest >> shift};
+}
+
 // (high:low) / divisor for high < divisor, so the quotient fits 64 bits.
 constexpr QuotientRemainder Divide128(uint64_t high, uint64_t low, uint64_t divisor) {
 #if defined(__x86_64__)
@@ -203,6 +232,8 @@ constexpr QuotientRemainder Divide128(uint64_t high, uint64_t low, uint64_t divi
     asm("divq %4" : "=a"(q), "=d"(r) : "a"(low), "d"(high), "rm"(divisor) : "cc");
     return {q, r};
   }
+#elif defined(__wasm__)
+  return Divide128By64Digits(high, low, divisor);
 #endif
   uint64_t q = static_cast<uint64_t>(Join(high, low) / divisor);
   return {q, low - q * divisor};  // the remainder is below 2^64: its low half is all of it

@@ -65,9 +65,11 @@ Reduced ReduceByQuarterPi(Ext80Parts ax) {
   }
   uint64_t m = ax.significand;
   int k = ax.signAndExponent - kExponentBias;  // -1 to 62 here
-  unsigned __int128 n = static_cast<unsigned __int128>(m) << (k + 1);
-  uint64_t q = static_cast<uint64_t>(n / kQuarterPiSignificand);
-  uint64_t rest = static_cast<uint64_t>(n - static_cast<unsigned __int128>(q) * kQuarterPiSignificand);
+  // m x 2^(k+1) as two halves, the upper one below 2^63 and so below p.
+  int shift = k + 1;
+  uint64_t high = shift == 0 ? 0 : m >> (64 - shift);
+  uint64_t low = m << shift;
+  auto [q, rest] = soft::detail::Divide128(high, low, kQuarterPiSignificand);
   uint64_t angle = (q & 1) ? kQuarterPiSignificand - rest : rest;
   return {angle == 0 ? Ext80Parts{0, 0} : PartsOfScaled(angle, -64), static_cast<unsigned>(q & 7)};
 }

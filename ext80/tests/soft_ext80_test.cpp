@@ -198,4 +198,44 @@ TEST(SoftExt80, SameBitsOnEveryProcessor) {
   for (const auto& c : cases) EXPECT_EQ(c.digest, c.expected) << c.what << ": 0x" << std::hex << c.digest;
 }
 
+// The division in 64-bit halves that WebAssembly uses, against the compiler's
+// 128-bit one on every processor: divisors with and without their top bit,
+// upper halves just below the divisor, and digits whose first estimate is two
+// too high (a divisor's lower half all ones under a small upper half).
+static_assert(soft::detail::Divide128By64Digits(1, 0, 3).quotient == 0x5555555555555555);
+
+TEST(SoftExt80, DivisionInHalvesMatchesTheWideOne) {
+  using soft::detail::Divide128By64Digits;
+  struct Case {
+    uint64_t high, low, divisor;
+  } cases[] = {
+      {0, 0, 1},
+      {0, ~uint64_t{0}, 1},
+      {0, 12345, 10},
+      {9, ~uint64_t{0}, 10},
+      {0x7FFFFFFFFFFFFFFF, ~uint64_t{0}, 0x8000000000000000},
+      {~uint64_t{0} - 1, ~uint64_t{0}, ~uint64_t{0}},
+      {0x80000000FFFFFFFE, 0xFFFFFFFFFFFFFFFF, 0x80000000FFFFFFFF},
+      {0x800000007FFFFFFF, 0x0000000100000000, 0x80000000FFFFFFFF},
+      {0x00000000FFFFFFFF, 0xFFFFFFFF00000000, 0x0000000100000001},
+      {0x3FFFFFFFFFFF, 0x123456789ABCDEF0, 0x400000000001},
+      {0x6487ED5510B4611A, 0x62633145C06E0E68, 0xC90FDAA22168C235},
+  };
+  auto check = [](uint64_t high, uint64_t low, uint64_t divisor) {
+    unsigned __int128 n = static_cast<unsigned __int128>(high) << 64 | low;
+    auto got = Divide128By64Digits(high, low, divisor);
+    EXPECT_EQ(got.quotient, static_cast<uint64_t>(n / divisor)) << std::hex << high << ":" << low << " / " << divisor;
+    EXPECT_EQ(got.remainder, static_cast<uint64_t>(n % divisor)) << std::hex << high << ":" << low << " / " << divisor;
+  };
+  for (const auto& c : cases) check(c.high, c.low, c.divisor);
+  // And operands of every width.
+  uint64_t x = 0x9E3779B97F4A7C15;
+  auto next = [&x] { return x = x * 6364136223846793005 + 1442695040888963407; };
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t divisor = next() >> (i % 64) | 1;
+    uint64_t high = next() % divisor;
+    check(high, next(), divisor);
+  }
+}
+
 }  // namespace
