@@ -21,8 +21,8 @@ self.onmessage = async ({ data: { module, text } }) => {
   }
   const m = await instance;
   const encoder = new TextEncoder();
-  const decoder = new TextDecoder();
   const pieces = [];
+  let answeredBytes = 0;
   const at = m._numerava_batch_begin(kPiece);
   let lastPost = performance.now();
   // The text written straight into the module's piece, a third of a piece of
@@ -35,16 +35,25 @@ self.onmessage = async ({ data: { module, text } }) => {
     const last = done === text.length;
     const answered = m._numerava_batch_piece(written, last ? 1 : 0);
     if (answered < 0) {
-      self.postMessage({ done: true, output: '', exitCode: 2, utf16: true });
+      self.postMessage({ done: true, output: new Uint8Array(), exitCode: 2, utf16: true });
       return;
     }
     const start = m._numerava_batch_answers();
-    pieces.push(decoder.decode(m.HEAPU8.subarray(start, start + answered)));
+    pieces.push(m.HEAPU8.slice(start, start + answered));
+    answeredBytes += answered;
     if (last) break;
     if (performance.now() - lastPost >= kProgressIntervalMs) {
       self.postMessage({ progress: done / text.length });
       lastPost = performance.now();
     }
   }
-  self.postMessage({ done: true, output: pieces.join(''), exitCode: m._numerava_batch_status() });
+  // The answers' bytes in one buffer, handed over rather than copied, which
+  // the page decodes once: no string is built, joined and copied here.
+  const output = new Uint8Array(answeredBytes);
+  let offset = 0;
+  for (const piece of pieces) {
+    output.set(piece, offset);
+    offset += piece.length;
+  }
+  self.postMessage({ done: true, output, exitCode: m._numerava_batch_status() }, [output.buffer]);
 };

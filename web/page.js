@@ -596,7 +596,7 @@ async function batch(text) {
         return;
       }
       ended();
-      resolve({ output: data.output, exitCode: data.exitCode });
+      resolve({ output: new TextDecoder().decode(data.output), exitCode: data.exitCode });
     };
     worker.onerror = (event) => {
       ended();
