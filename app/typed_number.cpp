@@ -5,12 +5,13 @@
 namespace {
 
 ParsedNumber Typed(const ShortText& text, Place where) {
-  ShortText number = text;
-  while (number.length > 0 && number.chars[number.length - 1] == ' ') --number.length;
+  int length = text.length;
+  while (length > 0 && text.chars[length - 1] == ' ') --length;
   // The text-to-number function gives 0 for text that is not a number; only
   // the scan's error position tells a typed zero from a typing mistake. It
-  // is the scan itself, so one scan gives both.
-  ParsedNumber parsed = ParseNumberText(number);
+  // is the scan itself, so one scan gives both. Scanned where it is, not
+  // copied (its 256 bytes, for every number).
+  ParsedNumber parsed = ParseNumberText(text.chars.data(), length);
   // On the answer road its value, +0, is the stand-in.
   if (parsed.position != 0) RunTimeError(kErrorBadNumber, where);
   return parsed;

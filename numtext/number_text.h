@@ -84,6 +84,8 @@ struct ParsedNumber {
   int16_t position = 0;
 };
 ParsedNumber ParseNumberText(const ShortText& text);
+// The same for the first `count` characters at `start`.
+ParsedNumber ParseNumberText(const uint8_t* start, int count);
 
 // How much of a typed token the readers keep: a longer one is cut to this
 // before it is scanned.

@@ -215,10 +215,11 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
   return scan;
 }
 
-ParsedNumber ParseNumberText(const ShortText& text) {
-  const uint8_t* start = text.chars.data();
+ParsedNumber ParseNumberText(const ShortText& text) { return ParseNumberText(text.chars.data(), text.length); }
+
+ParsedNumber ParseNumberText(const uint8_t* start, int count) {
   const uint8_t* p = start;
-  const uint8_t* end = start + text.length;
+  const uint8_t* end = start + count;
   // Blanks, code 32 only.
   while (p < end && *p == ' ') ++p;
   // Then one number and nothing after it.
