@@ -21,7 +21,9 @@ self.onmessage = async ({ data: { module, text } }) => {
   }
   const m = await instance;
   const encoder = new TextEncoder();
-  const pieces = [];
+  // The answers' bytes gathered in one buffer, grown by doubling, which is
+  // handed over rather than copied and which the page decodes once.
+  let output = new Uint8Array(2 * text.length + 64);
   let answeredBytes = 0;
   const at = m._numerava_batch_begin(kPiece);
   let lastPost = performance.now();
@@ -39,7 +41,12 @@ self.onmessage = async ({ data: { module, text } }) => {
       return;
     }
     const start = m._numerava_batch_answers();
-    pieces.push(m.HEAPU8.slice(start, start + answered));
+    if (answeredBytes + answered > output.length) {
+      const grown = new Uint8Array(Math.max(2 * output.length, answeredBytes + answered));
+      grown.set(output.subarray(0, answeredBytes));
+      output = grown;
+    }
+    output.set(m.HEAPU8.subarray(start, start + answered), answeredBytes);
     answeredBytes += answered;
     if (last) break;
     if (performance.now() - lastPost >= kProgressIntervalMs) {
@@ -47,13 +54,6 @@ self.onmessage = async ({ data: { module, text } }) => {
       lastPost = performance.now();
     }
   }
-  // The answers' bytes in one buffer, handed over rather than copied, which
-  // the page decodes once: no string is built, joined and copied here.
-  const output = new Uint8Array(answeredBytes);
-  let offset = 0;
-  for (const piece of pieces) {
-    output.set(piece, offset);
-    offset += piece.length;
-  }
-  self.postMessage({ done: true, output, exitCode: m._numerava_batch_status() }, [output.buffer]);
+  self.postMessage({ done: true, output: output.subarray(0, answeredBytes), exitCode: m._numerava_batch_status() },
+                   [output.buffer]);
 };
