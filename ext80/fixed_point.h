@@ -195,6 +195,31 @@ constexpr u128 Narrow(const Wide<N>& v, int shift) {
 // ---------------------------------------------------------------------------
 // 128 bits.
 
+// v << n and v >> n, 0 <= n < 128. Where the machine has no 128-bit shift
+// (WebAssembly), the compiler calls a library routine for a shift by a
+// variable count; there it is done on the 64-bit halves, inline.
+constexpr u128 ShiftLeft128(u128 v, int n) {
+#if defined(__wasm__)
+  u64 high = static_cast<u64>(v >> 64), low = static_cast<u64>(v);
+  if (n == 0) return v;
+  if (n >= 64) return static_cast<u128>(low << (n - 64)) << 64;
+  return static_cast<u128>(high << n | low >> (64 - n)) << 64 | (low << n);
+#else
+  return v << n;
+#endif
+}
+
+constexpr u128 ShiftRight128(u128 v, int n) {
+#if defined(__wasm__)
+  u64 high = static_cast<u64>(v >> 64), low = static_cast<u64>(v);
+  if (n == 0) return v;
+  if (n >= 64) return high >> (n - 64);
+  return static_cast<u128>(high >> n) << 64 | (low >> n | high << (64 - n));
+#else
+  return v >> n;
+#endif
+}
+
 inline u128 MulHi(u128 a, u128 b) {
   // floor(a b / 2^128), or up to 3 below it: the low-by-low product and the
   // carries out of the low halves are dropped.

@@ -175,7 +175,7 @@ inline bool RoundFast(const Approximation& a, Ext80Parts& out) {
   u64 err = a.bound;
   int lz = LeadingZeros(v);
   if (lz > 40 || (err << lz) >> lz != err) return false;
-  v <<= lz;
+  v = ShiftLeft128(v, lz);
   err <<= lz;
   u64 hi = v >> 64, lo = static_cast<u64>(v);
   constexpr u64 kHalf = static_cast<u64>(1) << 63;
@@ -226,7 +226,7 @@ WideResult SlowExp2(Ext80Parts y);
 // v (1 - v^2 (c0 - v^2 h(v^2))) for v = m x 2^(e-63), -32 <= e <= -9, with h
 // alternating in the given coefficients at 2^-64. The result is at 2^(e-127).
 inline u128 OddSeries(u64 m, int e, u128 c0, const u64* tail, int count) {
-  u128 v2 = (static_cast<u128>(m) * m) >> (-2 * e - 2);  // v^2 at 2^-128
+  u128 v2 = ShiftRight128(WideProduct(m, m), -2 * e - 2);  // v^2 at 2^-128
   u64 v2s = static_cast<u64>(v2 >> 64);
   u64 h = tail[count - 1];
   for (int k = count - 2; k >= 0; --k) h = tail[k] - Mul64Hi(v2s, h);

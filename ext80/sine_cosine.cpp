@@ -66,7 +66,7 @@ struct SineCosine {
 // For a = m x 2^(e-63), -64 <= e <= -1. Inline in each caller, which keeps
 // only the half it uses.
 [[gnu::always_inline]] inline SineCosine SineCosineByTable(u64 m, int e) {
-  u128 a = static_cast<u128>(m) << (65 + e);  // 2^-128, exact
+  u128 a = ShiftLeft128(m, 65 + e);  // 2^-128, exact
   unsigned i = static_cast<unsigned>((a + kBit(119)) >> 120);
   u128 point = static_cast<u128>(i) << 120;
   bool below = a < point;

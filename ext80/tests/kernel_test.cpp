@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ext80/fixed_point.h"
 #include "ext80/kernels.h"
 
 namespace {
@@ -31,6 +32,20 @@ struct Exact {
   Ext80Parts (*kernel)(Ext80Parts);
   Ext80Parts argument, expected;
 };
+
+// The kernels' shifts on 64-bit halves (WebAssembly's) against the
+// compiler's own, by every count, across both halves and the words' edges.
+TEST(Kernels, WideShiftsByEveryCount) {
+  using fixed_point::u128;
+  const u128 values[] = {1, ~u128{0}, u128{0x8000000000000001} << 64 | 0x8000000000000001,
+                         u128{0x0123456789ABCDEF} << 64 | 0xFEDCBA9876543210, ~u128{0} >> 1};
+  for (u128 v : values) {
+    for (int n = 0; n < 128; ++n) {
+      EXPECT_TRUE(fixed_point::ShiftLeft128(v, n) == v << n) << n;
+      EXPECT_TRUE(fixed_point::ShiftRight128(v, n) == v >> n) << n;
+    }
+  }
+}
 
 TEST(Kernels, ExactValuesAndSpecialCases) {
   const Ext80Parts plusZero = Parts(0, 0), minusZero = Parts(0, 0, true);
