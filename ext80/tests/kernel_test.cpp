@@ -47,6 +47,20 @@ TEST(Kernels, WideShiftsByEveryCount) {
   }
 }
 
+// The full product in 32-bit pieces (WebAssembly's) against the compiler's
+// own: the largest factors, whose partial sums come nearest to overflowing,
+// and factors with one half zero or all ones.
+TEST(Kernels, WideProductIsExact) {
+  using fixed_point::u128;
+  const uint64_t factors[] = {0, 1, 0xFFFFFFFF, 0x100000000, 0xFFFFFFFF00000000, 0xFFFFFFFFFFFFFFFF,
+                              0x8000000000000001, 0xC90FDAA22168C235, 0x00000001FFFFFFFF};
+  for (uint64_t a : factors) {
+    for (uint64_t b : factors) {
+      EXPECT_TRUE(WideProduct(a, b) == static_cast<u128>(a) * b) << std::hex << a << " x " << b;
+    }
+  }
+}
+
 TEST(Kernels, ExactValuesAndSpecialCases) {
   const Ext80Parts plusZero = Parts(0, 0), minusZero = Parts(0, 0, true);
   const Ext80Parts one = Parts(kOne, 16383), tinyDenormal = Parts(1, 0), bigDenormal = Parts(0x7FFFFFFFFFFFFFFF, 0);
