@@ -206,6 +206,8 @@ constexpr Prompt kX{"X", Reading::Text, 12, Place::TrigArgument};
 
 }  // namespace
 
+// One function a row, as the menus list them; the formatter would put each field on a line of its own.
+// clang-format off
 constexpr std::array<Function, 12> kFunctions = {{
     {"sine", "sin", Group::Trigonometry, 'A', "   A.  Sine", "Sine(", 1, {kX}, RunTrig, TrigBody<SineOf>},
     {"cosine", "cos", Group::Trigonometry, 'B', "   B.  Cosine", "Cosine(", 1, {kX}, RunTrig, TrigBody<CosineOf>},
@@ -237,6 +239,7 @@ constexpr std::array<Function, 12> kFunctions = {{
     {"prime", "", Group::Miscellaneous, 'F', "   F.  Prime Test", "Enter Integer to Test:", 1,
      {{{"N", Reading::Text, 255, Place::PrimeText}}}, RunPrime, PrimeBody},
 }};
+// clang-format on
 
 namespace {
 
