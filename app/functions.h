@@ -24,15 +24,15 @@ enum class Reading : uint8_t {
 struct Prompt {
   std::string_view name;  // as the command line's messages name it: "X", "BASE"
   Reading reading;
-  int limit;              // characters kept: 12 for the short texts, else the line editor's
-  Place place;            // where a text that is no number ends the program with 106
+  int limit;    // characters kept: 12 for the short texts, else the line editor's
+  Place place;  // where a text that is no number ends the program with 106
 };
 
 // What the prompts read, before the body works on it.
 struct Typed {
-  std::array<ShortText, 2> texts;    // a Text prompt's
-  std::array<Ext80, 2> numbers{};    // a Number prompt's
-  int32_t whole = 0;                 // the factorial's
+  std::array<ShortText, 2> texts;  // a Text prompt's
+  std::array<Ext80, 2> numbers{};  // a Number prompt's
+  int32_t whole = 0;               // the factorial's
 };
 
 // The answer: a value written as the 23-character field, or the prime
@@ -53,10 +53,10 @@ using Shown = void (*)(Stage, const Function&, const Typed&);
 struct Function {
   std::string_view name, shortName;  // the command line's, in lower case
   Group group;
-  uint8_t key;                  // 'A' to 'F' in its menu
-  std::string_view menuLine;    // "   A.  Sine"
-  std::string_view label;       // the first prompt's text on the screen
-  int count;                    // prompts
+  uint8_t key;                // 'A' to 'F' in its menu
+  std::string_view menuLine;  // "   A.  Sine"
+  std::string_view label;     // the first prompt's text on the screen
+  int count;                  // prompts
   std::array<Prompt, 2> prompts;
   // The menu's run: from the prompt at column 12 of line 16 to the answer,
   // which ends where the cursor is left.

@@ -54,7 +54,8 @@ std::string TypedText(std::mt19937_64& random, int maxExponent, int maxDigits = 
 std::string UnitText(std::mt19937_64& random) {
   if (random() % 50 == 0) return std::to_string(static_cast<int>(random() % 3) - 1);
   std::string text = random() % 2 ? "-0." : "0.";
-  for (int digits = 1 + static_cast<int>(random() % 14); digits > 0; --digits) text += static_cast<char>('0' + random() % 10);
+  for (int digits = 1 + static_cast<int>(random() % 14); digits > 0; --digits)
+    text += static_cast<char>('0' + random() % 10);
   return text;
 }
 
@@ -148,9 +149,8 @@ int main(int argc, char** argv) {
             faults += block[i].error != 0;
           } else if (different++ == 0) {
             std::printf("  %s, answer %ld: %04X:%016" PRIX64 " error %u against %04X:%016" PRIX64 " error %u\n",
-                        drawn.name, done + static_cast<long>(i), block[i].signAndExponent,
-                        block[i].significand, block[i].error, theirs[i].signAndExponent, theirs[i].significand,
-                        theirs[i].error);
+                        drawn.name, done + static_cast<long>(i), block[i].signAndExponent, block[i].significand,
+                        block[i].error, theirs[i].signAndExponent, theirs[i].significand, theirs[i].error);
           }
         }
       }

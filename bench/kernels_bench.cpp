@@ -22,8 +22,6 @@ namespace {
 using Long = long double;
 static_assert(std::numeric_limits<Long>::digits == 64);
 
-
-
 template <typename Pick>
 std::vector<Long> Arguments(Pick pick) {
   std::mt19937_64 random(11);
@@ -38,9 +36,8 @@ std::vector<Long> Uniform(Long lo, Long hi) {
 
 // x = 2^u, u uniform: every binade between alike.
 std::vector<Long> LogUniform(int lo, int hi) {
-  return Arguments([=](std::mt19937_64& random) {
-    return exp2l(std::uniform_real_distribution<Long>(lo, hi)(random));
-  });
+  return Arguments(
+      [=](std::mt19937_64& random) { return exp2l(std::uniform_real_distribution<Long>(lo, hi)(random)); });
 }
 
 std::vector<Ext80Parts> AsParts(const std::vector<Long>& values) {
@@ -64,19 +61,33 @@ const std::vector<Ext80Parts> kNearOneParts = AsParts(kNearOne);
 const std::vector<Ext80Parts> kPowersParts = AsParts(kPowers);
 
 void BM_SineKernel(benchmark::State& s) { Run(s, kReducedAnglesParts, SineKernel); }
-void BM_sinl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](Long x) { return sinl(x); }); }
+void BM_sinl_reduced(benchmark::State& s) {
+  Run(s, kReducedAngles, [](Long x) { return sinl(x); });
+}
 void BM_CosineKernel(benchmark::State& s) { Run(s, kReducedAnglesParts, CosineKernel); }
-void BM_cosl_reduced(benchmark::State& s) { Run(s, kReducedAngles, [](Long x) { return cosl(x); }); }
+void BM_cosl_reduced(benchmark::State& s) {
+  Run(s, kReducedAngles, [](Long x) { return cosl(x); });
+}
 void BM_ArcTangentKernel(benchmark::State& s) { Run(s, kSlopesParts, ArcTangentKernel); }
-void BM_atanl(benchmark::State& s) { Run(s, kSlopes, [](Long x) { return atanl(x); }); }
+void BM_atanl(benchmark::State& s) {
+  Run(s, kSlopes, [](Long x) { return atanl(x); });
+}
 void BM_ArcTangentKernelWide(benchmark::State& s) { Run(s, kWideSlopesParts, ArcTangentKernel); }
-void BM_atanlWide(benchmark::State& s) { Run(s, kWideSlopes, [](Long x) { return atanl(x); }); }
+void BM_atanlWide(benchmark::State& s) {
+  Run(s, kWideSlopes, [](Long x) { return atanl(x); });
+}
 void BM_NaturalLogKernel(benchmark::State& s) { Run(s, kPositiveParts, NaturalLogKernel); }
-void BM_logl(benchmark::State& s) { Run(s, kPositive, [](Long x) { return logl(x); }); }
+void BM_logl(benchmark::State& s) {
+  Run(s, kPositive, [](Long x) { return logl(x); });
+}
 void BM_NaturalLogKernelNearOne(benchmark::State& s) { Run(s, kNearOneParts, NaturalLogKernel); }
-void BM_loglNearOne(benchmark::State& s) { Run(s, kNearOne, [](Long x) { return logl(x); }); }
+void BM_loglNearOne(benchmark::State& s) {
+  Run(s, kNearOne, [](Long x) { return logl(x); });
+}
 void BM_Exp2Kernel(benchmark::State& s) { Run(s, kPowersParts, Exp2Kernel); }
-void BM_exp2l(benchmark::State& s) { Run(s, kPowers, [](Long x) { return exp2l(x); }); }
+void BM_exp2l(benchmark::State& s) {
+  Run(s, kPowers, [](Long x) { return exp2l(x); });
+}
 
 // The accurate paths alone, which the kernels take for about one argument in
 // 2^30 (and for ln x with x within a few thousand ulps of 1).

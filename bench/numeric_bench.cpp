@@ -17,7 +17,6 @@ namespace {
 // Any of the program's places, for calls that are not expected to fault.
 constexpr Place kTestPlace = Place::LnLog;
 
-
 std::vector<Ext80> Uniform(double lo, double hi) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> pick(lo, hi);
@@ -42,46 +41,106 @@ const std::vector<Real6> kSmallAngles6 = AsReal6(kSmallAngles);
 const std::vector<Real6> kUnit6 = AsReal6(kUnit);
 
 // Standard functions, ours then the C library's.
-void BM_SquareRoot(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return SquareRoot(x, kTestPlace); }); }
-void BM_sqrtl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return sqrtl(Native(x)); }); }
-void BM_Sine(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return Sine(x, kTestPlace); }); }
-void BM_sinl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return sinl(Native(x)); }); }
-void BM_SineLarge(benchmark::State& s) { Run(s, kLargeAngles, [](Ext80 x) { return Sine(x, kTestPlace); }); }
-void BM_sinlLarge(benchmark::State& s) { Run(s, kLargeAngles, [](Ext80 x) { return sinl(Native(x)); }); }
-void BM_Cosine(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return Cosine(x, kTestPlace); }); }
-void BM_cosl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return cosl(Native(x)); }); }
-void BM_ArcTangent(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return ArcTangent(x); }); }
-void BM_atanl(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return atanl(Native(x)); }); }
-void BM_NaturalLog(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return NaturalLog(x, kTestPlace); }); }
-void BM_logl(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return logl(Native(x)); }); }
-void BM_Exponential(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return Exponential(x, kTestPlace); }); }
-void BM_expl(benchmark::State& s) { Run(s, kExponents, [](Ext80 x) { return expl(Native(x)); }); }
+void BM_SquareRoot(benchmark::State& s) {
+  Run(s, kPositive, [](Ext80 x) { return SquareRoot(x, kTestPlace); });
+}
+void BM_sqrtl(benchmark::State& s) {
+  Run(s, kPositive, [](Ext80 x) { return sqrtl(Native(x)); });
+}
+void BM_Sine(benchmark::State& s) {
+  Run(s, kSmallAngles, [](Ext80 x) { return Sine(x, kTestPlace); });
+}
+void BM_sinl(benchmark::State& s) {
+  Run(s, kSmallAngles, [](Ext80 x) { return sinl(Native(x)); });
+}
+void BM_SineLarge(benchmark::State& s) {
+  Run(s, kLargeAngles, [](Ext80 x) { return Sine(x, kTestPlace); });
+}
+void BM_sinlLarge(benchmark::State& s) {
+  Run(s, kLargeAngles, [](Ext80 x) { return sinl(Native(x)); });
+}
+void BM_Cosine(benchmark::State& s) {
+  Run(s, kSmallAngles, [](Ext80 x) { return Cosine(x, kTestPlace); });
+}
+void BM_cosl(benchmark::State& s) {
+  Run(s, kSmallAngles, [](Ext80 x) { return cosl(Native(x)); });
+}
+void BM_ArcTangent(benchmark::State& s) {
+  Run(s, kAny, [](Ext80 x) { return ArcTangent(x); });
+}
+void BM_atanl(benchmark::State& s) {
+  Run(s, kAny, [](Ext80 x) { return atanl(Native(x)); });
+}
+void BM_NaturalLog(benchmark::State& s) {
+  Run(s, kPositive, [](Ext80 x) { return NaturalLog(x, kTestPlace); });
+}
+void BM_logl(benchmark::State& s) {
+  Run(s, kPositive, [](Ext80 x) { return logl(Native(x)); });
+}
+void BM_Exponential(benchmark::State& s) {
+  Run(s, kExponents, [](Ext80 x) { return Exponential(x, kTestPlace); });
+}
+void BM_expl(benchmark::State& s) {
+  Run(s, kExponents, [](Ext80 x) { return expl(Native(x)); });
+}
 void BM_exp2l(benchmark::State& s) {
   Run(s, kExponents, [](Ext80 x) { return exp2l(Native(x) * 0xB8AA3B295C17F0BCp-63L); });
 }
-void BM_IntegerPart(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return IntegerPart(x); }); }
-void BM_truncl(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return truncl(Native(x)); }); }
-void BM_FractionalPart(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return FractionalPart(x); }); }
+void BM_IntegerPart(benchmark::State& s) {
+  Run(s, kAny, [](Ext80 x) { return IntegerPart(x); });
+}
+void BM_truncl(benchmark::State& s) {
+  Run(s, kAny, [](Ext80 x) { return truncl(Native(x)); });
+}
+void BM_FractionalPart(benchmark::State& s) {
+  Run(s, kAny, [](Ext80 x) { return FractionalPart(x); });
+}
 
 // Routines, beside the nearest C library function (which has no Real6 steps).
-void BM_TangentOf(benchmark::State& s) { Run(s, kSmallAngles6, [](Real6 x) { return TangentOf(x); }); }
-void BM_tanl(benchmark::State& s) { Run(s, kSmallAngles, [](Ext80 x) { return tanl(Native(x)); }); }
-void BM_ArcSineOf(benchmark::State& s) { Run(s, kUnit6, [](Real6 x) { return ArcSineOf(x); }); }
-void BM_asinl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return asinl(Native(x)); }); }
-void BM_ArcCosineOf(benchmark::State& s) { Run(s, kUnit6, [](Real6 x) { return ArcCosineOf(x); }); }
-void BM_acosl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return acosl(Native(x)); }); }
-void BM_PowerOf(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return PowerOf(3.7, 100 * x); }); }
-void BM_powl(benchmark::State& s) { Run(s, kUnit, [](Ext80 x) { return powl(3.7L, 100 * Native(x)); }); }
-void BM_Log10Of(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return Log10Of(x); }); }
-void BM_log10l(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return log10l(Native(x)); }); }
-void BM_LogBaseOf(benchmark::State& s) { Run(s, kPositive, [](Ext80 x) { return LogBaseOf(7, x); }); }
+void BM_TangentOf(benchmark::State& s) {
+  Run(s, kSmallAngles6, [](Real6 x) { return TangentOf(x); });
+}
+void BM_tanl(benchmark::State& s) {
+  Run(s, kSmallAngles, [](Ext80 x) { return tanl(Native(x)); });
+}
+void BM_ArcSineOf(benchmark::State& s) {
+  Run(s, kUnit6, [](Real6 x) { return ArcSineOf(x); });
+}
+void BM_asinl(benchmark::State& s) {
+  Run(s, kUnit, [](Ext80 x) { return asinl(Native(x)); });
+}
+void BM_ArcCosineOf(benchmark::State& s) {
+  Run(s, kUnit6, [](Real6 x) { return ArcCosineOf(x); });
+}
+void BM_acosl(benchmark::State& s) {
+  Run(s, kUnit, [](Ext80 x) { return acosl(Native(x)); });
+}
+void BM_PowerOf(benchmark::State& s) {
+  Run(s, kUnit, [](Ext80 x) { return PowerOf(3.7, 100 * x); });
+}
+void BM_powl(benchmark::State& s) {
+  Run(s, kUnit, [](Ext80 x) { return powl(3.7L, 100 * Native(x)); });
+}
+void BM_Log10Of(benchmark::State& s) {
+  Run(s, kPositive, [](Ext80 x) { return Log10Of(x); });
+}
+void BM_log10l(benchmark::State& s) {
+  Run(s, kPositive, [](Ext80 x) { return log10l(Native(x)); });
+}
+void BM_LogBaseOf(benchmark::State& s) {
+  Run(s, kPositive, [](Ext80 x) { return LogBaseOf(7, x); });
+}
 void BM_logl_over_logl(benchmark::State& s) {
   Run(s, kPositive, [](Ext80 x) { return logl(Native(x)) / logl(7); });
 }
 
 // The six-byte real.
-void BM_Ext80ToReal6(benchmark::State& s) { Run(s, kAny, [](Ext80 x) { return Ext80ToReal6(x, kTestPlace); }); }
-void BM_Real6ToExt80(benchmark::State& s) { Run(s, kUnit6, [](Real6 x) { return Real6ToExt80(x); }); }
+void BM_Ext80ToReal6(benchmark::State& s) {
+  Run(s, kAny, [](Ext80 x) { return Ext80ToReal6(x, kTestPlace); });
+}
+void BM_Real6ToExt80(benchmark::State& s) {
+  Run(s, kUnit6, [](Real6 x) { return Real6ToExt80(x); });
+}
 
 }  // namespace
 

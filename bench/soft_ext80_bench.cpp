@@ -48,10 +48,14 @@ const Operands& Normal() {
 }
 
 template <typename Op>
-void Binary(benchmark::State& state, Op op) { RunPairs(state, Normal().a, Normal().b, op); }
+void Binary(benchmark::State& state, Op op) {
+  RunPairs(state, Normal().a, Normal().b, op);
+}
 
 template <typename Op>
-void Unary(benchmark::State& state, Op op) { Run(state, Normal().a, op); }
+void Unary(benchmark::State& state, Op op) {
+  Run(state, Normal().a, op);
+}
 
 void SoftAdd(benchmark::State& s) { Binary(s, soft::Add); }
 void SoftSubtract(benchmark::State& s) { Binary(s, soft::Subtract); }
@@ -66,7 +70,9 @@ void SoftTruncate(benchmark::State& s) { Unary(s, soft::Truncate); }
 void SoftToInt64Rounded(benchmark::State& s) { Unary(s, soft::ToInt64Rounded); }
 void SoftToInt64Truncated(benchmark::State& s) { Unary(s, soft::ToInt64Truncated); }
 void SoftSplit(benchmark::State& s) { Unary(s, soft::Split); }
-void SoftScale(benchmark::State& s) { Unary(s, [](Ext80Parts a) { return soft::ScaleByPowerOfTwo(a, 37); }); }
+void SoftScale(benchmark::State& s) {
+  Unary(s, [](Ext80Parts a) { return soft::ScaleByPowerOfTwo(a, 37); });
+}
 void SoftFromInt64(benchmark::State& s) { Run(s, Normal().whole, soft::FromInt64); }
 
 BENCHMARK(SoftAdd);
@@ -103,16 +109,30 @@ const X87Operands& X87Normal() {
 }
 
 template <typename Op>
-void X87Binary(benchmark::State& state, Op op) { RunPairs(state, X87Normal().a, X87Normal().b, op); }
+void X87Binary(benchmark::State& state, Op op) {
+  RunPairs(state, X87Normal().a, X87Normal().b, op);
+}
 
 template <typename Op>
-void X87Unary(benchmark::State& state, Op op) { Run(state, X87Normal().a, op); }
+void X87Unary(benchmark::State& state, Op op) {
+  Run(state, X87Normal().a, op);
+}
 
-void X87Add(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a + b; }); }
-void X87Subtract(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a - b; }); }
-void X87Multiply(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a * b; }); }
-void X87Divide(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a / b; }); }
-void X87Compare(benchmark::State& s) { X87Binary(s, [](long double a, long double b) { return a < b; }); }
+void X87Add(benchmark::State& s) {
+  X87Binary(s, [](long double a, long double b) { return a + b; });
+}
+void X87Subtract(benchmark::State& s) {
+  X87Binary(s, [](long double a, long double b) { return a - b; });
+}
+void X87Multiply(benchmark::State& s) {
+  X87Binary(s, [](long double a, long double b) { return a * b; });
+}
+void X87Divide(benchmark::State& s) {
+  X87Binary(s, [](long double a, long double b) { return a / b; });
+}
+void X87Compare(benchmark::State& s) {
+  X87Binary(s, [](long double a, long double b) { return a < b; });
+}
 void X87SquareRoot(benchmark::State& s) {
   X87Unary(s, [](long double a) {
     long double r = std::fabs(a);
@@ -126,8 +146,12 @@ void X87RoundToIntegral(benchmark::State& s) {
     return a;
   });
 }
-void X87Truncate(benchmark::State& s) { X87Unary(s, [](long double a) { return std::trunc(a); }); }
-void X87ToInt64Rounded(benchmark::State& s) { X87Unary(s, [](long double a) { return std::llrint(a); }); }
+void X87Truncate(benchmark::State& s) {
+  X87Unary(s, [](long double a) { return std::trunc(a); });
+}
+void X87ToInt64Rounded(benchmark::State& s) {
+  X87Unary(s, [](long double a) { return std::llrint(a); });
+}
 void X87ToInt64Truncated(benchmark::State& s) {
   X87Unary(s, [](long double a) { return static_cast<long long>(a); });
 }
@@ -140,7 +164,9 @@ void X87Split(benchmark::State& s) {
     return parts;
   });
 }
-void X87Scale(benchmark::State& s) { X87Unary(s, [](long double a) { return std::ldexp(a, 37); }); }
+void X87Scale(benchmark::State& s) {
+  X87Unary(s, [](long double a) { return std::ldexp(a, 37); });
+}
 void X87FromInt64(benchmark::State& s) {
   Run(s, Normal().whole, [](int64_t n) { return static_cast<long double>(n); });
 }

@@ -200,8 +200,8 @@ struct EditingKey {
 };
 
 constexpr EditingKey kEditingKeys[] = {
-    {8, Edit::DeleteOne, "Backspace"}, {19, Edit::DeleteOne, "Ctrl+S"},    {27, Edit::DeleteAll, "Esc"},
-    {1, Edit::DeleteAll, "Ctrl+A"},    {4, Edit::RecallOne, "Ctrl+D"},     {6, Edit::RecallAll, "Ctrl+F"},
+    {8, Edit::DeleteOne, "Backspace"}, {19, Edit::DeleteOne, "Ctrl+S"}, {27, Edit::DeleteAll, "Esc"},
+    {1, Edit::DeleteAll, "Ctrl+A"},    {4, Edit::RecallOne, "Ctrl+D"},  {6, Edit::RecallAll, "Ctrl+F"},
     {13, Edit::Enter, "Enter"},
 };
 
@@ -282,7 +282,8 @@ void FinishInputLine() {
     TakeInputChar();
     if (c == 13) break;
   }
-  if (Console.KeyboardLine.read < Console.KeyboardLine.end && Console.KeyboardLine.bytes[Console.KeyboardLine.read] == 10)
+  if (Console.KeyboardLine.read < Console.KeyboardLine.end &&
+      Console.KeyboardLine.bytes[Console.KeyboardLine.read] == 10)
     TakeInputChar();
 }
 

@@ -18,9 +18,7 @@ struct ShortText {
   std::array<uint8_t, 255> chars;  // only the first `length` mean anything
 
   static ShortText From(std::string_view text);  // cut at 255
-  std::string_view View() const {
-    return {reinterpret_cast<const char*>(chars.data()), length};
-  }
+  std::string_view View() const { return {reinterpret_cast<const char*>(chars.data()), length}; }
 };
 
 // The most characters the line editor takes in one line.

@@ -21,7 +21,7 @@ enum class Place : uint8_t {
   DivideFault,  // the processor's integer divide fault, which no code of ours raises
 
   // The trigonometric functions
-  TrigArgument,      // the typed argument to a number (106), then to a six-byte real (205)
+  TrigArgument,  // the typed argument to a number (106), then to a six-byte real (205)
   SineOfArgument,
   CosineOfArgument,
   TangentCosine,
@@ -66,8 +66,7 @@ struct PlaceEntry {
 // In the order of `Place`. Every value differs from every other.
 inline constexpr PlaceEntry kPlaces[] = {
     {Place::DivideFault, {0x0000, 0x0000}, "", "the processor's divide fault"},
-    {Place::TrigArgument, {0x0004, 0x002C}, "trigonometric",
-     "text to number (106), six-byte real (205)"},
+    {Place::TrigArgument, {0x0004, 0x002C}, "trigonometric", "text to number (106), six-byte real (205)"},
     {Place::SineOfArgument, {0x0004, 0x0018}, "sine", "the sine of the argument"},
     {Place::CosineOfArgument, {0x0004, 0x0019}, "cosine", "the cosine of the argument"},
     {Place::TangentCosine, {0x0009, 0x0012}, "tangent", "the cosine of the argument"},

@@ -41,9 +41,7 @@ namespace {
 // The processor's divide fault. No code of this program divides integers by
 // a typed value; the hook is there so that such a fault ends the program the
 // way every other failure does.
-void OnDivideFault(int) {
-  EndWithError(kErrorDivisionByZero, Place::DivideFault);
-}
+void OnDivideFault(int) { EndWithError(kErrorDivisionByZero, Place::DivideFault); }
 
 #ifndef _WIN32
 // SIGFPE sent from outside (kill, sigqueue, tgkill) is no fault of the

@@ -31,7 +31,6 @@
 #include "console/fault_places.h"
 #include "ext80/ext80.h"
 
-
 // Run-time error numbers.
 enum : uint8_t {
   kErrorBadNumber = 106,

@@ -106,9 +106,7 @@ bool ReaderGone(unsigned long error) {
 }
 
 // The C run time's descriptor, binary since the start.
-long ReadStandardInput(char* buffer, size_t size, int) {
-  return _read(0, buffer, static_cast<unsigned>(size));
-}
+long ReadStandardInput(char* buffer, size_t size, int) { return _read(0, buffer, static_cast<unsigned>(size)); }
 #else
 long ReadStandardInput(char* buffer, size_t size, int wake) {
   for (;;) {
@@ -127,7 +125,10 @@ size_t Utf8Length(std::string_view text) {
   auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   uint8_t lead = byte(0);
   if (lead < 0x80) return 1;
-  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
   if (length == 0 || text.size() < length) return 0;
   for (size_t i = 1; i < length; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return 0;

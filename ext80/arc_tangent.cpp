@@ -35,8 +35,7 @@ constexpr u64 kArcTangentTail[] = {Reciprocal64(5), Reciprocal64(7), Reciprocal6
 //                                                 <= 2^32 + 2^32/7 + 2^22
 //   the series' rest v^15/15; the factor of v (< 3.2 at 2^-128) times v and
 //     the last product's floor                                       < 8
-constexpr u64 kSmallArcTangentError =
-    (static_cast<u64>(1) << 32) + (static_cast<u64>(1) << 32) / 7 + (1 << 22) + 8;
+constexpr u64 kSmallArcTangentError = (static_cast<u64>(1) << 32) + (static_cast<u64>(1) << 32) / 7 + (1 << 22) + 8;
 // By the table, at 2^-127, for |t| <= 2^-8:
 //   atan |t| at 2^-128: h's error times t^5 <= 2^-40, (1 + 1/7 + 2^-10) 2^24;
 //     t itself, < 14 (Newton's step from a 2^-62 guess leaves 2^-124 of it,
@@ -55,8 +54,8 @@ inline u128 Quotient(u128 num, u128 den) {
   u64 dh = static_cast<u64>(den >> 64);
   // y0 <= 1/d for d = den x 2^-127, relative error below 2^-62.
   u64 y0 = static_cast<u64>(kBit(127) / (static_cast<u128>(dh) + 1));
-  u128 y = static_cast<u128>(y0) << 63;    // 2^-127
-  u128 eps = -(MulHi(den, y) << 2);        // 1 - d y at 2^-128
+  u128 y = static_cast<u128>(y0) << 63;  // 2^-127
+  u128 eps = -(MulHi(den, y) << 2);      // 1 - d y at 2^-128
   y += MulHi(y, eps);
   return MulHi(num, y) << 2;
 }
@@ -134,7 +133,8 @@ Ext80Parts ArcTangentKernel(Ext80Parts x) {
   int e = biased - kExponentBias;
   // From 2^65 on, pi/2 - 1/x rounds to pi/2 rounded.
   if (e >= 65) return Pack(negative, kExponentBias, kQuarterPiSignificand);
-  if (e == 0 && x.significand == kIntegerBit) return Pack(negative, kExponentBias - 1, kQuarterPiSignificand);  // pi/4 held
+  if (e == 0 && x.significand == kIntegerBit)
+    return Pack(negative, kExponentBias - 1, kQuarterPiSignificand);  // pi/4 held
   Ext80Parts out{};
   if (RoundFast(FastArcTangent(x), out)) return out;
   return AccurateArcTangent(x);

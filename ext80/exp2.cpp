@@ -84,7 +84,7 @@ Approximation FastExp2(Ext80Parts y) {
   const auto& c = kExp2Series.c;
   u64 tail = c[3] + Mul64Hi(rs, c[4] + Mul64Hi(rs, c[5] + Mul64Hi(rs, c[6] + Mul64Hi(rs, c[7]))));
   u128 em1 = MulHi(r, kExp2Series.c1) + MulHi(MulHi(r, r), kExp2Series.c2 + MulHi64(r, tail));  // 2^-128
-  u128 t = MulHi(kExp2Coarse[j1], kExp2Fine[j2]);  // 2^-126
+  u128 t = MulHi(kExp2Coarse[j1], kExp2Fine[j2]);                                               // 2^-126
   return {t + MulHi(t, em1), n - 126, kExp2Error, false};
 }
 

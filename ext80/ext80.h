@@ -89,7 +89,9 @@ constexpr bool IsInfinite(Ext80 x) {
   Ext80Parts p = x.Parts();
   return (p.signAndExponent & kExponentField) == kExponentField && p.significand == kIntegerBit;
 }
-constexpr Ext80 CopySign(Ext80 magnitude, Ext80 sign) { return SignBit(magnitude) == SignBit(sign) ? magnitude : -magnitude; }
+constexpr Ext80 CopySign(Ext80 magnitude, Ext80 sign) {
+  return SignBit(magnitude) == SignBit(sign) ? magnitude : -magnitude;
+}
 
 // The whole part toward zero and the rest, with the sign of x: -3 gives -0
 // for a fraction, an infinity a zero. Done on the fields by either

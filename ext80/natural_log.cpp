@@ -63,8 +63,17 @@ constexpr u64 kTableLogError = 1792;
 // below 2^-9, alternating when asked: ln(1 + r) = r - r^2 G(r) and
 // ln(1 - rho) = -(rho + rho^2 G(rho)) with G not alternating.
 inline u128 LogSeries(u128 rho, u64 rho64, bool alternating) {
-  static constexpr u64 kInverse[] = {0, 0, 0, 0, Reciprocal64(4), Reciprocal64(5), Reciprocal64(6),
-                                     Reciprocal64(7), Reciprocal64(8), Reciprocal64(9), Reciprocal64(10),
+  static constexpr u64 kInverse[] = {0,
+                                     0,
+                                     0,
+                                     0,
+                                     Reciprocal64(4),
+                                     Reciprocal64(5),
+                                     Reciprocal64(6),
+                                     Reciprocal64(7),
+                                     Reciprocal64(8),
+                                     Reciprocal64(9),
+                                     Reciprocal64(10),
                                      Reciprocal64(11)};
   u64 h = kInverse[11];
   if (alternating) {
@@ -148,7 +157,7 @@ Ext80Parts NaturalLogKernel(Ext80Parts x) {
   if (IsNaN(x)) return QuietNaN(x).value;
   if (x.significand == 0) return Infinity(true);  // ln 0 = -infinity
   if (negative) return kDefaultNaN;
-  if (biased == kExponentField) return x;  // ln(+infinity)
+  if (biased == kExponentField) return x;                                           // ln(+infinity)
   if (x.significand == kIntegerBit && biased == kExponentBias) return Zero(false);  // ln 1 = +0
   Ext80Parts out{};
   if (RoundFast(FastNaturalLog(x), out)) return out;

@@ -25,8 +25,8 @@ constexpr To BitCast(const From& from) noexcept {
 
 // The field constants of the format, named once.
 constexpr int kExponentBias = 16383;
-constexpr uint16_t kExponentField = 0x7FFF;  // the exponent's bits; all ones for infinities and NaNs
-constexpr uint16_t kSignBit = 0x8000;        // in signAndExponent
+constexpr uint16_t kExponentField = 0x7FFF;          // the exponent's bits; all ones for infinities and NaNs
+constexpr uint16_t kSignBit = 0x8000;                // in signAndExponent
 constexpr uint64_t kIntegerBit = uint64_t{1} << 63;  // the significand's explicit leading bit
 
 // The 64-bit significand with its explicit leading bit, then the sign bit

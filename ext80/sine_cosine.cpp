@@ -27,8 +27,8 @@ constexpr auto kSineCosineTable = [] {
 }();
 
 // The series of sin below 2^-9, after its leading 1/3!.
-constexpr u64 kSineTail[] = {Reciprocal64(Factorial(5)), Reciprocal64(Factorial(7)),
-                             Reciprocal64(Factorial(9)), Reciprocal64(Factorial(11))};
+constexpr u64 kSineTail[] = {Reciprocal64(Factorial(5)), Reciprocal64(Factorial(7)), Reciprocal64(Factorial(9)),
+                             Reciprocal64(Factorial(11))};
 
 // Bounds of the fast errors, in units of the result's last place, term by
 // term. Every truncated product is low by less than 1 (64 bits; 128 bits by
@@ -74,13 +74,11 @@ struct SineCosine {
   u128 x2 = MulHi(x, x);
   u64 x2s = static_cast<u64>(x2 >> 64);
   // sin x = x - x^3 (1/3! - x^2 (1/5! - x^2 (1/7! - x^2/9!)))
-  constexpr u64 k5 = Reciprocal64(Factorial(5)), k7 = Reciprocal64(Factorial(7)),
-                k9 = Reciprocal64(Factorial(9));
+  constexpr u64 k5 = Reciprocal64(Factorial(5)), k7 = Reciprocal64(Factorial(7)), k9 = Reciprocal64(Factorial(9));
   u64 qs = k5 - Mul64Hi(x2s, k7 - Mul64Hi(x2s, k9));
   u128 sx = x - MulHi(MulHi(x2, x), Reciprocal128(6) - MulHi64(x2, qs));
   // 1 - cos x = x^2/2 - x^4 (1/4! - x^2 (1/6! - x^2 (1/8! - x^2/10!)))
-  constexpr u64 k6 = Reciprocal64(Factorial(6)), k8 = Reciprocal64(Factorial(8)),
-                k10 = Reciprocal64(Factorial(10));
+  constexpr u64 k6 = Reciprocal64(Factorial(6)), k8 = Reciprocal64(Factorial(8)), k10 = Reciprocal64(Factorial(10));
   u64 qc = k6 - Mul64Hi(x2s, k8 - Mul64Hi(x2s, k10));
   u128 omc = (x2 >> 1) - MulHi(MulHi(x2, x2), Reciprocal128(24) - MulHi64(x2, qc));
   const SineCosineEntry& entry = kSineCosineTable[i];

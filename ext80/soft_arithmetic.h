@@ -319,7 +319,8 @@ constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
     // Both zero: +0 but for -0 + -0, as in rounding to nearest.
     return {IsZero(a) ? Zero(signA && signB) : a, 0};
   }
-  if (IsZero(a)) [[unlikely]] return {WithSign(b, signB), 0};
+  if (IsZero(a)) [[unlikely]]
+    return {WithSign(b, signB), 0};
 
   Unpacked x = Normalize(a), y = Normalize(b);
   y.sign = signB;
@@ -330,8 +331,7 @@ constexpr Result AddSigned(Ext80Parts a, Ext80Parts b, bool negateB) {
   }
   // x is now the larger in magnitude. Within 64 places no bit of y is lost.
   int distance = x.exponent - y.exponent;
-  u128 aligned =
-      distance < 64 ? Join(y.significand, 0) >> distance : ShiftRightJam(Join(y.significand, 0), distance);
+  u128 aligned = distance < 64 ? Join(y.significand, 0) >> distance : ShiftRightJam(Join(y.significand, 0), distance);
   if (x.sign == y.sign) {
     u128 sum = Join(x.significand, 0) + aligned;
     if (sum < aligned) {
@@ -374,7 +374,8 @@ constexpr Result Subtract(Ext80Parts a, Ext80Parts b) { return detail::AddSigned
 
 constexpr Result Multiply(Ext80Parts a, Ext80Parts b) {
   using namespace detail;
-  if (EitherUnsupported(a, b)) [[unlikely]] return kInvalid;
+  if (EitherUnsupported(a, b)) [[unlikely]]
+    return kInvalid;
   bool sign = SignOf(a) != SignOf(b);
   if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);
@@ -397,7 +398,8 @@ constexpr Result Multiply(Ext80Parts a, Ext80Parts b) {
 
 constexpr Result Divide(Ext80Parts a, Ext80Parts b) {
   using namespace detail;
-  if (EitherUnsupported(a, b)) [[unlikely]] return kInvalid;
+  if (EitherUnsupported(a, b)) [[unlikely]]
+    return kInvalid;
   bool sign = SignOf(a) != SignOf(b);
   if (FieldOf(a) == kMaxField || FieldOf(b) == kMaxField) [[unlikely]] {
     if (IsNaN(a) || IsNaN(b)) return PropagateNaN(a, b);

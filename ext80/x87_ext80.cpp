@@ -5,8 +5,7 @@
 #include <fenv.h>
 #include <xmmintrin.h>
 
-static_assert(FE_INVALID == kFlagInvalid && FE_DIVBYZERO == kFlagDivisionByZero &&
-                  FE_OVERFLOW == kFlagOverflow,
+static_assert(FE_INVALID == kFlagInvalid && FE_DIVBYZERO == kFlagDivisionByZero && FE_OVERFLOW == kFlagOverflow,
               "the flags are read at their bits in the status words");
 
 namespace x87 {

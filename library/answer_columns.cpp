@@ -35,8 +35,7 @@ void AnswerRows(std::string_view function, const std::vector<TextColumn>& column
 
 }  // namespace
 
-ColumnAnswers AnswerColumns(std::string_view function, const std::vector<TextColumn>& columns, size_t rows,
-                            int jobs) {
+ColumnAnswers AnswerColumns(std::string_view function, const std::vector<TextColumn>& columns, size_t rows, int jobs) {
   size_t threads = std::clamp<size_t>(rows / kRowsPerThread, 1, static_cast<size_t>(std::max(jobs, 1)));
   std::vector<ColumnAnswers> parts(threads);
   std::vector<std::exception_ptr> failures(threads);

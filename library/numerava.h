@@ -38,10 +38,10 @@ extern "C" {
 #define NUMERAVA_LINE_SIZE 512
 
 /* The return codes besides 0 (an answer) and -1 (the line did not fit). */
-#define NUMERAVA_REFUSED 2           /* a text, a name or a count refused */
-#define NUMERAVA_NOT_A_NUMBER 106    /* run-time error 106 */
-#define NUMERAVA_DIVISION_BY_ZERO 200 /* run-time error 200 */
-#define NUMERAVA_OVERFLOW 205        /* run-time error 205 */
+#define NUMERAVA_REFUSED 2             /* a text, a name or a count refused */
+#define NUMERAVA_NOT_A_NUMBER 106      /* run-time error 106 */
+#define NUMERAVA_DIVISION_BY_ZERO 200  /* run-time error 200 */
+#define NUMERAVA_OVERFLOW 205          /* run-time error 205 */
 #define NUMERAVA_INVALID_OPERATION 207 /* run-time error 207 */
 
 /* The answer that `numerava FUNCTION ARG...` gives for the same words.
@@ -71,8 +71,7 @@ extern "C" {
  * returns in the unlikely case that it cannot have the little memory it
  * needs, with `out` empty.
  */
-NUMERAVA_API int numerava_answer(const char *function, const char *const *args, size_t count, char *out,
-                                 size_t size);
+NUMERAVA_API int numerava_answer(const char *function, const char *const *args, size_t count, char *out, size_t size);
 
 /* One line of `numerava --batch`: "FUNCTION ARG..." with its fields
  * separated by blanks and tabs.

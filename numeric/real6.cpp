@@ -22,8 +22,8 @@ Ext80 Real6ToExt80(Real6 value) {
   // E = 0 is zero, whatever the other bytes hold.
   if (b[0] == 0) return Ext80::FromParts({0, 0});
   // The hidden 1, the 39 fraction bits, 24 zero bits.
-  uint64_t fraction = uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 |
-                      uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7Fu} << 32;
+  uint64_t fraction =
+      uint64_t{b[1]} | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 | uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7Fu} << 32;
   uint16_t sign = (b[5] & 0x80) ? kSignBit : 0;
   return Ext80::FromParts({kIntegerBit | fraction << 24, static_cast<uint16_t>(sign | (b[0] + kBiasGap))});
 }
@@ -49,8 +49,7 @@ Real6 Ext80ToReal6(Ext80 value, Place where) {
   // Exponent, the fraction below the leading 1, the sign.
   uint64_t fraction = kept & kFractionMask;
   uint8_t sign = (parts.signAndExponent & kSignBit) ? 0x80 : 0;
-  return Real6{{static_cast<uint8_t>(exponent), static_cast<uint8_t>(fraction),
-                static_cast<uint8_t>(fraction >> 8), static_cast<uint8_t>(fraction >> 16),
-                static_cast<uint8_t>(fraction >> 24),
+  return Real6{{static_cast<uint8_t>(exponent), static_cast<uint8_t>(fraction), static_cast<uint8_t>(fraction >> 8),
+                static_cast<uint8_t>(fraction >> 16), static_cast<uint8_t>(fraction >> 24),
                 static_cast<uint8_t>(sign | (fraction >> 32))}};
 }

@@ -54,7 +54,8 @@ uint64_t WholeNearest(QuietExt80 y) { return WholeBelow2To64(soft::RoundToIntegr
 // beyond 10^4096, where a product or quotient by the table's largest value
 // comes before the power, by the general scaling.
 uint64_t ScaledMagnitude(Ext80Parts x, int k) {
-  if (k > 4096 || k < -4096) [[unlikely]] return WholeNearest(ScaleByTable({x}, k));
+  if (k > 4096 || k < -4096) [[unlikely]]
+    return WholeNearest(ScaleByTable({x}, k));
   return ScaledToWhole(x, k);
 }
 
@@ -182,7 +183,7 @@ NumberText FormatWhole(int32_t value) {
     magnitude = 0u - magnitude;
   }
   // All ten digits, then those from the first that is not a leading zero.
-  char all[20] = {};  // and zeros after them
+  char all[20] = {};                    // and zeros after them
   uint32_t high = magnitude / kTenTo8;  // at most 42
   std::memcpy(all, &kDigitPairs[2 * high], 2);
   PutWord(all + 2, EightDigitChars(magnitude - high * static_cast<uint32_t>(kTenTo8)));
@@ -193,6 +194,4 @@ NumberText FormatWhole(int32_t value) {
   return text;
 }
 
-void WriteWholeNumber(int32_t value, int16_t width) {
-  WriteRightAligned(FormatWhole(value).View(), width);
-}
+void WriteWholeNumber(int32_t value, int16_t width) { WriteRightAligned(FormatWhole(value).View(), width); }

@@ -20,9 +20,7 @@
 struct QuietExt80 {
   Ext80Parts parts;
 
-  friend constexpr QuietExt80 operator*(QuietExt80 a, QuietExt80 b) {
-    return {soft::Multiply(a.parts, b.parts).value};
-  }
+  friend constexpr QuietExt80 operator*(QuietExt80 a, QuietExt80 b) { return {soft::Multiply(a.parts, b.parts).value}; }
   friend constexpr QuietExt80 operator/(QuietExt80 a, QuietExt80 b) { return {soft::Divide(a.parts, b.parts).value}; }
   friend constexpr QuietExt80 operator+(QuietExt80 a, QuietExt80 b) { return {soft::Add(a.parts, b.parts).value}; }
 };

@@ -51,7 +51,8 @@ DigitRun LeadingDigits(uint64_t chars) {
   uint64_t v = (chars - 0x3030303030303030) << (8 * (8 - count));
   v = v * 10 + (v >> 8);  // pairs of digits
   v = ((v & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
-       ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >> 32;
+       ((v >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >>
+      32;
   return {count, v};
 }
 

@@ -311,18 +311,42 @@ bool NumbersColumn(PyObject* values, Column& column) {
       }
     };
     switch (format[0]) {
-      case 'd': floating(load(0.0)); break;
-      case 'f': floating(load(0.0f)); break;
-      case 'b': made = std::to_string(load(static_cast<signed char>(0))); break;
-      case 'B': made = std::to_string(load(static_cast<unsigned char>(0))); break;
-      case 'h': made = std::to_string(load(static_cast<short>(0))); break;
-      case 'H': made = std::to_string(load(static_cast<unsigned short>(0))); break;
-      case 'i': made = std::to_string(load(0)); break;
-      case 'I': made = std::to_string(load(0u)); break;
-      case 'l': made = std::to_string(load(0l)); break;
-      case 'L': made = std::to_string(load(0ul)); break;
-      case 'q': made = std::to_string(load(0ll)); break;
-      case 'Q': made = std::to_string(load(0ull)); break;
+      case 'd':
+        floating(load(0.0));
+        break;
+      case 'f':
+        floating(load(0.0f));
+        break;
+      case 'b':
+        made = std::to_string(load(static_cast<signed char>(0)));
+        break;
+      case 'B':
+        made = std::to_string(load(static_cast<unsigned char>(0)));
+        break;
+      case 'h':
+        made = std::to_string(load(static_cast<short>(0)));
+        break;
+      case 'H':
+        made = std::to_string(load(static_cast<unsigned short>(0)));
+        break;
+      case 'i':
+        made = std::to_string(load(0));
+        break;
+      case 'I':
+        made = std::to_string(load(0u));
+        break;
+      case 'l':
+        made = std::to_string(load(0l));
+        break;
+      case 'L':
+        made = std::to_string(load(0ul));
+        break;
+      case 'q':
+        made = std::to_string(load(0ll));
+        break;
+      case 'Q':
+        made = std::to_string(load(0ull));
+        break;
     }
     return {};
   };
@@ -375,8 +399,8 @@ Column ColumnOf(const py::handle& values, size_t index) {
   // The items held in a list of the column's own (a tuple is its own), so
   // that a caller's thread that changes the list frees none of them while
   // their texts are read.
-  column.held = py::reinterpret_steal<py::object>(PyTuple_Check(object) ? PySequence_Fast(object, "")
-                                                                        : PySequence_List(object));
+  column.held =
+      py::reinterpret_steal<py::object>(PyTuple_Check(object) ? PySequence_Fast(object, "") : PySequence_List(object));
   if (!column.held) throw py::error_already_set();
   column.items = PySequence_Fast_ITEMS(column.held.ptr());
   column.texts.resize(static_cast<size_t>(PySequence_Fast_GET_SIZE(column.held.ptr())));

@@ -27,16 +27,14 @@ struct FinalKey {
   unsigned mods;  // implied by the final (rxvt's lower-case cursor keys)
 };
 constexpr FinalKey kCsiFinals[] = {
-    {'A', kUp, 0},    {'B', kDown, 0},  {'C', kRight, 0},      {'D', kLeft, 0},
-    {'H', kHome, 0},  {'F', kEnd, 0},   {'P', kF1, 0},         {'Q', kF2, 0},
-    {'R', kF3, 0},    {'S', kF4, 0},    {'a', kUp, kShift},    {'b', kDown, kShift},
-    {'c', kRight, kShift}, {'d', kLeft, kShift},
+    {'A', kUp, 0},      {'B', kDown, 0},      {'C', kRight, 0},      {'D', kLeft, 0},      {'H', kHome, 0},
+    {'F', kEnd, 0},     {'P', kF1, 0},        {'Q', kF2, 0},         {'R', kF3, 0},        {'S', kF4, 0},
+    {'a', kUp, kShift}, {'b', kDown, kShift}, {'c', kRight, kShift}, {'d', kLeft, kShift},
 };
 constexpr FinalKey kSs3Finals[] = {
-    {'A', kUp, 0},   {'B', kDown, 0}, {'C', kRight, 0},     {'D', kLeft, 0},
-    {'H', kHome, 0}, {'F', kEnd, 0},  {'P', kF1, 0},        {'Q', kF2, 0},
-    {'R', kF3, 0},   {'S', kF4, 0},   {'a', kUp, kCtrl},    {'b', kDown, kCtrl},
-    {'c', kRight, kCtrl}, {'d', kLeft, kCtrl},
+    {'A', kUp, 0},     {'B', kDown, 0},     {'C', kRight, 0},     {'D', kLeft, 0},     {'H', kHome, 0},
+    {'F', kEnd, 0},    {'P', kF1, 0},       {'Q', kF2, 0},        {'R', kF3, 0},       {'S', kF4, 0},
+    {'a', kUp, kCtrl}, {'b', kDown, kCtrl}, {'c', kRight, kCtrl}, {'d', kLeft, kCtrl},
 };
 
 // The numbers of VT220-style "ESC [ n ~" keys. 25 to 34 are the VT220's F13
@@ -49,13 +47,11 @@ struct TildeKey {
   unsigned mods;
 };
 constexpr TildeKey kTildeKeys[] = {
-    {1, kHome, 0},        {2, kIns, 0},         {3, kDel, 0},         {4, kEnd, 0},
-    {5, kPgUp, 0},        {6, kPgDn, 0},        {7, kHome, 0},        {8, kEnd, 0},
-    {11, kF1, 0},         {12, kF2, 0},         {13, kF3, 0},         {14, kF4, 0},
-    {15, kF5, 0},         {17, kF6, 0},         {18, kF7, 0},         {19, kF8, 0},
-    {20, kF9, 0},         {21, kF10, 0},        {23, kF11, 0},        {24, kF12, 0},
-    {25, kF3, kShift},    {26, kF4, kShift},    {28, kF5, kShift},    {29, kF6, kShift},
-    {31, kF7, kShift},    {32, kF8, kShift},    {33, kF9, kShift},    {34, kF10, kShift},
+    {1, kHome, 0},     {2, kIns, 0},      {3, kDel, 0},      {4, kEnd, 0},       {5, kPgUp, 0},     {6, kPgDn, 0},
+    {7, kHome, 0},     {8, kEnd, 0},      {11, kF1, 0},      {12, kF2, 0},       {13, kF3, 0},      {14, kF4, 0},
+    {15, kF5, 0},      {17, kF6, 0},      {18, kF7, 0},      {19, kF8, 0},       {20, kF9, 0},      {21, kF10, 0},
+    {23, kF11, 0},     {24, kF12, 0},     {25, kF3, kShift}, {26, kF4, kShift},  {28, kF5, kShift}, {29, kF6, kShift},
+    {31, kF7, kShift}, {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
 };
 
 // rxvt ends a VT220 key with these instead of "~" to add modifiers.
@@ -78,7 +74,7 @@ DecodedKey AltKey(uint8_t c) {
 
 // A parsed control sequence: up to two numeric parameters and its final byte.
 struct Sequence {
-  size_t used = 0;  // through the final byte; 0 = incomplete
+  size_t used = 0;    // through the final byte; 0 = incomplete
   bool plain = true;  // digits and ";" only: no private marker, no intermediate
   unsigned params[2] = {0, 0};
   int count = 0;
@@ -121,9 +117,7 @@ Sequence ParseSequence(std::string_view bytes, size_t at) {
 }
 
 // xterm's modifier parameter: "ESC [ 1 ; 5 A" is Ctrl+Up.
-unsigned Modifiers(const Sequence& seq) {
-  return seq.count >= 2 && seq.params[1] >= 1 ? (seq.params[1] - 1) : 0;
-}
+unsigned Modifiers(const Sequence& seq) { return seq.count >= 2 && seq.params[1] >= 1 ? (seq.params[1] - 1) : 0; }
 
 // After "ESC [" (at = 2) or "ESC ESC [" (at = 3, rxvt's Alt).
 DecodedKey Csi(std::string_view bytes, size_t at, unsigned mods, bool complete) {
@@ -220,9 +214,10 @@ DecodedKey Escape(const KeyDecoder& decoder, std::string_view bytes, bool comple
 // byte by byte where the encoding is broken.
 DecodedKey Utf8(std::string_view bytes, bool complete) {
   auto lead = static_cast<uint8_t>(bytes[0]);
-  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                  : 0;
+  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                 : 0;
   if (length == 0) return Swallowed(1);
   char32_t ch = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {

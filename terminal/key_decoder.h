@@ -29,7 +29,7 @@ struct KeyDecoder {
 };
 
 struct DecodedKey {
-  size_t used = 0;  // bytes taken; 0: too few to tell yet
+  size_t used = 0;      // bytes taken; 0: too few to tell yet
   bool hasKey = false;  // false: the bytes were swallowed (unknown or dropped)
   KeyEvent key;
 };

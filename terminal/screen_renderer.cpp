@@ -27,8 +27,7 @@ constexpr Rgb kPcRgb[16] = {
 
 std::string TrueColor(int selector, int pcColor) {
   const Rgb& c = kPcRgb[pcColor];
-  return std::to_string(selector) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" +
-         std::to_string(c.b);
+  return std::to_string(selector) + ";2;" + std::to_string(c.r) + ";" + std::to_string(c.g) + ";" + std::to_string(c.b);
 }
 
 std::string Foreground(uint8_t attribute, ColorMode mode) {
@@ -111,7 +110,8 @@ struct Renderer {
           std::string rewrite;
           bool fits = true;
           for (int x = fromColumn; x < column && fits; ++x) {
-            fits = FitsAttribute(Grid(x, line), shown.attribute) && LooksSame(Grid(x, line), shown.cells[line - 1][x - 1]);
+            fits =
+                FitsAttribute(Grid(x, line), shown.attribute) && LooksSame(Grid(x, line), shown.cells[line - 1][x - 1]);
             AppendCp437Glyph(rewrite, Grid(x, line).code);
           }
           if (fits) consider(rewrite);

@@ -19,7 +19,7 @@ enum class ColorMode { Palette, TrueColor };
 // What the terminal shows, as far as the program knows it.
 struct TerminalShadow {
   ScreenGrid cells{};
-  bool valid = false;  // false: nothing known, the next update draws everything
+  bool valid = false;           // false: nothing known, the next update draws everything
   int columns = ScreenColumns;  // the terminal's size; only what fits is drawn
   int lines = ScreenLines;
   // Erasing (ECH) paints the background colour set. GNU screen does not by

@@ -218,8 +218,8 @@ void OnResize(int) {
 // SIGSTOP, which no handler sees, and SIGINT and SIGPIPE, which have hooks
 // of their own; the real-time signals are added at the start.
 constexpr int kEndingSignals[] = {
-    SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1,
-    SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
+    SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -243,7 +243,9 @@ struct Hook {
   int flags;
 };
 const Hook kHooks[] = {
-    {SIGINT, OnInterrupt, SA_RESTART},    {SIGTSTP, OnSuspend, SA_RESTART}, {SIGCONT, OnContinue, SA_RESTART},
+    {SIGINT, OnInterrupt, SA_RESTART},
+    {SIGTSTP, OnSuspend, SA_RESTART},
+    {SIGCONT, OnContinue, SA_RESTART},
     {SIGWINCH, OnResize, SA_RESTART},
     // A closed pipe is then a failed write, whose end gives the terminal back
     // before SIGPIPE ends the program.
@@ -265,7 +267,8 @@ void Take(int signal, const struct sigaction& action) {
 // and the like keep their meaning.
 void TakeEndingSignal(int signal, const sigset_t& endings) {
   struct sigaction found {};
-  if (sigaction(signal, nullptr, &found) != 0 || (!(found.sa_flags & SA_SIGINFO) && found.sa_handler == SIG_IGN)) return;
+  if (sigaction(signal, nullptr, &found) != 0 || (!(found.sa_flags & SA_SIGINFO) && found.sa_handler == SIG_IGN))
+    return;
   struct sigaction action {};
   action.sa_mask = endings;
   if (signal == SIGFPE) {
@@ -307,11 +310,11 @@ void GiveHooksBack() {
     Taken[signal] = false;
     struct sigaction now {};
     sigaction(signal, nullptr, &now);
-    bool ours = (now.sa_flags & SA_SIGINFO) ? now.sa_sigaction == OnFloatingPointSignal
-                                            : now.sa_handler == OnEnding || now.sa_handler == OnInterrupt ||
-                                                  now.sa_handler == OnSuspend || now.sa_handler == OnContinue ||
-                                                  now.sa_handler == OnResize ||
-                                                  (signal == SIGPIPE && now.sa_handler == SIG_IGN);
+    bool ours = (now.sa_flags & SA_SIGINFO)
+                    ? now.sa_sigaction == OnFloatingPointSignal
+                    : now.sa_handler == OnEnding || now.sa_handler == OnInterrupt || now.sa_handler == OnSuspend ||
+                          now.sa_handler == OnContinue || now.sa_handler == OnResize ||
+                          (signal == SIGPIPE && now.sa_handler == SIG_IGN);
     if (ours) sigaction(signal, &SavedHooks[signal], nullptr);
   }
 }
@@ -327,8 +330,8 @@ int WaitReadable(int timeoutMs) {
   FD_SET(STDIN_FILENO, &readable);
   if (Modes.wakeRead >= 0) FD_SET(Modes.wakeRead, &readable);
   timeval limit{timeoutMs / 1000, timeoutMs % 1000 * 1000};
-  int n = select(std::max(STDIN_FILENO, Modes.wakeRead) + 1, &readable, nullptr, nullptr,
-                 timeoutMs < 0 ? nullptr : &limit);
+  int n =
+      select(std::max(STDIN_FILENO, Modes.wakeRead) + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit);
   if (n <= 0) return n;
   return (FD_ISSET(STDIN_FILENO, &readable) ? kInputReady : 0) |
          (Modes.wakeRead >= 0 && FD_ISSET(Modes.wakeRead, &readable) ? kWakeReady : 0);
@@ -382,7 +385,8 @@ int OpenTerminalAgain() {
   char path[256];
   if (ttyname_r(STDOUT_FILENO, path, sizeof path) != 0) return -1;
   int fd = AboveStandard(open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK));
-  struct stat opened {}, standard {};
+  struct stat opened {
+  }, standard{};
   if (fd >= 0 && (fd >= FD_SETSIZE || fstat(fd, &opened) != 0 || fstat(STDOUT_FILENO, &standard) != 0 ||
                   opened.st_rdev != standard.st_rdev)) {
     close(fd);
@@ -413,11 +417,11 @@ class Terminal final : public ConsoleDevice {
     }
     if (Modes.inputIsTerminal) {
       termios raw = Modes.found;
-      raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);  // every key at once, no echo, no Ctrl+V
-      raw.c_lflag |= ISIG | NOFLSH;              // the interrupt key stays; output in flight is kept
+      raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);                 // every key at once, no echo, no Ctrl+V
+      raw.c_lflag |= ISIG | NOFLSH;                             // the interrupt key stays; output in flight is kept
       raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);  // Ctrl+S, Ctrl+Q, CR and 8 bits as typed
-      raw.c_cc[VQUIT] = _POSIX_VDISABLE;  // Ctrl+\ is code 28
-      raw.c_cc[VSUSP] = _POSIX_VDISABLE;  // Ctrl+Z is code 26
+      raw.c_cc[VQUIT] = _POSIX_VDISABLE;                        // Ctrl+\ is code 28
+      raw.c_cc[VSUSP] = _POSIX_VDISABLE;                        // Ctrl+Z is code 26
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
       Modes.raw = raw;

@@ -181,8 +181,8 @@ void RunInPage(void (*program)(ConsoleDevice&)) {
 // The page's key events as PC keys, by the Windows console's table: the page
 // names each key by the virtual key Windows gives it. kNoKey for none.
 extern "C" EMSCRIPTEN_KEEPALIVE int numerava_pc_key(int virtualKey, int character, int state) {
-  PcKeyFromConsole pc = TranslateConsoleKey({true, static_cast<uint16_t>(virtualKey),
-                                             static_cast<char16_t>(character), static_cast<uint32_t>(state)});
+  PcKeyFromConsole pc = TranslateConsoleKey(
+      {true, static_cast<uint16_t>(virtualKey), static_cast<char16_t>(character), static_cast<uint32_t>(state)});
   switch (pc.meaning) {
     case KeyMeaning::Break:
       return kBreakKey;

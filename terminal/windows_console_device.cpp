@@ -243,7 +243,8 @@ class WindowsConsole final : public ConsoleDevice {
     shownValid_ = true;
     // The cursor where the model has it, if the window shows that cell.
     if (screen.column <= columns && screen.line <= lines) {
-      COORD cursor{static_cast<SHORT>(window.Left + screen.column - 1), static_cast<SHORT>(window.Top + screen.line - 1)};
+      COORD cursor{static_cast<SHORT>(window.Left + screen.column - 1),
+                   static_cast<SHORT>(window.Top + screen.line - 1)};
       if (cursor.X != info.dwCursorPosition.X || cursor.Y != info.dwCursorPosition.Y) {
         SetConsoleCursorPosition(Found.out, cursor);
       }
@@ -334,9 +335,9 @@ class WindowsConsole final : public ConsoleDevice {
       }
       if (records[i].EventType != KEY_EVENT) continue;
       const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
-      PcKeyFromConsole pc = TranslateConsoleKey({event.bKeyDown != FALSE, event.wVirtualKeyCode,
-                                                 static_cast<char16_t>(event.uChar.UnicodeChar),
-                                                 event.dwControlKeyState});
+      PcKeyFromConsole pc =
+          TranslateConsoleKey({event.bKeyDown != FALSE, event.wVirtualKeyCode,
+                               static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState});
       if (pc.meaning == KeyMeaning::Break) SignalBreak();
       if (pc.meaning != KeyMeaning::Key) continue;
       // A held key repeats as the console repeats it.

@@ -35,8 +35,8 @@ struct NamedKey {
   PcKey key;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {kVkUp, kUp},     {kVkDown, kDown},   {kVkRight, kRight}, {kVkLeft, kLeft},     {kVkHome, kHome},
-    {kVkEnd, kEnd},   {kVkPrior, kPgUp},  {kVkNext, kPgDn},   {kVkInsert, kIns},    {kVkDelete, kDel},
+    {kVkUp, kUp},   {kVkDown, kDown},  {kVkRight, kRight}, {kVkLeft, kLeft},  {kVkHome, kHome},
+    {kVkEnd, kEnd}, {kVkPrior, kPgUp}, {kVkNext, kPgDn},   {kVkInsert, kIns}, {kVkDelete, kDel},
 };
 
 // Keys with a character of their own that take a scan code with a modifier:

@@ -12,9 +12,9 @@
 
 namespace {
 
-Batch Work;          // the batch under way
-std::string Piece;   // the input's next bytes, written by the worker
-std::string Answers; // the last piece's answers
+Batch Work;           // the batch under way
+std::string Piece;    // the input's next bytes, written by the worker
+std::string Answers;  // the last piece's answers
 
 }  // namespace
 
@@ -47,5 +47,4 @@ EMSCRIPTEN_KEEPALIVE const char* numerava_batch_answers() { return Answers.data(
 
 // The exit status so far: that of the first line that failed.
 EMSCRIPTEN_KEEPALIVE int numerava_batch_status() { return Work.status; }
-
 }

@@ -13,8 +13,8 @@ namespace {
 
 // Keys the program knows, so that random bytes reach the functions often:
 // menu letters, digits and what numbers are made of, the editing keys.
-constexpr uint8_t kKeys[] = {'a', 'b', 'c', 'd', 'e', 'f', 'r', 'A', 'B', 'F', '0', '1', '2', '5', '7', '9',
-                             '.', '-', '+', 'e', 'E', '$', ' ', '\r', 8, 19, 27, 1, 4, 6, 3, 9, 'x', 0x82};
+constexpr uint8_t kKeys[] = {'a', 'b', 'c', 'd', 'e', 'f', 'r',  'A', 'B', 'F', '0', '1', '2', '5', '7', '9', '.',
+                             '-', '+', 'e', 'E', '$', ' ', '\r', 8,   19,  27,  1,   4,   6,   3,   9,   'x', 0x82};
 // Scan codes: F7 to F10, PgDn, Ins, Ctrl+F4 to Ctrl+F9, Alt+F10, Ctrl+PrtSc, cursor keys.
 constexpr uint8_t kScans[] = {0x41, 0x42, 0x43, 0x44, 0x51, 0x52, 0x61, 0x62, 0x63,
                               0x64, 0x65, 0x66, 0x71, 0x72, 0x48, 0x4B, 0x4D, 0x50};

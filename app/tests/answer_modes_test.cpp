@@ -19,7 +19,6 @@
 #include "app/tests/menu_answer.h"
 #include "app/tests/process.h"
 
-
 namespace {
 
 class AnswerModes : public ::testing::Test {
@@ -78,16 +77,24 @@ std::vector<std::string> Fields(const std::string& line) {
 
 TEST_F(AnswerModes, OneAnswerForEveryFunction) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"sine", "0.5"}, " 4.79425538604203E-0001"},     {{"cos", "0.5"}, " 8.77582561890373E-0001"},
-      {{"TANGENT", "0.5"}, " 5.46302489843583E-0001"},  {{"asin", "0.5"}, " 5.23598775598657E-0001"},
-      {{"arccosine", "-1"}, " 3.14159265358830E+0000"}, {{"atan", "1"}, " 7.85398163397448E-0001"},
-      {{"power", "2", "10"}, " 1.02400000000000E+0003"}, {{"log10", "1000"}, " 3.00000000000000E+0000"},
-      {{"ln", "2"}, " 6.93147180559945E-0001"},          {{"log", "2", "8"}, " 3.00000000000000E+0000"},
-      {{"fact", "5"}, " 1.20000000000000E+0002"},        {{"prime", "7"}, "7 is Prime!"},
-      {{"prime", " 7.0"}, " 7.0 is Prime!"},             {{"prime", "8"}, "8 is not Prime!"},
+      {{"sine", "0.5"}, " 4.79425538604203E-0001"},
+      {{"cos", "0.5"}, " 8.77582561890373E-0001"},
+      {{"TANGENT", "0.5"}, " 5.46302489843583E-0001"},
+      {{"asin", "0.5"}, " 5.23598775598657E-0001"},
+      {{"arccosine", "-1"}, " 3.14159265358830E+0000"},
+      {{"atan", "1"}, " 7.85398163397448E-0001"},
+      {{"power", "2", "10"}, " 1.02400000000000E+0003"},
+      {{"log10", "1000"}, " 3.00000000000000E+0000"},
+      {{"ln", "2"}, " 6.93147180559945E-0001"},
+      {{"log", "2", "8"}, " 3.00000000000000E+0000"},
+      {{"fact", "5"}, " 1.20000000000000E+0002"},
+      {{"prime", "7"}, "7 is Prime!"},
+      {{"prime", " 7.0"}, " 7.0 is Prime!"},
+      {{"prime", "8"}, "8 is not Prime!"},
       {{"prime", "7.5"}, "No decimals!"},
       // After the function nothing is an option.
-      {{"sine", "-1"}, "-8.41470984807897E-0001"},       {{"power", "2", "-1"}, " 5.00000000000000E-0001"},
+      {{"sine", "-1"}, "-8.41470984807897E-0001"},
+      {{"power", "2", "-1"}, " 5.00000000000000E-0001"},
   };
   for (const auto& [args, out] : cases) {
     ProcessResult run = Numerava(args);
@@ -137,12 +144,33 @@ TEST_F(AnswerModes, OneAnswerFailures) {
 
 TEST_F(AnswerModes, BatchLinesAreTheOneAnswersAndTheMenus) {
   const std::vector<std::string> lines = {
-      "sine 0.5",      "cosine -2",       "tangent 1e30",  "arcsine 2",      "arccosine 0",
-      "arctangent 1",  "power 2 10",      "power 0 -1",    "log10 1000",     "log10 0",
-      "ln 2",          "ln abc",          "log 2 8",       "log 1 1",        "factorial 20",
-      "factorial 1755", "factorial 1.5",  "prime 2147483647", "prime 7.5",   "prime abc",
-      "sine 1e39",     "sine 1234567890123", "power 2",     "foo 1",          "",
-      "ln 1e4999",     "ln " + std::string(70, '9'),
+      "sine 0.5",
+      "cosine -2",
+      "tangent 1e30",
+      "arcsine 2",
+      "arccosine 0",
+      "arctangent 1",
+      "power 2 10",
+      "power 0 -1",
+      "log10 1000",
+      "log10 0",
+      "ln 2",
+      "ln abc",
+      "log 2 8",
+      "log 1 1",
+      "factorial 20",
+      "factorial 1755",
+      "factorial 1.5",
+      "prime 2147483647",
+      "prime 7.5",
+      "prime abc",
+      "sine 1e39",
+      "sine 1234567890123",
+      "power 2",
+      "foo 1",
+      "",
+      "ln 1e4999",
+      "ln " + std::string(70, '9'),
   };
   std::string input;
   for (const std::string& line : lines) input += line + "\n";
@@ -162,9 +190,8 @@ TEST_F(AnswerModes, BatchLinesAreTheOneAnswersAndTheMenus) {
     if (one.status == 0) {
       EXPECT_EQ(out[i] + "\n", one.out) << lines[i];
     } else if (one.status == 2) {
-      std::string reason = one.err.substr(10, one.err.find("; try") == std::string::npos
-                                                  ? one.err.size() - 11
-                                                  : one.err.find("; try") - 10);
+      std::string reason = one.err.substr(
+          10, one.err.find("; try") == std::string::npos ? one.err.size() - 11 : one.err.find("; try") - 10);
       EXPECT_EQ(out[i], "Error: " + reason) << lines[i];
     } else {
       // The message; after 106 the command line names the text on a line of its own.
@@ -180,8 +207,7 @@ TEST_F(AnswerModes, BatchLinesAreTheOneAnswersAndTheMenus) {
 
 TEST_F(AnswerModes, BatchExitStatus) {
   const std::pair<std::string, int> cases[] = {
-      {"sine 1\nprime 7\n", 0}, {"", 0}, {"ln 0\nfact 1755\n", 207}, {"ln abc\nln 0\n", 106},
-      {"sine\nln 0\n", 2},
+      {"sine 1\nprime 7\n", 0}, {"", 0}, {"ln 0\nfact 1755\n", 207}, {"ln abc\nln 0\n", 106}, {"sine\nln 0\n", 2},
   };
   for (const auto& [input, status] : cases) EXPECT_EQ(Batch(input).status, status) << input;
 }
@@ -197,7 +223,9 @@ TEST_F(AnswerModes, BatchBadInput) {
       {"NUL bytes", std::string("sine \0\nsine 1\0\n\0\n", 17),
        "Error: sine: X holds a control character\nError: sine: X holds a control character\n"
        "Error: unknown function '?'\n"},
-      {"invalid UTF-8", "ln \xFF" "2\nprime \xC3\n\xFE\xFF\n",
+      {"invalid UTF-8",
+       "ln \xFF"
+       "2\nprime \xC3\n\xFE\xFF\n",
        " 6.93147180559945E-0001\nRuntime error 106 at 0005:005E.\nError: unknown function '\\xFE\\xFF'\n"},
       {"CR LF line ends", "sine 1\r\nprime 7\r\n\r\n", " 8.41470984807897E-0001\n7 is Prime!\n\n"},
       {"a last line without its line end", "sine 1\nprime 7", " 8.41470984807897E-0001\n7 is Prime!\n"},
@@ -235,7 +263,8 @@ TEST_F(AnswerModes, OnATerminalNothingIsDrawn) {
   // as plain lines, and the terminal's settings are as before.
   TempFile in("sine 1\nln 0\n");
   std::string program = ProgramCommandLine();
-  std::string commands = "stty -g; " + program + " sine 0.5; " + program + " --batch <" + in.path.string() + "; stty -g";
+  std::string commands =
+      "stty -g; " + program + " sine 0.5; " + program + " --batch <" + in.path.string() + "; stty -g";
   ProcessResult run = RunProcess({"script", "-qec", commands, "/dev/null"});
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 5u) << run.out;

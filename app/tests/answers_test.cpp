@@ -14,25 +14,81 @@ namespace {
 TEST(Answers, SameAsTheMenuForTheSameTypedText) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       // Answers.
-      {"sine", {"0.5"}}, {"sine", {"-1"}}, {"sine", {" 0.5"}}, {"sine", {"0.5 "}}, {"sine", {"1.2345678901"}},
-      {"cosine", {"2"}}, {"tangent", {"-1"}}, {"arcsine", {"1"}}, {"arccosine", {"-1"}},
-      {"arctangent", {"1"}}, {"sine", {"1e-0"}}, {"cosine", {"."}},
-      {"power", {"2", "10"}}, {"power", {"2", "0.5"}}, {"power", {"3 4", "2"}}, {"power", {"  -0", "1"}},
-      {"log10", {"1000"}}, {"ln", {"2"}}, {"ln", {"  7  "}}, {"ln", {std::string(70, '1')}},
-      {"ln", {std::string(126, '1')}}, {"log", {"2", "8"}}, {"log", {" 2", "8"}}, {"log", {"0.5", "1e300"}},
-      {"factorial", {"5"}}, {"factorial", {"+005"}}, {"factorial", {"$ff"}}, {"factorial", {"1754"}},
-      {"factorial", {"0"}}, {"factorial", {std::string(40, '0') + "5"}}, {"prime", {"7"}}, {"prime", {"8"}}, {"prime", {"7.5"}}, {"prime", {"  7"}},
-      {"prime", {"7.0"}}, {"prime", {"2147483647"}}, {"prime", {"1e3"}},
+      {"sine", {"0.5"}},
+      {"sine", {"-1"}},
+      {"sine", {" 0.5"}},
+      {"sine", {"0.5 "}},
+      {"sine", {"1.2345678901"}},
+      {"cosine", {"2"}},
+      {"tangent", {"-1"}},
+      {"arcsine", {"1"}},
+      {"arccosine", {"-1"}},
+      {"arctangent", {"1"}},
+      {"sine", {"1e-0"}},
+      {"cosine", {"."}},
+      {"power", {"2", "10"}},
+      {"power", {"2", "0.5"}},
+      {"power", {"3 4", "2"}},
+      {"power", {"  -0", "1"}},
+      {"log10", {"1000"}},
+      {"ln", {"2"}},
+      {"ln", {"  7  "}},
+      {"ln", {std::string(70, '1')}},
+      {"ln", {std::string(126, '1')}},
+      {"log", {"2", "8"}},
+      {"log", {" 2", "8"}},
+      {"log", {"0.5", "1e300"}},
+      {"factorial", {"5"}},
+      {"factorial", {"+005"}},
+      {"factorial", {"$ff"}},
+      {"factorial", {"1754"}},
+      {"factorial", {"0"}},
+      {"factorial", {std::string(40, '0') + "5"}},
+      {"prime", {"7"}},
+      {"prime", {"8"}},
+      {"prime", {"7.5"}},
+      {"prime", {"  7"}},
+      {"prime", {"7.0"}},
+      {"prime", {"2147483647"}},
+      {"prime", {"1e3"}},
       // Run-time errors, with their places.
-      {"ln", {"0"}}, {"ln", {"-1"}}, {"log10", {"0"}}, {"sine", {"1e39"}}, {"arcsine", {"2"}},
-      {"tangent", {"1e30"}}, {"power", {"0", "-1"}}, {"power", {"-8", "0.5"}}, {"power", {"10", "5000"}},
-      {"factorial", {"1755"}}, {"factorial", {"-5"}}, {"factorial", {"2147483648"}}, {"factorial", {"1.5"}},
-      {"ln", {"abc"}}, {"ln", {"1e4999"}}, {"power", {"2", "x"}}, {"sine", {""}}, {"sine", {"   "}},
-      {"sine", {"abc"}}, {"log", {"", "8"}}, {"log", {"1", "1"}}, {"log", {"2", "0"}}, {"prime", {""}},
-      {"prime", {"abc"}}, {"prime", {"7 "}}, {"prime", {"1e4998"}},
+      {"ln", {"0"}},
+      {"ln", {"-1"}},
+      {"log10", {"0"}},
+      {"sine", {"1e39"}},
+      {"arcsine", {"2"}},
+      {"tangent", {"1e30"}},
+      {"power", {"0", "-1"}},
+      {"power", {"-8", "0.5"}},
+      {"power", {"10", "5000"}},
+      {"factorial", {"1755"}},
+      {"factorial", {"-5"}},
+      {"factorial", {"2147483648"}},
+      {"factorial", {"1.5"}},
+      {"ln", {"abc"}},
+      {"ln", {"1e4999"}},
+      {"power", {"2", "x"}},
+      {"sine", {""}},
+      {"sine", {"   "}},
+      {"sine", {"abc"}},
+      {"log", {"", "8"}},
+      {"log", {"1", "1"}},
+      {"log", {"2", "0"}},
+      {"prime", {""}},
+      {"prime", {"abc"}},
+      {"prime", {"7 "}},
+      {"prime", {"1e4998"}},
       // UTF-8 as the terminal takes it: the PC's é (code 82h) counts as one.
-      {"sine", {"\xC3\xA9"}}, {"prime", {"\xC3\xA9"}}, {"ln", {"\xFF" "2"}},
-      {"sine", {[] { std::string s; for (int i = 0; i < 12; ++i) s += "\xC3\xA9"; return s; }()}},
+      {"sine", {"\xC3\xA9"}},
+      {"prime", {"\xC3\xA9"}},
+      {"ln",
+       {"\xFF"
+        "2"}},
+      {"sine", {[] {
+         std::string s;
+         for (int i = 0; i < 12; ++i) s += "\xC3\xA9";
+         return s;
+       }()}},
   };
   for (const auto& [function, texts] : cases) {
     std::string shown = function;
@@ -50,8 +106,8 @@ TEST(Answers, SameAsTheMenuForTheSameTypedText) {
 // each answer, error and place.
 TEST(Answers, SameAsTheMenuOverRandomTexts) {
   std::mt19937 random(19);
-  const std::string_view pieces[] = {"0", "1", "2", "5", "7", "9", ".", "e", "E", "-", "+", " ",
-                                     "$", "f", "x", "e9", "e-9", "e99", "\xC3\xA9"};
+  const std::string_view pieces[] = {"0", "1", "2", "5", "7", "9",  ".",   "e",   "E",       "-",
+                                     "+", " ", "$", "f", "x", "e9", "e-9", "e99", "\xC3\xA9"};
   auto text = [&](size_t most) {
     std::string t;
     for (size_t n = 1 + random() % most; n > 0; --n) t += pieces[random() % std::size(pieces)];
@@ -96,9 +152,9 @@ TEST(Answers, ExactTexts) {
 
 TEST(Answers, NamesInAnyCaseAndShortForms) {
   const std::pair<const char*, const char*> names[] = {
-      {"SINE", "sine"}, {"Sin", "sine"}, {"cos", "cosine"}, {"TAN", "tangent"}, {"asin", "arcsine"},
-      {"acos", "arccosine"}, {"ATan", "arctangent"}, {"pow", "power"}, {"Log10", "log10"}, {"LN", "ln"},
-      {"fact", "factorial"}, {"PRIME", "prime"},
+      {"SINE", "sine"},    {"Sin", "sine"},       {"cos", "cosine"},      {"TAN", "tangent"},
+      {"asin", "arcsine"}, {"acos", "arccosine"}, {"ATan", "arctangent"}, {"pow", "power"},
+      {"Log10", "log10"},  {"LN", "ln"},          {"fact", "factorial"},  {"PRIME", "prime"},
   };
   for (const auto& [given, name] : names) {
     std::vector<std::string> texts = std::string(name) == "power" ? std::vector<std::string>{"2", "3"}
@@ -125,7 +181,13 @@ TEST(Answers, RefusalsNameTheTextAndTheReason) {
       {"arctangent", {"0.50000000000"}, Outcome::Refused, "arctangent: X is longer than 12 characters"},
       // Thirteen PC characters in UTF-8 are too many; bytes the terminal
       // drops do not count, but a text of more than kFieldKeep bytes is too long.
-      {"sine", {[] { std::string s; for (int i = 0; i < 13; ++i) s += "\xC3\xA9"; return s; }()}, Outcome::Refused,
+      {"sine",
+       {[] {
+         std::string s;
+         for (int i = 0; i < 13; ++i) s += "\xC3\xA9";
+         return s;
+       }()},
+       Outcome::Refused,
        "sine: X is longer than 12 characters"},
       {"ln", {std::string(kFieldKeep + 1, '\xFF')}, Outcome::Refused, "ln: X is longer than 126 characters"},
       {"power", {"", "2"}, Outcome::Refused, "power: BASE is empty"},
@@ -162,8 +224,8 @@ TEST(Answers, NothingIsLeftForTheNextPieceOfWork) {
   // An error pending, fault flags raised, a line half read, a refusal: the
   // next answer is as if it came first.
   const std::vector<std::pair<std::string, std::vector<std::string>>> before[] = {
-      {{"ln", {"abc"}}}, {{"ln", {"0"}}}, {{"power", {"0", "-1"}}}, {{"factorial", {"1755"}}},
-      {{"power", {"3 4", "2"}}}, {{"sine", {"1e39"}}}, {{"power", {"", "1"}}}, {{"prime", {"abc"}}},
+      {{"ln", {"abc"}}},         {{"ln", {"0"}}},      {{"power", {"0", "-1"}}}, {{"factorial", {"1755"}}},
+      {{"power", {"3 4", "2"}}}, {{"sine", {"1e39"}}}, {{"power", {"", "1"}}},   {{"prime", {"abc"}}},
   };
   // A line read whole and numbers read as tokens, each after each.
   const std::pair<std::string, std::vector<std::string>> next[] = {{"sine", {"0.5"}}, {"power", {"2", "10"}}};

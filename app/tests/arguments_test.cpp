@@ -24,7 +24,10 @@ TEST(Arguments, HelpPrintsTheUsageToStandardOutput) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out.rfind("Usage: numerava [-h | --help | -V | --version | --batch [--jobs N]]\n"
-                          "       numerava [--] FUNCTION ARG...\n", 0), 0u) << run.out;
+                          "       numerava [--] FUNCTION ARG...\n",
+                          0),
+            0u)
+      << run.out;
   EXPECT_NE(run.out.find("man numerava"), std::string::npos);
   // Plain text only: the calculator did not start and drew nothing.
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
@@ -79,7 +82,10 @@ TEST(Arguments, DoubleDashEndsTheOptions) {
   } cases[] = {
       {{"--", "sine", "0.5"}, 0, " 4.79425538604203E-0001\n", ""},
       {{"--", "sine", "-1"}, 0, "-8.41470984807897E-0001\n", ""},
-      {{"--", "power", "2", "--"}, 106, "", "Runtime error 106 at 0005:0024.\nnumerava: power: EXPONENT '--' is not a number\n"},
+      {{"--", "power", "2", "--"},
+       106,
+       "",
+       "Runtime error 106 at 0005:0024.\nnumerava: power: EXPONENT '--' is not a number\n"},
       {{"--", "--help"}, 2, "", "numerava: unknown function '--help'; try 'numerava --help'\n"},
       {{"--", "--", "sine", "1"}, 2, "", "numerava: unknown function '--'; try 'numerava --help'\n"},
       {{"--", "sine"}, 2, "", "numerava: sine takes 1 argument, not 0; try 'numerava --help'\n"},
@@ -135,7 +141,9 @@ TEST(Arguments, EchoedArgumentsAreValidUtf8) {
     std::string arg, message;
   } cases[] = {
       {"-\xff", "numerava: unknown argument '-\\xFF'; try 'numerava --help'\n"},
-      {"\xfe" "x\xc3", "numerava: unknown function '\\xFEx\\xC3'; try 'numerava --help'\n"},
+      {"\xfe"
+       "x\xc3",
+       "numerava: unknown function '\\xFEx\\xC3'; try 'numerava --help'\n"},
       {"--\x1b[2J", "numerava: unknown argument '--?[2J'; try 'numerava --help'\n"},
   };
   for (const Case& c : cases) {
@@ -152,7 +160,7 @@ TEST(Arguments, JobsOfTheBatch) {
   std::string path = (std::filesystem::temp_directory_path() / ("numerava-jobs-" + std::to_string(getpid()))).string();
   std::ofstream(path) << "sine 0.5\nln 0\n";
   const std::vector<std::string> accepted[] = {
-      {"--batch", "--jobs", "2"}, {"--batch", "--jobs=3"}, {"--batch", "-j", "4"}, {"--batch", "-j5"},
+      {"--batch", "--jobs", "2"}, {"--batch", "--jobs=3"},    {"--batch", "-j", "4"},    {"--batch", "-j5"},
       {"-j2", "--batch"},         {"--jobs", "0", "--batch"}, {"--batch", "-j", "1024"}, {"--batch", "-j007"},
   };
   for (const std::vector<std::string>& args : accepted) {

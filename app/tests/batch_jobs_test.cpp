@@ -63,10 +63,16 @@ ProcessResult FromFile(const std::string& input, unsigned jobs) {
 // answers, run-time errors, refusals, empty lines, CR LF ends.
 std::string ManyLines(int count) {
   const char* forms[] = {
-      "sine %d.%d\n",       "cos -%d.%d\r\n",  "tan %d.%d5\n",   "asin 0.%d%d\n", "acos %d.%d\n",
-      "atan %d%d\n",        "power %d.5 -%d\n", "log10 %d%d\n",  "ln %d.%d\n",    "ln -%d.%d\n",
-      "log %d %d\n",        "fact %d%d\n",      "prime %d%d7\n", "\n",            "foo %d %d\n",
-      "sine %d %d\n",       "ln %dx%d\n",       " \t \r\n",      "prime %d.%d\n", "fact 17%d%d\n",
+      "sine %d.%d\n",     "cos -%d.%d\r\n",
+      "tan %d.%d5\n",     "asin 0.%d%d\n",
+      "acos %d.%d\n",     "atan %d%d\n",
+      "power %d.5 -%d\n", "log10 %d%d\n",
+      "ln %d.%d\n",       "ln -%d.%d\n",
+      "log %d %d\n",      "fact %d%d\n",
+      "prime %d%d7\n",    "\n",
+      "foo %d %d\n",      "sine %d %d\n",
+      "ln %dx%d\n",       " \t \r\n",
+      "prime %d.%d\n",    "fact 17%d%d\n",
   };
   std::string lines;
   char line[64];
@@ -95,7 +101,9 @@ std::vector<Input> Inputs() {
       {"a last line of a CR alone", "sine 1\n\r"},
       {"mixed", "sin 0.5\n\nln 0\nfoo\npower 2\nprime 7\r\n  \t \nSINE\t1\nfact 5\nprime 1\0\nsine 1"s},
       {"NUL bytes", "sine \0\nsine 1\0\n\0\n"s},
-      {"invalid UTF-8", "ln \xFF" "2\nprime \xC3\n\xFE\xFF\n"},
+      {"invalid UTF-8",
+       "ln \xFF"
+       "2\nprime \xC3\n\xFE\xFF\n"},
       {"a byte order mark", kMark + "sin 0.5\n" + kMark + "sin 0.5\n"},
       {"a byte order mark alone", kMark},
       {"the start of a mark alone", "\xEF\xBB"},
@@ -118,7 +126,8 @@ std::vector<Input> Inputs() {
          std::string lines;
          for (int i = 0; i < 200000; ++i) lines += "sine " + std::to_string(i % 10) + "\n";
          return lines;
-       }() + "ln abc\nln 0\n" + std::string(200000, '\n') + "fact 1755\nsine 1\n"},
+       }() +
+           "ln abc\nln 0\n" + std::string(200000, '\n') + "fact 1755\nsine 1\n"},
   };
 }
 
@@ -136,7 +145,7 @@ TEST_F(BatchJobs, FromAFileTheSameAsOneJob) {
       ProcessResult many = FromFile(input.bytes, jobs);
       EXPECT_EQ(many.status, one.status) << input.what << ", " << jobs << " jobs";
       EXPECT_TRUE(many.out == one.out) << input.what << ", " << jobs << " jobs: " << many.out.size()
-                                        << " bytes out, one job " << one.out.size();
+                                       << " bytes out, one job " << one.out.size();
       EXPECT_EQ(many.err, one.err) << input.what << ", " << jobs << " jobs";
     }
   }
@@ -146,9 +155,10 @@ TEST_F(BatchJobs, FromAFileTheSameAsOneJob) {
 // few of them long enough to cross chunks: the same as one job, every one.
 TEST_F(BatchJobs, RandomInputsTheSameAsOneJob) {
   const std::string pieces[] = {
-      "sine",    "cos",   "tan", "asin",  "power", "log",  "ln",   "fact",  "prime", "foo",      "0.5",
-      "-2",      "1e30",  "0",   "abc",   "7",     "1755", "2.5",  " ",     "\t",    "\n",      "\n",
-      "\n",      "\r\n",  "\r",  "\n\n",  "\0"s,  "\xEF\xBB\xBF", "\xFF\xFE", "\xC3\xA9", "\xFF", "1234567890123",
+      "sine",  "cos",  "tan", "asin",         "power",    "log",      "ln",   "fact",
+      "prime", "foo",  "0.5", "-2",           "1e30",     "0",        "abc",  "7",
+      "1755",  "2.5",  " ",   "\t",           "\n",       "\n",       "\n",   "\r\n",
+      "\r",    "\n\n", "\0"s, "\xEF\xBB\xBF", "\xFF\xFE", "\xC3\xA9", "\xFF", "1234567890123",
   };
   std::mt19937 draw(25);
   int runs = Emulator() != nullptr ? 6 : 40;
@@ -277,7 +287,8 @@ TEST_F(BatchJobs, FromAPipeTheSameAsOneJob) {
         std::string shown = std::string(input.what) + ", " + std::to_string(jobs) + " jobs, pipe " +
                             std::to_string(static_cast<int>(how));
         EXPECT_EQ(many.status, one.status) << shown;
-        EXPECT_TRUE(many.out == one.out) << shown << ": " << many.out.size() << " bytes out, one job " << one.out.size();
+        EXPECT_TRUE(many.out == one.out) << shown << ": " << many.out.size() << " bytes out, one job "
+                                         << one.out.size();
         EXPECT_EQ(many.err, one.err) << shown;
       }
     }

@@ -107,9 +107,10 @@ TEST(Batch, StatusOfTheFirstLineThatFailed) {
 }
 
 TEST(Batch, ThePiecesTheInputComesInDoNotMatter) {
-  std::string input =
-      "sine 0.5\r\npower 2 10\nlog 2 8\nln 0\n\nprime 2147483647\nfact 20\nfoo bar\nsine " +
-      std::string(5000, '1') + "\nln \xFF\xFE" "2\nprime 7";
+  std::string input = "sine 0.5\r\npower 2 10\nlog 2 8\nln 0\n\nprime 2147483647\nfact 20\nfoo bar\nsine " +
+                      std::string(5000, '1') +
+                      "\nln \xFF\xFE"
+                      "2\nprime 7";
   BatchResult whole = RunBatchOn(input);
   for (size_t piece : {1, 2, 3, 7, 64}) {
     BatchResult cut = RunBatchOn(input, piece);

@@ -17,9 +17,10 @@ const std::string kCompletion = std::string(NUMERAVA_SOURCE_DIR) + "/doc/numerav
 // What bash offers for the command line `line`, the cursor at its end (a
 // trailing blank starts a new, empty word), sorted.
 std::vector<std::string> Offered(const std::string& line) {
-  std::string script = "source \"$1\"; read -ra COMP_WORDS <<<\"$2\"; COMP_CWORD=${#COMP_WORDS[@]};"
-                       "[[ $2 == *' ' ]] && COMP_WORDS+=('') || COMP_CWORD=$((COMP_CWORD - 1));"
-                       "_numerava; printf '%s\\n' \"${COMPREPLY[@]}\"";
+  std::string script =
+      "source \"$1\"; read -ra COMP_WORDS <<<\"$2\"; COMP_CWORD=${#COMP_WORDS[@]};"
+      "[[ $2 == *' ' ]] && COMP_WORDS+=('') || COMP_CWORD=$((COMP_CWORD - 1));"
+      "_numerava; printf '%s\\n' \"${COMPREPLY[@]}\"";
   ProcessResult run = RunProcess({"bash", "-c", script, "bash", kCompletion, line});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");

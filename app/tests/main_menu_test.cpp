@@ -6,8 +6,15 @@
 namespace {
 
 const char* const kMainMenu[25] = {
-    "", "", "", "", "                 Numerava:", "", "     A.   Trigonometry",
-    "     B.   Miscellaneous", "     Q.   Quit",
+    "",
+    "",
+    "",
+    "",
+    "                 Numerava:",
+    "",
+    "     A.   Trigonometry",
+    "     B.   Miscellaneous",
+    "     Q.   Quit",
 };
 
 void ExpectMainMenu(const ScreenGrid& grid, uint8_t blank) {

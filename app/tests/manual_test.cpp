@@ -82,10 +82,9 @@ TEST(Manual, ExampleAnswersAreTheProgramsAnswers) {
     int prompt, answer;
   };
   const Example examples[] = {
-      {"aa0.5\r", 16, 16},  {"ab0.5\r", 16, 16},  {"ac0.5\r", 16, 16},  {"ad0.5\r", 16, 16},
-      {"ae0.5\r", 16, 16},  {"ae-0.5\r", 16, 16}, {"af1\r", 16, 16},    {"aa1\r", 16, 16},
-      {"aa2\r", 16, 16},    {"ba2\r10\r", 16, 19}, {"bb1000\r", 16, 19}, {"bc2\r", 16, 19},
-      {"bd2\r8\r", 16, 19}, {"be5\r", 16, 19},    {"bf2147483647\r", 16, 19},
+      {"aa0.5\r", 16, 16},  {"ab0.5\r", 16, 16}, {"ac0.5\r", 16, 16},  {"ad0.5\r", 16, 16}, {"ae0.5\r", 16, 16},
+      {"ae-0.5\r", 16, 16}, {"af1\r", 16, 16},   {"aa1\r", 16, 16},    {"aa2\r", 16, 16},   {"ba2\r10\r", 16, 19},
+      {"bb1000\r", 16, 19}, {"bc2\r", 16, 19},   {"bd2\r8\r", 16, 19}, {"be5\r", 16, 19},   {"bf2147483647\r", 16, 19},
   };
   std::string manual = ManualText();
   for (const Example& example : examples) {

@@ -62,8 +62,8 @@ inline Result Menu(std::string_view function, const std::vector<std::string>& te
     return {Outcome::RunTimeError, run.exitCode, message};
   }
   std::string line16 = run.AnswerLine(16), line19 = run.AnswerLine(19);
-  std::string text = function == "prime"       ? line19.substr(22)
-                     : function == "factorial" ? After(line19, "!=")
+  std::string text = function == "prime"            ? line19.substr(22)
+                     : function == "factorial"      ? After(line19, "!=")
                      : MenuKeys(function)[0] == 'a' ? After(line16, ")=")
                                                     : After(line19, "Answer=");
   return {Outcome::Answer, 0, text};

@@ -23,35 +23,47 @@ void ExpectAnswerScreen(const ScreenCase& c) {
 
 TEST(MiscMenu, Exponentiation) {
   for (const ScreenCase& c : {
-           ScreenCase{"a2\r10\r", {{16, At(12, "Base:2")}, {17, At(12, "Exponent:10")},
-                                   {18, ""}, {19, At(23, "Answer= 1.02400000000000E+0003")}}},
+           ScreenCase{"a2\r10\r",
+                      {{16, At(12, "Base:2")},
+                       {17, At(12, "Exponent:10")},
+                       {18, ""},
+                       {19, At(23, "Answer= 1.02400000000000E+0003")}}},
            ScreenCase{"A10\r616\r", {{19, At(23, "Answer= 1.00000000000000E+0616")}}},
            ScreenCase{"a2\r0.5\r", {{19, At(23, "Answer= 1.41421356237310E+0000")}}},
            ScreenCase{"a10\r-3\r", {{19, At(23, "Answer= 1.00000000000000E-0003")}}},
            ScreenCase{"a1\r1000\r", {{19, At(23, "Answer= 1.00000000000000E+0000")}}},
            // Blank lines are passed over; the echo goes on on the next screen line.
-           ScreenCase{"a\r  \r3\r2\r", {{16, At(12, "Base:")}, {18, "3"}, {17, At(12, "Exponent:2")},
-                                        {19, At(23, "Answer= 9.00000000000000E+0000")}}},
+           ScreenCase{"a\r  \r3\r2\r",
+                      {{16, At(12, "Base:")},
+                       {18, "3"},
+                       {17, At(12, "Exponent:2")},
+                       {19, At(23, "Answer= 9.00000000000000E+0000")}}},
        })
     ExpectAnswerScreen(c);
 }
 
 TEST(MiscMenu, Logarithms) {
   for (const ScreenCase& c : {
-           ScreenCase{"b1000\r", {{16, At(12, "log   of: 1000")}, {17, At(15, "10")},
-                                  {19, At(23, "Answer= 3.00000000000000E+0000")}}},
+           ScreenCase{
+               "b1000\r",
+               {{16, At(12, "log   of: 1000")}, {17, At(15, "10")}, {19, At(23, "Answer= 3.00000000000000E+0000")}}},
            ScreenCase{"b2\r", {{19, At(23, "Answer= 3.01029995664067E-0001")}}},
            ScreenCase{"B1\r", {{19, At(23, "Answer= 0.00000000000000E+0000")}}},
            ScreenCase{"c2\r", {{16, At(12, "Natural log of:2")}, {19, At(23, "Answer= 6.93147180559945E-0001")}}},
            ScreenCase{"c1\r", {{19, At(23, "Answer= 0.00000000000000E+0000")}}},
-           ScreenCase{"d2\r8\r", {{16, At(12, "Base of log:2")}, {17, At(12, "log  of:8")}, {18, At(15, "2")},
-                                  {19, At(23, "Answer= 3.00000000000000E+0000")}}},
-           ScreenCase{"d0.5\r8\r", {{17, At(12, "log    of:8")}, {18, At(15, "0.5")},
-                                    {19, At(23, "Answer=-3.00000000000000E+0000")}}},
+           ScreenCase{"d2\r8\r",
+                      {{16, At(12, "Base of log:2")},
+                       {17, At(12, "log  of:8")},
+                       {18, At(15, "2")},
+                       {19, At(23, "Answer= 3.00000000000000E+0000")}}},
+           ScreenCase{
+               "d0.5\r8\r",
+               {{17, At(12, "log    of:8")}, {18, At(15, "0.5")}, {19, At(23, "Answer=-3.00000000000000E+0000")}}},
            // Twelve characters of base: " of:" at 27-30, x from 31, the base at 15-26 below.
-           ScreenCase{"d 3.000000000\r100\r", {{17, At(12, "log") + std::string(12, ' ') + " of:100"},
-                                               {18, At(15, " 3.000000000")},
-                                               {19, At(23, "Answer= 4.19180654858064E+0000")}}},
+           ScreenCase{"d 3.000000000\r100\r",
+                      {{17, At(12, "log") + std::string(12, ' ') + " of:100"},
+                       {18, At(15, " 3.000000000")},
+                       {19, At(23, "Answer= 4.19180654858064E+0000")}}},
            ScreenCase{"d7\r1\r", {{19, At(23, "Answer= 0.00000000000000E+0000")}}},
        })
     ExpectAnswerScreen(c);
@@ -165,9 +177,9 @@ TEST(MiscMenu, Failures) {
 
 TEST(MiscMenu, MenuScreenAndKeys) {
   ProgramRun run = Misc("");
-  const char* lines[] = {"           Enter Function:", "   A.  Exponentiation", "   B.  Base 10 Logarithm",
-                         "   C.  Natural Logarithm",  "   D.  AnyBase Logarithm", "   E.  Factorial",
-                         "   F.  Prime Test",         "   R.  Return to Main Menu", "   Q.  Quit"};
+  const char* lines[] = {"           Enter Function:", "   A.  Exponentiation",      "   B.  Base 10 Logarithm",
+                         "   C.  Natural Logarithm",   "   D.  AnyBase Logarithm",   "   E.  Factorial",
+                         "   F.  Prime Test",          "   R.  Return to Main Menu", "   Q.  Quit"};
   const auto& wait = run.device.waits.at(1);
   for (int i = 0; i < 9; ++i) EXPECT_EQ(GridLine(wait.screen, 4 + i), lines[i]);
   EXPECT_EQ(wait.column, 12);
@@ -178,7 +190,7 @@ TEST(MiscMenu, MenuScreenAndKeys) {
     int exitCode;
     std::string line16;  // at the first key-wait prompt, if any
   } cases[] = {
-      {Script({Keys("b"), {ScanKey(0x41)}, Keys("2\r3\r")}), 255, At(12, "Base:2")},                  // F7
+      {Script({Keys("b"), {ScanKey(0x41)}, Keys("2\r3\r")}), 255, At(12, "Base:2")},                // F7
       {Script({Keys("b"), {ScanKey(0x66)}, Keys("5\r")}), 255, At(12, "Enter Integer to Test:5")},  // Ctrl+F9
       {Script({Keys("b"), {ScanKey(0x52)}, Keys("q")}), 0, ""},                                     // Ins
       {Script({Keys("b"), {ScanKey(0x51)}}), 0, ""},                                                // PgDn

@@ -50,13 +50,22 @@ class Piped : public ::testing::Test {
 TEST_F(Piped, AnswerScreenAsPlainText) {
   Finished run = RunKeys("ba2\r10\r q");
   EXPECT_EQ(run.exitCode, 0);
-  std::string menu[] = {"Enter Function:", "   A.  Exponentiation", "   B.  Base 10 Logarithm",
-                        "   C.  Natural Logarithm", "   D.  AnyBase Logarithm", "   E.  Factorial",
-                        "   F.  Prime Test", "   R.  Return to Main Menu", "   Q.  Quit"};
-  EXPECT_EQ(run.out, PlainScreen({{4, At(12, menu[0])}, {5, menu[1]}, {6, menu[2]}, {7, menu[3]}, {8, menu[4]},
-                                  {9, menu[5]}, {10, menu[6]}, {11, menu[7]}, {12, menu[8]},
-                                  {16, At(12, "Base:2")}, {17, At(12, "Exponent:10")},
-                                  {19, At(23, "Answer= 1.02400000000000E+0003")}, {24, kPrompt}}));
+  std::string menu[] = {"Enter Function:",          "   A.  Exponentiation",      "   B.  Base 10 Logarithm",
+                        "   C.  Natural Logarithm", "   D.  AnyBase Logarithm",   "   E.  Factorial",
+                        "   F.  Prime Test",        "   R.  Return to Main Menu", "   Q.  Quit"};
+  EXPECT_EQ(run.out, PlainScreen({{4, At(12, menu[0])},
+                                  {5, menu[1]},
+                                  {6, menu[2]},
+                                  {7, menu[3]},
+                                  {8, menu[4]},
+                                  {9, menu[5]},
+                                  {10, menu[6]},
+                                  {11, menu[7]},
+                                  {12, menu[8]},
+                                  {16, At(12, "Base:2")},
+                                  {17, At(12, "Exponent:10")},
+                                  {19, At(23, "Answer= 1.02400000000000E+0003")},
+                                  {24, kPrompt}}));
 }
 
 TEST_F(Piped, EveryFunctionGivesItsAnswerLine) {
@@ -123,8 +132,7 @@ TEST_F(Piped, AClosedPipeEndsQuietly) {
     std::string keys;
     int windowsStatus;
   } cases[] = {
-      {{}, "aa0.5\r q", 1}, {{}, "bc0\r", 207}, {{"--batch"}, "sin 1\n", 1}, {{"sin", "1"}, "", 1},
-      {{"--help"}, "", 1},
+      {{}, "aa0.5\r q", 1}, {{}, "bc0\r", 207}, {{"--batch"}, "sin 1\n", 1}, {{"sin", "1"}, "", 1}, {{"--help"}, "", 1},
   };
   for (const Case& c : cases) {
     std::vector<std::string> command = ProgramCommand();

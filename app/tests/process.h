@@ -80,7 +80,7 @@ inline std::string ProgramDirectoryForShell() {
   std::filesystem::path binary = NumeravaBinary();
   const char* emulator = Emulator();
   if (emulator == nullptr) return binary.parent_path().string();
-  // One for each test process, which may run beside the others.
+    // One for each test process, which may run beside the others.
 #ifdef _WIN32
   std::filesystem::path folder = binary.parent_path() / "shell-bin";
 #else
@@ -148,11 +148,12 @@ struct Drain {
   HANDLE from;
   std::string text;
   std::thread reader;
-  explicit Drain(HANDLE pipe) : from(pipe), reader([this] {
-    char buffer[65536];
-    DWORD n;
-    while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
-  }) {}
+  explicit Drain(HANDLE pipe)
+      : from(pipe), reader([this] {
+          char buffer[65536];
+          DWORD n;
+          while (ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) text.append(buffer, n);
+        }) {}
   std::string Finish() {
     reader.join();
     CloseHandle(from);
@@ -210,8 +211,8 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const char
   using namespace process_detail;
   ProcessResult result;
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE in = CreateFileW(stdinPath ? Wide(stdinPath).c_str() : L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                          nullptr);
+  HANDLE in = CreateFileW(stdinPath ? Wide(stdinPath).c_str() : L"NUL", GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   HANDLE out[2] = {}, err[2] = {};
   if (!MakePipe(err, 1)) return result;
   if (stdoutPath) {
@@ -276,8 +277,7 @@ inline ProcessResult RunWithBrokenStream(const std::vector<std::string>& args, c
   HANDLE in[2] = {}, out[2] = {}, err[2] = {};
   if (!MakePipe(out, 1) || !MakePipe(err, 1)) return result;
   if (broken == BrokenStream::InputWriteOnly) {
-    in[0] = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                        nullptr);
+    in[0] = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   } else if (!MakePipe(in, 0)) {
     return result;
   }

@@ -41,11 +41,11 @@ TEST_F(StandardStreams, OutputThatCannotBeWrittenIsNeverSuccess) {
     const char* script;
     int status;
   } cases[] = {
-      {"printf 'aa0.5\\r q' | $N >&-", 1},                  // the menu program, closed
-      {"printf 'q' | $N >&-", 0},                           // Quit writes nothing
-      {"printf 'aa0.5\\r' | $N >&-", 1},                    // the end of input's last screen
-      {"echo 'sin 1' | $N --batch >&-", 1},                 // the batch
-      {"$N sin 1 >&-", 1},                                  // one answer
+      {"printf 'aa0.5\\r q' | $N >&-", 1},   // the menu program, closed
+      {"printf 'q' | $N >&-", 0},            // Quit writes nothing
+      {"printf 'aa0.5\\r' | $N >&-", 1},     // the end of input's last screen
+      {"echo 'sin 1' | $N --batch >&-", 1},  // the batch
+      {"$N sin 1 >&-", 1},                   // one answer
       {"$N --version >&-", 1},
   };
   for (const Case& c : cases) {

@@ -77,9 +77,15 @@ TEST(TrigMenu, KeyWaitPromptBlinksBelowTheAnswer) {
 TEST(TrigMenu, MenuScreen) {
   ProgramRun run = Trig("");
   const auto& wait = run.device.waits.at(1);
-  const char* lines[] = {"           Enter Function:", "   A.  Sine", "   B.  Cosine", "   C.  Tangent",
-                         "   D.  Arcsine", "   E.  Arccosine", "   F.  Arctangent",
-                         "   R.  Return to Main Menu", "   Q.  Quit"};
+  const char* lines[] = {"           Enter Function:",
+                         "   A.  Sine",
+                         "   B.  Cosine",
+                         "   C.  Tangent",
+                         "   D.  Arcsine",
+                         "   E.  Arccosine",
+                         "   F.  Arctangent",
+                         "   R.  Return to Main Menu",
+                         "   Q.  Quit"};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(GridLine(wait.screen, 4 + i), lines[i]);
   EXPECT_EQ(GridLine(wait.screen, 3), "");
   EXPECT_EQ(GridLine(wait.screen, 13), "");
@@ -103,7 +109,7 @@ TEST(TrigMenu, KeysReturnAndQuit) {
     int exitCode;
     size_t menuWaits;
   } cases[] = {
-      {Keys("arq"), 0, 3},                         // R: main menu again, then Q
+      {Keys("arq"), 0, 3},  // R: main menu again, then Q
       {Keys("aRq"), 0, 3},
       {Keys("aq"), 0, 2},
       {Keys("aQ"), 0, 2},
@@ -111,7 +117,7 @@ TEST(TrigMenu, KeysReturnAndQuit) {
       {Script({Keys("a"), {ScanKey(0x72)}, Keys("q")}), 0, 3},  // Ctrl+PrtSc = r
       {Script({Keys("a"), {ScanKey(0x51)}}), 0, 2},             // PgDn = Q
       {Script({Keys("a"), {ScanKey(0x71)}}), 0, 2},             // Alt+F10 = q
-      {Keys("azq"), 0, 3},                         // a key that names no entry redraws
+      {Keys("azq"), 0, 3},                                      // a key that names no entry redraws
   };
   for (const auto& c : cases) {
     ProgramRun run(c.keys);

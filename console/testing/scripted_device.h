@@ -35,11 +35,11 @@ class ScriptedDevice : public ConsoleDevice {
   bool ended = false;
   bool givenBack = false;
   int exitCode = -1;
-  std::string output;         // what went to standard output
+  std::string output;              // what went to standard output
   int endColumn = 0, endLine = 0;  // the cursor when the message was written
   struct Wait {
     KeyWait why;
-    int column, line;  // the cursor while waiting
+    int column, line;   // the cursor while waiting
     ScreenGrid screen;  // the grid while waiting
   };
   std::vector<Wait> waits;

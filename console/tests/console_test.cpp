@@ -53,7 +53,7 @@ TEST(ConsoleColours, AttributeArithmetic) {
     EXPECT_EQ(Console.ScreenAttribute, 0x1F);
     SetTextColor(31);  // 16 and up: blink on, low four bits the colour
     EXPECT_EQ(Console.ScreenAttribute, 0x9F);
-    SetBackColor(9);   // only three bits of background
+    SetBackColor(9);  // only three bits of background
     EXPECT_EQ(Console.ScreenAttribute, 0x9F);
     SetBackColor(0);
     EXPECT_EQ(Console.ScreenAttribute, 0x8F);
@@ -255,25 +255,26 @@ const KeyEvent kBackspace{8, 0x0E}, kEsc{27, 0x01}, kCtrlF{6, 0x21}, kCtrlD{4, 0
 INSTANTIATE_TEST_SUITE_P(
     Keys, LineEditor,
     ::testing::Values(
-        LineCase{"Plain", Keys("12.5\r"), "12.5", "12.5"},
-        LineCase{"Empty", Keys("\r"), "", ""},
+        LineCase{"Plain", Keys("12.5\r"), "12.5", "12.5"}, LineCase{"Empty", Keys("\r"), "", ""},
         LineCase{"BlanksStay", Keys("  7 \r"), "  7 ", "  7"},
         LineCase{"Backspace", Script({Keys("129"), {kBackspace}, Keys("3\r")}), "123", "123"},
         LineCase{"CtrlSDeletesToo", Script({Keys("12"), Keys("\x13"), Keys("\r")}), "1", "1"},
         LineCase{"BackspaceOnEmptyLine", Script({{kBackspace, kBackspace}, Keys("5\r")}), "5", "5"},
         LineCase{"EscEmptiesTheLine", Script({Keys("abc"), {kEsc}, Keys("9\r")}), "9", "9"},
         LineCase{"CtrlAEmptiesTheLine", Script({Keys("abc\x01"), Keys("9\r")}), "9", "9"},
-        LineCase{"CtrlFAfterEscBringsTheTextBack", Script({Keys("abc"), {kEsc, kCtrlF}, Keys("\r")}), "abc",
-                 "abc"},
+        LineCase{"CtrlFAfterEscBringsTheTextBack", Script({Keys("abc"), {kEsc, kCtrlF}, Keys("\r")}), "abc", "abc"},
         LineCase{"CtrlFRecallsThePreviousLine", Script({Keys("123\r"), {kCtrlF}, Keys("\r")}), "123", "123"},
         LineCase{"CtrlDRecallsOne", Script({Keys("123\r"), {kCtrlD, kCtrlD}, Keys("\r")}), "12", "12"},
-        LineCase{"RecallStopsAtTheOldLineEnd", Script({Keys("12\r"), {kCtrlD, kCtrlD, kCtrlD}, Keys("\r")}),
+        LineCase{"RecallStopsAtTheOldLineEnd", Script({Keys("12\r"), {kCtrlD, kCtrlD, kCtrlD}, Keys("\r")}), "12",
+                 "12"},
+        LineCase{"RecallGoesOnAfterOverTyping", Script({Keys("12345\r"), Keys("ab"), {kCtrlF}, Keys("\r")}), "ab345",
+                 "ab345"},
+        LineCase{"TwoCodeKeyIgnoredWhole", Script({Keys("1"), {ScanKey(0x41), ScanKey(0x3B)}, Keys("2\r")}), "12",
+                 "12"},
+        LineCase{"ControlCodesIgnored",
+                 Keys("1\t\x1a\x03"
+                      "2\r"),
                  "12", "12"},
-        LineCase{"RecallGoesOnAfterOverTyping", Script({Keys("12345\r"), Keys("ab"), {kCtrlF}, Keys("\r")}),
-                 "ab345", "ab345"},
-        LineCase{"TwoCodeKeyIgnoredWhole", Script({Keys("1"), {ScanKey(0x41), ScanKey(0x3B)}, Keys("2\r")}),
-                 "12", "12"},
-        LineCase{"ControlCodesIgnored", Keys("1\t\x1a\x03" "2\r"), "12", "12"},
         LineCase{"HighCodesArePrintable", Keys("\xe3\xfd\r"), "\xe3\xfd", "\xe3\xfd"}),
     [](const auto& info) { return info.param.name; });
 

@@ -16,8 +16,14 @@ TEST(EchoedText, ValidUtf8WhateverCameIn) {
       {"UTF-8 as it is, up to four bytes", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbb\xbf",
        "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbb\xbf"},
       {"control characters as ?", std::string("a\tb\x1b[2J\x7f\0c", 10), "a?b?[2J??c"},
-      {"C1 controls as ?", "\xc2\x9b" "2J\xc2\x85\xc2\xa0", "?2J?\xc2\xa0"},
-      {"stray bytes as \\xHH", "\xfe\xff" "a\x80", "\\xFE\\xFFa\\x80"},
+      {"C1 controls as ?",
+       "\xc2\x9b"
+       "2J\xc2\x85\xc2\xa0",
+       "?2J?\xc2\xa0"},
+      {"stray bytes as \\xHH",
+       "\xfe\xff"
+       "a\x80",
+       "\\xFE\\xFFa\\x80"},
       {"a character cut short", "ab\xe2\x82", "ab\\xE2\\x82"},
       {"a lead before a non-continuation", "\xc3x", "\\xC3x"},
       {"overlong forms", "\xc0\xaf\xe0\x80\xaf", "\\xC0\\xAF\\xE0\\x80\\xAF"},

@@ -62,18 +62,32 @@ TEST(RunTimeFaults, OnTheAnswerRoadTheFirstIsKeptAndNothingEnds) {
 }
 
 TEST(RunTimeFaults, InvalidIsReportedBeforeDivisionByZeroBeforeOverflow) {
-  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); RaiseDivisionByZero(); RaiseInvalidOperation(); CheckFpu(kTestPlace); }).code,
+  EXPECT_EQ(RunToEnd([] {
+              RaiseOverflow();
+              RaiseDivisionByZero();
+              RaiseInvalidOperation();
+              CheckFpu(kTestPlace);
+            }).code,
             207);
-  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); RaiseDivisionByZero(); CheckFpu(kTestPlace); }).code, 200);
-  EXPECT_EQ(RunToEnd([] { RaiseOverflow(); CheckFpu(kTestPlace); }).code, 205);
+  EXPECT_EQ(RunToEnd([] {
+              RaiseOverflow();
+              RaiseDivisionByZero();
+              CheckFpu(kTestPlace);
+            }).code,
+            200);
+  EXPECT_EQ(RunToEnd([] {
+              RaiseOverflow();
+              CheckFpu(kTestPlace);
+            }).code,
+            205);
 }
 
 TEST(RunTimeFaults, UnderflowInexactAndDenormalsPass) {
   Ended end = RunToEnd([] {
     Ext80 tiny = Opaque(std::numeric_limits<Ext80>::min());
-    Checked(tiny * tiny, kTestPlace);            // underflow to zero
-    Checked(tiny / 3, kTestPlace);               // a denormal, inexact
-    Checked(Opaque(One) / 3, kTestPlace);                // inexact
+    Checked(tiny * tiny, kTestPlace);                                             // underflow to zero
+    Checked(tiny / 3, kTestPlace);                                                // a denormal, inexact
+    Checked(Opaque(One) / 3, kTestPlace);                                         // inexact
     Checked(Opaque(std::numeric_limits<Ext80>::denorm_min()) * One, kTestPlace);  // denormal operand
     EndProgram(0);
   });

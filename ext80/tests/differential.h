@@ -40,8 +40,10 @@ enum class Operation {
 };
 
 inline constexpr const char* kOperationNames[] = {
-    "Add",   "Subtract", "Multiply", "Divide",   "SquareRoot", "Truncate", "RoundToIntegral", "ScaleByPowerOfTwo",
-    "ToInt64Truncated", "ToInt64Rounded", "Split", "Compare", "ToDouble", "Relations", "Negate", "Absolute",
+    "Add",      "Subtract",        "Multiply",          "Divide",           "SquareRoot",
+    "Truncate", "RoundToIntegral", "ScaleByPowerOfTwo", "ToInt64Truncated", "ToInt64Rounded",
+    "Split",    "Compare",         "ToDouble",          "Relations",        "Negate",
+    "Absolute",
 };
 static_assert(std::size(kOperationNames) == static_cast<size_t>(Operation::kCount));
 
@@ -134,8 +136,8 @@ inline std::string Difference(Operation op, Ext80Parts a, Ext80Parts b, int scal
       soft::Comparison s = soft::Compare(a, b);
       HardComparison h = X87Compare(a, b);
       if (s.order == h.order && s.flags == h.flags) return "";
-      return std::string("software ") + kOrderNames[static_cast<int>(s.order)] + " flags " + Flags(s.flags) +
-             ", x87 " + kOrderNames[static_cast<int>(h.order)] + " flags " + Flags(h.flags);
+      return std::string("software ") + kOrderNames[static_cast<int>(s.order)] + " flags " + Flags(s.flags) + ", x87 " +
+             kOrderNames[static_cast<int>(h.order)] + " flags " + Flags(h.flags);
     }
     case Operation::kToDouble: {
       soft::DoubleResult s = soft::ToDouble(a);

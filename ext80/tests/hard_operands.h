@@ -273,9 +273,7 @@ inline int64_t NextInteger(Rng& rng) {
   return whole;
 }
 
-inline Ext80Parts NextSplitOperand(Rng& rng) {
-  return rng.Below(2) ? IntegerOperand(rng) : RandomOperand(rng);
-}
+inline Ext80Parts NextSplitOperand(Rng& rng) { return rng.Below(2) ? IntegerOperand(rng) : RandomOperand(rng); }
 
 // Scales that land results at both edges of the range, and far past them.
 inline int NextScale(Rng& rng, Ext80Parts a) {
@@ -314,7 +312,7 @@ enum class Encoding {
   kDenormal,
   kPseudoDenormal,  // field 0 with the integer bit: the denormal it equals
   kNormal,
-  kUnnormal,  // a normal field without the integer bit
+  kUnnormal,    // a normal field without the integer bit
   kPseudoZero,  // an unnormal with no bit at all
   kInfinity,
   kPseudoInfinity,  // the top field, no bit at all
@@ -325,7 +323,7 @@ enum class Encoding {
 };
 
 inline constexpr const char* kEncodingNames[] = {
-    "zero",     "denormal",        "pseudo-denormal", "normal",      "unnormal",  "pseudo-zero",
+    "zero",     "denormal",        "pseudo-denormal", "normal",         "unnormal",   "pseudo-zero",
     "infinity", "pseudo-infinity", "quiet NaN",       "signalling NaN", "pseudo-NaN",
 };
 static_assert(std::size(kEncodingNames) == static_cast<size_t>(Encoding::kCount));

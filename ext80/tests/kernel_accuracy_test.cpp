@@ -25,8 +25,6 @@ namespace {
 using Long = long double;
 static_assert(std::numeric_limits<Long>::digits == 64);
 
-
-
 using Quad = __float128;
 
 long Samples() {
@@ -79,8 +77,7 @@ void Judge(Tally& tally, Long argument, Long result, const Reference& reference)
   } else if (result != nearest) {
     ++tally.notCorrectlyRounded;
     if (tally.notCorrectlyRounded <= 5) {
-      std::printf("  not correctly rounded: f(%La = %.21Lg) = %La, nearest %La\n", argument, argument, result,
-                  nearest);
+      std::printf("  not correctly rounded: f(%La = %.21Lg) = %La, nearest %La\n", argument, argument, result, nearest);
     }
   }
 }
@@ -146,15 +143,25 @@ Long AngleSample(std::mt19937_64& random, long i) {
 
 std::vector<Case> Cases() {
   return {
-      {"sine", SineKernel, [](Long x) { return Plain(sinq(static_cast<Quad>(x))); }, AngleSample,
-       {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-9L, 0x1.fffffffffffffffep-10L, 0x1p-10L, kQuarterPi,
-        0.5L, 0x1p-8L, 0x1.00000000000002p-1L, 1.0L / 512 + 1.0L / 1024},
-       AccurateSine, [](Long a) { return a >= 0x1p-32L; }},
-      {"cosine", CosineKernel, [](Long x) { return Plain(cosq(static_cast<Quad>(x))); }, AngleSample,
-       {0x1p-32L, 0x1.6a09e667f3bcc908p-33L, 0x1p-64L, 0x1p-63L, 0x1.fffffffffffffffep-65L, kQuarterPi, 0.5L,
-        0x1p-9L, 1.0L / 512 + 1.0L / 1024},
-       AccurateCosine, [](Long a) { return a >= 0x1p-64L; }},
-      {"arctangent", ArcTangentKernel, [](Long x) { return Plain(atanq(static_cast<Quad>(x))); },
+      {"sine",
+       SineKernel,
+       [](Long x) { return Plain(sinq(static_cast<Quad>(x))); },
+       AngleSample,
+       {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-9L, 0x1.fffffffffffffffep-10L, 0x1p-10L, kQuarterPi, 0.5L, 0x1p-8L,
+        0x1.00000000000002p-1L, 1.0L / 512 + 1.0L / 1024},
+       AccurateSine,
+       [](Long a) { return a >= 0x1p-32L; }},
+      {"cosine",
+       CosineKernel,
+       [](Long x) { return Plain(cosq(static_cast<Quad>(x))); },
+       AngleSample,
+       {0x1p-32L, 0x1.6a09e667f3bcc908p-33L, 0x1p-64L, 0x1p-63L, 0x1.fffffffffffffffep-65L, kQuarterPi, 0.5L, 0x1p-9L,
+        1.0L / 512 + 1.0L / 1024},
+       AccurateCosine,
+       [](Long a) { return a >= 0x1p-64L; }},
+      {"arctangent",
+       ArcTangentKernel,
+       [](Long x) { return Plain(atanq(static_cast<Quad>(x))); },
        [](std::mt19937_64& random, long i) {
          Long sign = (i & 1) ? -1.0L : 1.0L;
          switch ((i >> 1) % 4) {
@@ -168,11 +175,14 @@ std::vector<Case> Cases() {
              return sign * (i % 1000 >= 996 ? Denormal(random) : LogUniform(random, -10, 10));
          }
        },
-       {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-8L, 0x1.fffffffffffffffep-9L, 0x1p65L,
-        0x1.fffffffffffffffep64L, 0x1p64L, 0x1.0000000000000002p0L, 0x1.fffffffffffffffep-1L, 256.0L, 2.0L,
-        0.5L, 3.0L, 1e18L, 1.5L, 0x1p-16445L, -0x1p-16382L, 0x1.fffffffffffffffep16383L},
-       AccurateArcTangent, [](Long x) { return fabsl(x) >= 0x1p-32L && fabsl(x) < 0x1p65L; }},
-      {"natural log", NaturalLogKernel, LogReference,
+       {0x1p-32L, 0x1.fffffffffffffffep-33L, 0x1p-8L, 0x1.fffffffffffffffep-9L, 0x1p65L, 0x1.fffffffffffffffep64L,
+        0x1p64L, 0x1.0000000000000002p0L, 0x1.fffffffffffffffep-1L, 256.0L, 2.0L, 0.5L, 3.0L, 1e18L, 1.5L, 0x1p-16445L,
+        -0x1p-16382L, 0x1.fffffffffffffffep16383L},
+       AccurateArcTangent,
+       [](Long x) { return fabsl(x) >= 0x1p-32L && fabsl(x) < 0x1p65L; }},
+      {"natural log",
+       NaturalLogKernel,
+       LogReference,
        [](std::mt19937_64& random, long i) {
          switch (i % 4) {
            case 0:
@@ -190,8 +200,11 @@ std::vector<Case> Cases() {
        {0x1.0000000000000002p0L, 0x1.fffffffffffffffep-1L, 0x1p-16445L, 0x1.fffffffffffffffep16383L,
         0x1.0000000000000004p0L, 0x1.fffffffffffffffcp-1L, 2.0L, 0.5L, 10.0L, 0x1.8p0L, 0x1.7ffffffffffffffep0L,
         0x1.004p0L, 0x1.ffcp-1L, 0x1p-16382L},
-       AccurateNaturalLog, [](Long x) { return x > 0 && x != 1 && x <= 0x1.fffffffffffffffep16383L; }},
-      {"exp2", Exp2Kernel, [](Long x) { return Plain(exp2q(static_cast<Quad>(x))); },
+       AccurateNaturalLog,
+       [](Long x) { return x > 0 && x != 1 && x <= 0x1.fffffffffffffffep16383L; }},
+      {"exp2",
+       Exp2Kernel,
+       [](Long x) { return Plain(exp2q(static_cast<Quad>(x))); },
        [](std::mt19937_64& random, long i) {
          switch (i % 4) {
            case 0:
@@ -209,9 +222,10 @@ std::vector<Case> Cases() {
              return std::uniform_real_distribution<Long>(-1, 1)(random);
          }
        },
-       {0x1p-65L, -0x1p-65L, 0x1p-66L, 0.5L, -0.5L, 0x1.fffffffffffffffep10L, -0x1.fffffffffffffffep10L,
-        1.0L / 64, 1.0L / 4096, 1 - 0x1p-64L, -(1 - 0x1p-64L), 2047.5L, -2047.5L},
-       AccurateExp2, [](Long y) { return fabsl(y) >= 0x1p-65L; }},
+       {0x1p-65L, -0x1p-65L, 0x1p-66L, 0.5L, -0.5L, 0x1.fffffffffffffffep10L, -0x1.fffffffffffffffep10L, 1.0L / 64,
+        1.0L / 4096, 1 - 0x1p-64L, -(1 - 0x1p-64L), 2047.5L, -2047.5L},
+       AccurateExp2,
+       [](Long y) { return fabsl(y) >= 0x1p-65L; }},
   };
 }
 

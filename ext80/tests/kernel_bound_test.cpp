@@ -94,7 +94,10 @@ std::vector<std::function<Ext80Parts(Random&)>> TableAngles(uint64_t lowest) {
 
 std::vector<Path> Paths() {
   return {
-      {"sine, series below 2^-9", FastSine, SlowSine, SineKernel,
+      {"sine, series below 2^-9",
+       FastSine,
+       SlowSine,
+       SineKernel,
        {[](Random& r) { return Scaled(r() | 1ull << 63, -32 + static_cast<int>(r() % 23) - 63); },
         [](Random& r) { return Scaled(r() | 1ull << 63, -10 - 63); },              // the top exponent
         [](Random& r) { return Scaled(~0ull - r() % (1ull << 40), -10 - 63); }}},  // just below 2^-9
@@ -105,18 +108,27 @@ std::vector<Path> Paths() {
          pickers.push_back([](Random& r) { return Scaled(r() | 1ull << 63, -64 + static_cast<int>(r() % 63) - 63); });
          return pickers;
        }()},
-      {"arctangent, series below 2^-8", FastArcTangent, SlowArcTangent, ArcTangentKernel,
+      {"arctangent, series below 2^-8",
+       FastArcTangent,
+       SlowArcTangent,
+       ArcTangentKernel,
        {[](Random& r) { return Scaled(r() | 1ull << 63, -32 + static_cast<int>(r() % 24) - 63, r() % 2); },
         [](Random& r) { return Scaled(r() | 1ull << 63, -9 - 63, r() % 2); },
         [](Random& r) { return Scaled(~0ull - r() % (1ull << 40), -9 - 63, r() % 2); }}},
-      {"arctangent, table below 1", FastArcTangent, SlowArcTangent, ArcTangentKernel,
+      {"arctangent, table below 1",
+       FastArcTangent,
+       SlowArcTangent,
+       ArcTangentKernel,
        {[](Random& r) { return Fraction((1ull << 56) + r() % (~0ull - (1ull << 56))); },
         [](Random& r) {  // half-way between the points j/128
           uint64_t j = 1 + r() % 127;
           return Fraction(((2 * j + 1) << 56) + Offset(r, 40));
         },
         [](Random& r) { return Fraction(r() % 2 ? ~0ull - r() % (1ull << 40) : (1ull << 56) + r() % (1ull << 40)); }}},
-      {"arctangent, table above 1", FastArcTangent, SlowArcTangent, ArcTangentKernel,
+      {"arctangent, table above 1",
+       FastArcTangent,
+       SlowArcTangent,
+       ArcTangentKernel,
        {[](Random& r) { return Scaled(r() | 1ull << 63, static_cast<int>(r() % 65) - 63, r() % 2); },
         [](Random& r) {  // 1/x half-way between the points j/128
           uint64_t j = 1 + r() % 127;
@@ -128,7 +140,10 @@ std::vector<Path> Paths() {
         [](Random& r) {  // just above 1 and just below 2^65
           return r() % 2 ? Scaled((1ull << 63) + 1 + r() % (1ull << 40), -63) : Scaled(~0ull - r() % (1ull << 40), 1);
         }}},
-      {"natural log, near 1", FastNaturalLog, SlowNaturalLog, NaturalLogKernel,
+      {"natural log, near 1",
+       FastNaturalLog,
+       SlowNaturalLog,
+       NaturalLogKernel,
        {[](Random& r) {  // 1 + d, |d| < 2^-10 at 2^-64, on either side
           uint64_t d = 2 + (r() >> (10 + r() % 44));
           return r() % 2 ? Scaled((1ull << 63) + (d >> 1), -63) : Fraction(-d);
@@ -137,7 +152,10 @@ std::vector<Path> Paths() {
           uint64_t d = (1ull << 54) - 1 - r() % (1ull << 44);
           return r() % 2 ? Scaled((1ull << 63) + (d >> 1), -63) : Fraction(-d);
         }}},
-      {"natural log, table", FastNaturalLog, SlowNaturalLog, NaturalLogKernel,
+      {"natural log, table",
+       FastNaturalLog,
+       SlowNaturalLog,
+       NaturalLogKernel,
        {[](Random& r) {  // x = 2^k u, u in [0.75, 1.5) at 2^-63
           uint64_t u = (3ull << 61) + r() % (3ull << 61);
           return Scaled(u, NonzeroExponent(r, 16381) - 63);
@@ -150,7 +168,10 @@ std::vector<Path> Paths() {
           uint64_t u = r() % 2 ? (3ull << 61) + r() % (1ull << 40) : (3ull << 62) - 1 - r() % (1ull << 40);
           return Scaled(u, NonzeroExponent(r, 16381) - 63);
         }}},
-      {"exp2", FastExp2, SlowExp2, Exp2Kernel,
+      {"exp2",
+       FastExp2,
+       SlowExp2,
+       Exp2Kernel,
        {[](Random& r) {  // |y| below 2048, at 2^-53
           return Scaled(1 + r() % (2047ull << 53), -53, r() % 2);
         },

@@ -52,8 +52,15 @@ TEST(Kernels, WideShiftsByEveryCount) {
 // and factors with one half zero or all ones.
 TEST(Kernels, WideProductIsExact) {
   using fixed_point::u128;
-  const uint64_t factors[] = {0, 1, 0xFFFFFFFF, 0x100000000, 0xFFFFFFFF00000000, 0xFFFFFFFFFFFFFFFF,
-                              0x8000000000000001, 0xC90FDAA22168C235, 0x00000001FFFFFFFF};
+  const uint64_t factors[] = {0,
+                              1,
+                              0xFFFFFFFF,
+                              0x100000000,
+                              0xFFFFFFFF00000000,
+                              0xFFFFFFFFFFFFFFFF,
+                              0x8000000000000001,
+                              0xC90FDAA22168C235,
+                              0x00000001FFFFFFFF};
   for (uint64_t a : factors) {
     for (uint64_t b : factors) {
       EXPECT_TRUE(WideProduct(a, b) == static_cast<u128>(a) * b) << std::hex << a << " x " << b;
@@ -111,7 +118,8 @@ TEST(Kernels, ExactValuesAndSpecialCases) {
 // give, the same in either build, and never an undefined shift.
 TEST(Kernels, NaNsInfinitiesAndUnsupportedEncodings) {
   const Ext80Parts defaultNaN = Parts(0xC000000000000000, 0x7FFF, true);
-  const Ext80Parts quietNaN = Parts(0xC000000000000123, 0x7FFF), signallingNaN = Parts(0x8000000000000123, 0x7FFF, true);
+  const Ext80Parts quietNaN = Parts(0xC000000000000123, 0x7FFF),
+                   signallingNaN = Parts(0x8000000000000123, 0x7FFF, true);
   const Ext80Parts signallingQuieted = Parts(0xC000000000000123, 0x7FFF, true);
   const Ext80Parts infinity = Parts(kOne, 0x7FFF), minusInfinity = Parts(kOne, 0x7FFF, true);
   const Ext80Parts unnormal = Parts(0x4000000000000000, 16383), pseudoInfinity = Parts(0, 0x7FFF);

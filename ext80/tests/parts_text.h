@@ -9,8 +9,7 @@
 // sign and exponent, then significand: "3FFF:8000000000000000".
 inline std::string Hex(Ext80Parts a) {
   char text[24];
-  std::snprintf(text, sizeof text, "%04X:%016llX", a.signAndExponent,
-                static_cast<unsigned long long>(a.significand));
+  std::snprintf(text, sizeof text, "%04X:%016llX", a.signAndExponent, static_cast<unsigned long long>(a.significand));
   return text;
 }
 

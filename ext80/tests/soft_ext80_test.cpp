@@ -43,8 +43,7 @@ TEST(SoftExt80, BinaryCases) {
         break;
     }
     EXPECT_TRUE(Same(r.value, c.result) && r.flags == c.flags)
-        << c.what << ": " << Hex(r.value) << " flags " << r.flags << ", want " << Hex(c.result) << " flags "
-        << c.flags;
+        << c.what << ": " << Hex(r.value) << " flags " << r.flags << ", want " << Hex(c.result) << " flags " << c.flags;
   }
 }
 
@@ -54,8 +53,7 @@ TEST(SoftExt80, UnaryCases) {
                      : c.op == UnaryOp::Truncate ? soft::Truncate(c.a)
                                                  : soft::RoundToIntegral(c.a);
     EXPECT_TRUE(Same(r.value, c.result) && r.flags == c.flags)
-        << c.what << ": " << Hex(r.value) << " flags " << r.flags << ", want " << Hex(c.result) << " flags "
-        << c.flags;
+        << c.what << ": " << Hex(r.value) << " flags " << r.flags << ", want " << Hex(c.result) << " flags " << c.flags;
   }
 }
 
@@ -95,12 +93,8 @@ void ExpectRelations(unsigned (*raised)(), void (*clear)()) {
       const char* name;
       bool got, expected;
     } relations[] = {
-        {"==", a == b, c.equal},
-        {"!=", a != b, !c.equal},
-        {"<", a < b, c.less},
-        {"<=", a <= b, c.less || c.equal},
-        {">", a > b, c.greater},
-        {">=", a >= b, c.greater || c.equal},
+        {"==", a == b, c.equal},           {"!=", a != b, !c.equal}, {"<", a < b, c.less},
+        {"<=", a <= b, c.less || c.equal}, {">", a > b, c.greater},  {">=", a >= b, c.greater || c.equal},
     };
     unsigned flags = raised();
     for (const auto& r : relations) EXPECT_EQ(r.got, r.expected) << c.what << ": " << r.name;
@@ -192,8 +186,7 @@ TEST(SoftExt80, SameBitsOnEveryProcessor) {
       {"Divide", BinaryDigest(kDivideSweep, Kind::Divide, soft::Divide), 0xCFD5B5FE0D5E4DB7},
       {"SquareRoot", UnaryDigest(kRootSweep, RootOperand, soft::SquareRoot), 0xBA10C08125CB4850},
       {"Truncate", UnaryDigest(kTruncateSweep, IntegerOperand, soft::Truncate), 0xC5F209A1C2E0E5D9},
-      {"RoundToIntegral", UnaryDigest(kRoundSweep, IntegerOperand, soft::RoundToIntegral),
-       0xA00897A1A3035EFE},
+      {"RoundToIntegral", UnaryDigest(kRoundSweep, IntegerOperand, soft::RoundToIntegral), 0xA00897A1A3035EFE},
   };
   for (const auto& c : cases) EXPECT_EQ(c.digest, c.expected) << c.what << ": 0x" << std::hex << c.digest;
 }

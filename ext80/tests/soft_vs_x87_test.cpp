@@ -51,9 +51,8 @@ void SweepBinary(const char* name, Sweep sweep, Kind kind, Soft soft, X87 x87) {
     soft::Result s = soft(a, b);
     Hard h = x87(a, b);
     if (!Same(s.value, h.value) || s.flags != h.flags) {
-      ADD_FAILURE() << name << " #" << i << " of " << Hex(a) << " and " << Hex(b) << ": software "
-                    << Hex(s.value) << " flags " << std::hex << s.flags << ", x87 " << Hex(h.value)
-                    << " flags " << h.flags;
+      ADD_FAILURE() << name << " #" << i << " of " << Hex(a) << " and " << Hex(b) << ": software " << Hex(s.value)
+                    << " flags " << std::hex << s.flags << ", x87 " << Hex(h.value) << " flags " << h.flags;
       return;
     }
   }
@@ -67,8 +66,8 @@ void SweepUnary(const char* name, Sweep sweep, Next next, Soft soft, X87 x87) {
     soft::Result s = soft(a);
     Hard h = x87(a);
     if (!Same(s.value, h.value) || s.flags != h.flags) {
-      ADD_FAILURE() << name << " #" << i << " of " << Hex(a) << ": software " << Hex(s.value) << " flags "
-                    << std::hex << s.flags << ", x87 " << Hex(h.value) << " flags " << h.flags;
+      ADD_FAILURE() << name << " #" << i << " of " << Hex(a) << ": software " << Hex(s.value) << " flags " << std::hex
+                    << s.flags << ", x87 " << Hex(h.value) << " flags " << h.flags;
       return;
     }
   }
@@ -76,14 +75,10 @@ void SweepUnary(const char* name, Sweep sweep, Next next, Soft soft, X87 x87) {
 
 TEST(SoftVsX87, Add) { SweepBinary("Add", kAddSweep, Kind::Add, soft::Add, X87Add); }
 TEST(SoftVsX87, Subtract) { SweepBinary("Subtract", kSubtractSweep, Kind::Add, soft::Subtract, X87Subtract); }
-TEST(SoftVsX87, Multiply) {
-  SweepBinary("Multiply", kMultiplySweep, Kind::Multiply, soft::Multiply, X87Multiply);
-}
+TEST(SoftVsX87, Multiply) { SweepBinary("Multiply", kMultiplySweep, Kind::Multiply, soft::Multiply, X87Multiply); }
 TEST(SoftVsX87, Divide) { SweepBinary("Divide", kDivideSweep, Kind::Divide, soft::Divide, X87Divide); }
 
-TEST(SoftVsX87, SquareRoot) {
-  SweepUnary("SquareRoot", kRootSweep, RootOperand, soft::SquareRoot, X87SquareRoot);
-}
+TEST(SoftVsX87, SquareRoot) { SweepUnary("SquareRoot", kRootSweep, RootOperand, soft::SquareRoot, X87SquareRoot); }
 
 TEST(SoftVsX87, Truncate) {
   SweepUnary("Truncate", kTruncateSweep, IntegerOperand, soft::Truncate,
@@ -102,9 +97,9 @@ TEST(SoftVsX87, Split) {
     soft::SplitResult s = soft::Split(a);
     HardSplit h = X87Split(a);
     if (!Same(s.whole, h.whole) || !Same(s.fraction, h.fraction) || s.flags != h.flags) {
-      ADD_FAILURE() << "Split #" << i << " of " << Hex(a) << ": software " << Hex(s.whole) << " + "
-                    << Hex(s.fraction) << " flags " << s.flags << ", modfl " << Hex(h.whole) << " + "
-                    << Hex(h.fraction) << " flags " << h.flags;
+      ADD_FAILURE() << "Split #" << i << " of " << Hex(a) << ": software " << Hex(s.whole) << " + " << Hex(s.fraction)
+                    << " flags " << s.flags << ", modfl " << Hex(h.whole) << " + " << Hex(h.fraction) << " flags "
+                    << h.flags;
       return;
     }
   }
@@ -118,8 +113,8 @@ TEST(SoftVsX87, Compare) {
     HardComparison h = X87Compare(a, b);
     if (s.order != h.order || s.flags != h.flags) {
       ADD_FAILURE() << "Compare #" << i << " of " << Hex(a) << " and " << Hex(b) << ": software order "
-                    << static_cast<int>(s.order) << " flags " << s.flags << ", x87 order "
-                    << static_cast<int>(h.order) << " flags " << h.flags;
+                    << static_cast<int>(s.order) << " flags " << s.flags << ", x87 order " << static_cast<int>(h.order)
+                    << " flags " << h.flags;
       return;
     }
   }
@@ -149,8 +144,8 @@ TEST(SoftVsX87, IntegerConversions) {
         !Same(soft::FromUInt64(static_cast<uint64_t>(whole)).value, unsignedHard.value)) {
       ADD_FAILURE() << "FromInt64 / FromUInt64 of " << std::hex << whole << ": software "
                     << Hex(soft::FromInt64(whole).value) << " / "
-                    << Hex(soft::FromUInt64(static_cast<uint64_t>(whole)).value) << ", x87 "
-                    << Hex(signedHard.value) << " / " << Hex(unsignedHard.value);
+                    << Hex(soft::FromUInt64(static_cast<uint64_t>(whole)).value) << ", x87 " << Hex(signedHard.value)
+                    << " / " << Hex(unsignedHard.value);
       return;
     }
   }
@@ -164,9 +159,9 @@ TEST(SoftVsX87, ScaleByPowerOfTwo) {
     soft::Result s = soft::ScaleByPowerOfTwo(a, scale);
     Hard h = X87Scale(a, scale);
     if (!Same(s.value, h.value) || s.flags != h.flags) {
-      ADD_FAILURE() << "ScaleByPowerOfTwo #" << i << " of " << Hex(a) << " by 2^" << std::dec << scale
-                    << ": software " << Hex(s.value) << " flags " << std::hex << s.flags << ", x87 "
-                    << Hex(h.value) << " flags " << h.flags;
+      ADD_FAILURE() << "ScaleByPowerOfTwo #" << i << " of " << Hex(a) << " by 2^" << std::dec << scale << ": software "
+                    << Hex(s.value) << " flags " << std::hex << s.flags << ", x87 " << Hex(h.value) << " flags "
+                    << h.flags;
       return;
     }
   }
@@ -181,8 +176,8 @@ TEST(SoftVsX87, FromDouble) {
     soft::Result s = soft::FromDouble(d);
     Hard h = X87FromDouble(bits);
     if (!Same(s.value, h.value) || s.flags != h.flags) {
-      ADD_FAILURE() << "FromDouble #" << i << " of " << std::hex << bits << ": software " << Hex(s.value)
-                    << " flags " << s.flags << ", x87 " << Hex(h.value) << " flags " << h.flags;
+      ADD_FAILURE() << "FromDouble #" << i << " of " << std::hex << bits << ": software " << Hex(s.value) << " flags "
+                    << s.flags << ", x87 " << Hex(h.value) << " flags " << h.flags;
       return;
     }
   }
@@ -230,7 +225,8 @@ TEST(SoftVsX87, EveryOperationOnAnyPattern) {
       int scale = NextScale(rng, a);
       std::string difference = differential::Difference(static_cast<Operation>(op), a, b, scale);
       if (!difference.empty()) {
-        ADD_FAILURE() << "#" << i << ": " << differential::Describe(static_cast<Operation>(op), a, b, scale, difference);
+        ADD_FAILURE() << "#" << i << ": "
+                      << differential::Describe(static_cast<Operation>(op), a, b, scale, difference);
         break;
       }
     }

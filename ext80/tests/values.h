@@ -32,8 +32,8 @@ inline __float128 ToQuad(Ext80 x) {
   int biased = p.signAndExponent & 0x7FFF;
   bool negative = (p.signAndExponent & 0x8000) != 0;
   if (biased == 0x7FFF) {
-    unsigned __int128 bits = static_cast<unsigned __int128>(0xFFFF) << 112 |
-                             static_cast<unsigned __int128>(p.significand << 1) << 48;
+    unsigned __int128 bits =
+        static_cast<unsigned __int128>(0xFFFF) << 112 | static_cast<unsigned __int128>(p.significand << 1) << 48;
     if (!negative) bits &= ~(static_cast<unsigned __int128>(1) << 127);
     return BitCast<__float128>(bits);
   }
@@ -52,7 +52,8 @@ inline Ext80 FromQuad(__float128 q) { return Ext80::FromParts(PartsOf(static_cas
 // The next Ext80 away from zero from a finite x.
 inline Ext80 NextAwayFromZero(Ext80 x) {
   Ext80Parts p = x.Parts();
-  if (p.significand == ~uint64_t{0}) return Ext80::FromParts({uint64_t{1} << 63, static_cast<uint16_t>(p.signAndExponent + 1)});
+  if (p.significand == ~uint64_t{0})
+    return Ext80::FromParts({uint64_t{1} << 63, static_cast<uint16_t>(p.signAndExponent + 1)});
   // A denormal's significand grows into the leading bit: the smallest normal.
   uint64_t next = p.significand + 1;
   uint16_t top = p.signAndExponent;

@@ -24,8 +24,8 @@ TEST(X87Ext80, TruncateIsTheSoftwareTruncation) {
     Ext80Parts x87 = Truncate(X87Ext80::FromParts(a)).Parts();
     Ext80Parts software = soft::Truncate(a).value;
     ASSERT_EQ(x87, software) << std::hex << a.signAndExponent << ":" << a.significand << " gives "
-                             << x87.signAndExponent << ":" << x87.significand << " against "
-                             << software.signAndExponent << ":" << software.significand;
+                             << x87.signAndExponent << ":" << x87.significand << " against " << software.signAndExponent
+                             << ":" << software.significand;
   }
 }
 

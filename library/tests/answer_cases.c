@@ -23,7 +23,7 @@
 #define MOST_ARGS 8
 
 struct Case {
-  char *text;   /* the input line, its fields split in place */
+  char *text; /* the input line, its fields split in place */
   char *function;
   const char *args[MOST_ARGS];
   size_t count;
@@ -63,8 +63,7 @@ static void *AnswerAll(void *start) {
     if (code != c->code || strcmp(out, c->out) != 0) {
       pthread_mutex_lock(&differingLock);
       ++differing;
-      fprintf(stderr, "thread %zu: '%s' gave %d '%s', not %d '%s'\n", first, c->function, code, out, c->code,
-              c->out);
+      fprintf(stderr, "thread %zu: '%s' gave %d '%s', not %d '%s'\n", first, c->function, code, out, c->code, c->out);
       pthread_mutex_unlock(&differingLock);
     }
   }

@@ -57,8 +57,8 @@ Worst Sweep(const char* name, const std::function<Ext80(std::mt19937_64&)>& argu
     double error = UlpError(function(x), reference(x));
     if (error > worst.ulps) worst = {error, x};
   }
-  std::printf("[ accuracy ] %-11s worst %.3f ulp at %a (%d samples)\n", name, worst.ulps,
-              static_cast<double>(worst.at), Samples());
+  std::printf("[ accuracy ] %-11s worst %.3f ulp at %a (%d samples)\n", name, worst.ulps, static_cast<double>(worst.at),
+              Samples());
   return worst;
 }
 
@@ -83,8 +83,10 @@ Quad SineOfReduced(Ext80 x, int octantShift) {
 
 Ext80 TrigArgument(std::mt19937_64& random) {
   switch (random() % 3) {
-    case 0: return LogUniform(random, -40, 4);
-    case 1: return LogUniform(random, -2, 63);
+    case 0:
+      return LogUniform(random, -40, 4);
+    case 1:
+      return LogUniform(random, -2, 63);
     default: {
       // Next to a multiple of pi/4, where the reduced argument is tiny or
       // near pi/4.
@@ -95,23 +97,30 @@ Ext80 TrigArgument(std::mt19937_64& random) {
 }
 
 TEST(Accuracy, SquareRootIsCorrectlyRounded) {
-  Worst w = Sweep("square root", [](auto& r) { return Abs(LogUniform(r, -16382, 16383)); },
-                  [](Ext80 x) { return SquareRoot(x, kTestPlace); }, [](Ext80 x) { return sqrtq(ToQuad(x)); });
+  Worst w = Sweep(
+      "square root", [](auto& r) { return Abs(LogUniform(r, -16382, 16383)); },
+      [](Ext80 x) { return SquareRoot(x, kTestPlace); }, [](Ext80 x) { return sqrtq(ToQuad(x)); });
   EXPECT_LE(w.ulps, 0.5);
 }
 
 TEST(Accuracy, SineAndCosineOfTheReducedArgument) {
-  EXPECT_LT(Sweep("sine", TrigArgument, [](Ext80 x) { return Sine(x, kTestPlace); },
-                  [](Ext80 x) { return SineOfReduced(x, 0); }).ulps,
+  EXPECT_LT(Sweep(
+                "sine", TrigArgument, [](Ext80 x) { return Sine(x, kTestPlace); },
+                [](Ext80 x) { return SineOfReduced(x, 0); })
+                .ulps,
             1.0);
-  EXPECT_LT(Sweep("cosine", TrigArgument, [](Ext80 x) { return Cosine(x, kTestPlace); },
-                  [](Ext80 x) { return SineOfReduced(x, 2); }).ulps,
+  EXPECT_LT(Sweep(
+                "cosine", TrigArgument, [](Ext80 x) { return Cosine(x, kTestPlace); },
+                [](Ext80 x) { return SineOfReduced(x, 2); })
+                .ulps,
             1.0);
 }
 
 TEST(Accuracy, ArcTangent) {
-  EXPECT_LT(Sweep("arctangent", [](auto& r) { return LogUniform(r, -70, 70); },
-                  [](Ext80 x) { return ArcTangent(x); }, [](Ext80 x) { return atanq(ToQuad(x)); }).ulps,
+  EXPECT_LT(Sweep(
+                "arctangent", [](auto& r) { return LogUniform(r, -70, 70); }, [](Ext80 x) { return ArcTangent(x); },
+                [](Ext80 x) { return atanq(ToQuad(x)); })
+                .ulps,
             1.0);
 }
 
@@ -120,8 +129,10 @@ TEST(Accuracy, NaturalLog) {
     // Half over the whole range, half close to 1 where the result is small.
     return (r() & 1) ? Abs(LogUniform(r, -16382, 16383)) : 1 + LogUniform(r, -64, -1);
   };
-  EXPECT_LT(Sweep("natural log", argument, [](Ext80 x) { return NaturalLog(x, kTestPlace); },
-                  [](Ext80 x) { return logq(ToQuad(x)); }).ulps,
+  EXPECT_LT(Sweep(
+                "natural log", argument, [](Ext80 x) { return NaturalLog(x, kTestPlace); },
+                [](Ext80 x) { return logq(ToQuad(x)); })
+                .ulps,
             1.0);
 }
 
@@ -132,8 +143,10 @@ TEST(Accuracy, ExponentialAsTwoToTheRoundedProduct) {
     return (r() & 1) ? Ext80(static_cast<int64_t>(r() >> 1) - (int64_t{1} << 62)) * Ext80Of(2839, -63)
                      : LogUniform(r, -64, 0);
   };
-  EXPECT_LT(Sweep("exponential", argument, [](Ext80 t) { return Exponential(t, kTestPlace); },
-                  [log2e](Ext80 t) { return exp2q(ToQuad(t * log2e)); }).ulps,
+  EXPECT_LT(Sweep(
+                "exponential", argument, [](Ext80 t) { return Exponential(t, kTestPlace); },
+                [log2e](Ext80 t) { return exp2q(ToQuad(t * log2e)); })
+                .ulps,
             1.0);
 }
 

@@ -44,12 +44,7 @@ TEST(FactorialOf, ExactUpTo25) {
       int32_t n;
       Ext80 product;
     } cases[] = {
-        {0, 1},
-        {1, 1},
-        {2, 2},
-        {5, 120},
-        {20, 2432902008176640000.0L},
-        {25, 15511210043330985984000000.0_ext80},
+        {0, 1}, {1, 1}, {2, 2}, {5, 120}, {20, 2432902008176640000.0L}, {25, 15511210043330985984000000.0_ext80},
     };
     for (const auto& c : cases) EXPECT_EQ(FactorialOf(c.n), c.product) << c.n;
   });
@@ -78,9 +73,8 @@ TEST(FactorialOf, FaultsEndTheProgramAtOnePlaceEach) {
     int32_t n;
     int number;
   } cases[] = {
-      {1755, 205},  {1756, 205},      {32768, 205}, {65540, 205},
-      {70000, 205}, {INT32_MAX, 205}, {-1, 207},    {-5, 207},
-      {-65531, 207}, {INT32_MIN, 207},
+      {1755, 205},      {1756, 205}, {32768, 205}, {65540, 205},  {70000, 205},
+      {INT32_MAX, 205}, {-1, 207},   {-5, 207},    {-65531, 207}, {INT32_MIN, 207},
   };
   for (const auto& c : cases) {
     Ended end = RunToEnd([&] { FactorialOf(c.n); });
@@ -110,31 +104,54 @@ TEST(IsPrime, Verdicts) {
       bool prime;
     } cases[] = {
         // Below 2 nothing is prime, and a negative number is no fault.
-        {0, false}, {-0.0L, false}, {1, false}, {-1, false}, {-2, false}, {-7, false},
+        {0, false},
+        {-0.0L, false},
+        {1, false},
+        {-1, false},
+        {-2, false},
+        {-7, false},
         {-std::numeric_limits<Ext80>::infinity(), false},
-        {2, true}, {3, true}, {5, true}, {97, true},
-        {4, false}, {9, false}, {25, false}, {49, false}, {561, false},
+        {2, true},
+        {3, true},
+        {5, true},
+        {97, true},
+        {4, false},
+        {9, false},
+        {25, false},
+        {49, false},
+        {561, false},
         {1000000007, true},
         // Either side of 32767 x 32767.
-        {1073676287, true}, {1073676289, false}, {1073676291, false}, {1073676299, true},
-        {2147483647, true}, {4294967291.0L, true}, {4294967297.0L, false},
+        {1073676287, true},
+        {1073676289, false},
+        {1073676291, false},
+        {1073676299, true},
+        {2147483647, true},
+        {4294967291.0L, true},
+        {4294967297.0L, false},
         // Strong pseudoprimes to the first 4, 5, 6, 7 and 9 prime bases.
-        {3215031751.0L, false}, {2152302898747.0L, false}, {3474749660383.0L, false},
-        {341550071728321.0L, false}, {3825123056546413051.0_ext80, false},
+        {3215031751.0L, false},
+        {2152302898747.0L, false},
+        {3474749660383.0L, false},
+        {341550071728321.0L, false},
+        {3825123056546413051.0_ext80, false},
         // Near 2^61, 2^63 and 2^64.
-        {2305843009213693951.0_ext80, true},        // 2^61 - 1
-        {4611686014132420609.0_ext80, false},       // (2^31 - 1)^2
-        {9223372036854775783.0_ext80, true},        // 2^63 - 25, the largest prime below 2^63
-        {9223372036854775807.0_ext80, false},       // 2^63 - 1 = 7^2 x 73 x ...
-        {18446744030759878681.0_ext80, false},      // (2^32 - 5)^2
-        {18446743979220271189.0_ext80, false},      // (2^32 - 5)(2^32 - 17)
-        {18446744073709551557.0_ext80, true},       // 2^64 - 59, the largest prime below 2^64
-        {18446744073709551615.0_ext80, false},      // 2^64 - 1
+        {2305843009213693951.0_ext80, true},    // 2^61 - 1
+        {4611686014132420609.0_ext80, false},   // (2^31 - 1)^2
+        {9223372036854775783.0_ext80, true},    // 2^63 - 25, the largest prime below 2^63
+        {9223372036854775807.0_ext80, false},   // 2^63 - 1 = 7^2 x 73 x ...
+        {18446744030759878681.0_ext80, false},  // (2^32 - 5)^2
+        {18446743979220271189.0_ext80, false},  // (2^32 - 5)(2^32 - 17)
+        {18446744073709551557.0_ext80, true},   // 2^64 - 59, the largest prime below 2^64
+        {18446744073709551615.0_ext80, false},  // 2^64 - 1
         // At and above 2^64 every value is even.
-        {0x1p64L, false}, {0x1p64L + 0x1p12L, false}, {std::numeric_limits<Ext80>::max(), false},
+        {0x1p64L, false},
+        {0x1p64L + 0x1p12L, false},
+        {std::numeric_limits<Ext80>::max(), false},
         {std::numeric_limits<Ext80>::infinity(), false},
         // Not whole (the menu never passes one): no divisor divides it.
-        {7.5L, true}, {0x1p40L + 0.5L, true},
+        {7.5L, true},
+        {0x1p40L + 0.5L, true},
     };
     for (const auto& c : cases) EXPECT_EQ(IsPrime(c.x), c.prime) << static_cast<double>(c.x);
   });

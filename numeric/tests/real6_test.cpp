@@ -24,8 +24,8 @@ std::string Hex(Real6 r) {
 Ext80 ValueOf(Real6 r) {
   const auto& b = r.bytes;
   if (b[0] == 0) return 0;
-  uint64_t fraction = b[1] | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 | uint64_t{b[4]} << 24 |
-                      uint64_t{b[5] & 0x7Fu} << 32;
+  uint64_t fraction =
+      b[1] | uint64_t{b[2]} << 8 | uint64_t{b[3]} << 16 | uint64_t{b[4]} << 24 | uint64_t{b[5] & 0x7Fu} << 32;
   Ext80 magnitude = ScaleByPowerOfTwo(1 + ScaleByPowerOfTwo(Ext80(fraction), -39), b[0] - 129);
   return (b[5] & 0x80) ? -magnitude : magnitude;
 }
@@ -64,8 +64,7 @@ TEST(Real6, HeldValuesAreExact) {
 }
 
 TEST(Real6, ExponentZeroIsPlusZeroWhateverTheRest) {
-  for (Real6 r : {Real6{{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, Real6{{0, 0, 0, 0, 0, 0x80}},
-                  Real6{{0, 1, 2, 3, 4, 5}}}) {
+  for (Real6 r : {Real6{{0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}}, Real6{{0, 0, 0, 0, 0, 0x80}}, Real6{{0, 1, 2, 3, 4, 5}}}) {
     Ext80 v = Real6ToExt80(r);
     EXPECT_EQ(v, 0) << Hex(r);
     EXPECT_FALSE(SignBit(v)) << Hex(r);
@@ -140,8 +139,8 @@ TEST(Real6, RoundingErrorIsAtMostHalfAUnitOfFortyBits) {
     int e = static_cast<int>(exponent(random));
     Ext80 x = Ext80::FromParts({random() | uint64_t{1} << 63, static_cast<uint16_t>(16383 + e)});
     if (i & 1) x = -x;
-    Ext80 unit = ScaleByPowerOfTwo(Ext80(1), e - 39);  // one unit in the 40th bit
-    Ext80 scaled = x / unit;                           // exact: a power of two
+    Ext80 unit = ScaleByPowerOfTwo(Ext80(1), e - 39);                 // one unit in the 40th bit
+    Ext80 scaled = x / unit;                                          // exact: a power of two
     Ext80 expected = Truncate(scaled + (i & 1 ? -0.5 : 0.5)) * unit;  // halves away from zero
     ASSERT_EQ(Real6ToExt80(Ext80ToReal6(x, kTestPlace)), expected) << static_cast<double>(x);
   }

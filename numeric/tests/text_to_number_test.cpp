@@ -20,10 +20,10 @@ Ext80 Number(std::string_view text) { return TextToNumber(ShortText::From(text))
 
 TEST(TextToNumber, OneCompleteNumberOrPlusZero) {
   const std::pair<std::string, Ext80> cases[] = {
-      {"  2.5", 2.5L}, {"2.5 ", 0},  {"", 0},        {"   ", 0},    {"abc", 0},
-      {"12abc", 0},    {"-", 0},     {"1.5.2", 0},   {"1E5000", 0}, {"1e4998", 0},
-      {"1e-4998", 0},  {".", 0},     {"7.0", 7},     {"-.5e1", -5}, {"1e$A", 1e10L},
-      {std::string(254, ' ') + "9", 9},
+      {"  2.5", 2.5L}, {"2.5 ", 0},   {"", 0},         {"   ", 0},
+      {"abc", 0},      {"12abc", 0},  {"-", 0},        {"1.5.2", 0},
+      {"1E5000", 0},   {"1e4998", 0}, {"1e-4998", 0},  {".", 0},
+      {"7.0", 7},      {"-.5e1", -5}, {"1e$A", 1e10L}, {std::string(254, ' ') + "9", 9},
   };
   for (const auto& [text, value] : cases) {
     Ext80 result = Number(text);

@@ -63,8 +63,7 @@ TEST(WriteScientific, Width23Table) {
       {"-0", -0.0L, "-0.00000000000000E+0000"},
       {"1024", 1024, " 1.02400000000000E+0003"},
       {"10^18", 1e18L, " 1.00000000000000E+0018"},
-      {"9.999999999999995: the carry runs through every digit", 9.999999999999995_ext80,
-       " 1.00000000000000E+0001"},
+      {"9.999999999999995: the carry runs through every digit", 9.999999999999995_ext80, " 1.00000000000000E+0001"},
       // floor(1.000000000000005 x 2^63) x 2^-63: 18 digits give ...500, then half up.
       {"largest below 1.000000000000005", 0x800000000000B424p-63_ext80, " 1.00000000000001E+0000"},
       {"10^-5", 1e-5_ext80, " 1.00000000000000E-0005"},
@@ -122,8 +121,8 @@ TEST(FormatScientific, RoundsToEighteenDigitsThenHalfUpToN) {
 }
 
 TEST(DigitsForWidth, ClampsWidthMinusEight) {
-  const std::pair<int16_t, int16_t> cases[] = {
-      {-32768, 2}, {0, 2}, {10, 2}, {11, 3}, {23, 15}, {25, 17}, {26, 18}, {32767, 18}};
+  const std::pair<int16_t, int16_t> cases[] = {{-32768, 2}, {0, 2},   {10, 2},  {11, 3},
+                                               {23, 15},    {25, 17}, {26, 18}, {32767, 18}};
   for (auto [width, digits] : cases) EXPECT_EQ(DigitsForWidth(width), digits) << width;
 }
 
@@ -187,8 +186,8 @@ void CheckAgainstReference() {
     }
   };
   for (int i = 0; i < 400000; ++i) {
-    int field = i % 2 == 0 ? 1 + static_cast<int>(random() % 32766)
-                           : kExponentBias + 40 + static_cast<int>(random() % 30);
+    int field =
+        i % 2 == 0 ? 1 + static_cast<int>(random() % 32766) : kExponentBias + 40 + static_cast<int>(random() % 30);
     uint16_t sign = random() % 2 == 0 ? kSignBit : 0;
     int digits = i % 4 == 0 ? 2 + static_cast<int>(random() % 17) : 15;
     check({anySignificand(), static_cast<uint16_t>(field | sign)}, digits);
@@ -204,8 +203,14 @@ void CheckAgainstReference() {
   }
   // Zeros, denormals, the ends of the range, infinities and NaNs.
   const Ext80Parts edges[] = {
-      {0, 0}, {0, kSignBit}, {1, 0}, {kIntegerBit - 1, kSignBit}, {kIntegerBit, 1}, {~uint64_t{0}, 0x7FFE},
-      {kIntegerBit, kExponentField}, {kIntegerBit | 1, kExponentField | kSignBit},
+      {0, 0},
+      {0, kSignBit},
+      {1, 0},
+      {kIntegerBit - 1, kSignBit},
+      {kIntegerBit, 1},
+      {~uint64_t{0}, 0x7FFE},
+      {kIntegerBit, kExponentField},
+      {kIntegerBit | 1, kExponentField | kSignBit},
   };
   for (Ext80Parts x : edges) {
     for (int digits = 2; digits <= 18; ++digits) check(x, digits);
@@ -224,9 +229,13 @@ TEST(FormatScientific, MatchesTheX87Reference) {
 
 TEST(WriteWholeNumber, ShortestText) {
   const std::pair<int32_t, const char*> cases[] = {
-      {0, "0"},          {7, "7"},          {-15, "-15"},
-      {10, "10"},        {1000000000, "1000000000"},
-      {2147483647, "2147483647"},           {-2147483648, "-2147483648"},
+      {0, "0"},
+      {7, "7"},
+      {-15, "-15"},
+      {10, "10"},
+      {1000000000, "1000000000"},
+      {2147483647, "2147483647"},
+      {-2147483648, "-2147483648"},
   };
   for (const auto& [value, text] : cases) {
     // A lambda may capture a structured binding only from clang 16 on.
@@ -311,9 +320,11 @@ TEST(ScaleByPowerOfTen, PowersAndRoundings) {
   EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4097), Ext80::FromParts(kTenPowers[9]) * 10);
   EXPECT_EQ(ScaleByPowerOfTen(1.0L, -4097), 1 / Ext80::FromParts(kTenPowers[9]) / 10);
   // The power is built lowest bit first: 10^7 x 10^8 x 10^16 x 10^32 ...
-  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4095), 10000000 * Ext80::FromParts(kTenPowers[0]) * Ext80::FromParts(kTenPowers[1]) * Ext80::FromParts(kTenPowers[2]) *
-                                               Ext80::FromParts(kTenPowers[3]) * Ext80::FromParts(kTenPowers[4]) * Ext80::FromParts(kTenPowers[5]) *
-                                               Ext80::FromParts(kTenPowers[6]) * Ext80::FromParts(kTenPowers[7]) * Ext80::FromParts(kTenPowers[8]));
+  EXPECT_EQ(ScaleByPowerOfTen(1.0L, 4095), 10000000 * Ext80::FromParts(kTenPowers[0]) *
+                                               Ext80::FromParts(kTenPowers[1]) * Ext80::FromParts(kTenPowers[2]) *
+                                               Ext80::FromParts(kTenPowers[3]) * Ext80::FromParts(kTenPowers[4]) *
+                                               Ext80::FromParts(kTenPowers[5]) * Ext80::FromParts(kTenPowers[6]) *
+                                               Ext80::FromParts(kTenPowers[7]) * Ext80::FromParts(kTenPowers[8]));
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ uint64_t AnyWhole(std::mt19937_64& random) {
 // A scaling exponent: mostly the small ones the conversions use, around the
 // end of the worked-out powers, and any up to 4096.
 int AnyK(std::mt19937_64& random) {
-  int magnitude = random() % 3 == 0 ? static_cast<int>(random() % 4097)
+  int magnitude = random() % 3 == 0   ? static_cast<int>(random() % 4097)
                   : random() % 2 == 0 ? 120 + static_cast<int>(random() % 16)
                                       : static_cast<int>(random() % 128);
   return random() % 2 == 0 ? magnitude : -magnitude;

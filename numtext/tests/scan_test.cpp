@@ -33,17 +33,41 @@ TEST(ParseNumberText, ValueAndPosition) {
     int position;
   };
   const Case cases[] = {
-      {"  2.5", 2.5L, 0},  {".", 0, 0},         {"", 0, 1},          {"   ", 0, 4},
-      {"2.5 ", 0, 4},      {"5 ", 0, 2},        {"12x", 0, 3},       {"  12x", 0, 5},
-      {"1.5.2", 0, 4},     {"abc", 0, 1},       {"+abc", 0, 2},      {"-", 0, 2},
-      {"1E", 0, 3},        {"1E+", 0, 4},       {"1E5000", 0, 7},    {"1e4998", 0, 7},
+      {"  2.5", 2.5L, 0},
+      {".", 0, 0},
+      {"", 0, 1},
+      {"   ", 0, 4},
+      {"2.5 ", 0, 4},
+      {"5 ", 0, 2},
+      {"12x", 0, 3},
+      {"  12x", 0, 5},
+      {"1.5.2", 0, 4},
+      {"abc", 0, 1},
+      {"+abc", 0, 2},
+      {"-", 0, 2},
+      {"1E", 0, 3},
+      {"1E+", 0, 4},
+      {"1E5000", 0, 7},
+      {"1e4998", 0, 7},
       {"1e99999999999", 0, 12},
       // More of the same rules.
-      {"7.0", 7, 0},       {"-.5e1", -5, 0},    {"0.87654321", Ext80(87654321) / 100000000, 0},
-      {"12.3456789012345678", 123456789012345678.0_ext80 / 1e16L, 0},    {"+1E+2", 100, 0},   {"1e$A", 1e10L, 0},
-      {"1e-$A", 1e-10_ext80, 0}, {"1e4998x", 0, 7},  {"1E-5000", 0, 8},   {"1e$", 0, 4},
-      {"1e-$", 0, 5},      {"1e$1FFFFFFFF", 0, 12}, {"1ex", 0, 3},   {"\t1", 0, 1},
-      {"1e+-2", 0, 4},     {"--1", 0, 2},       {"e5", 0, 1},
+      {"7.0", 7, 0},
+      {"-.5e1", -5, 0},
+      {"0.87654321", Ext80(87654321) / 100000000, 0},
+      {"12.3456789012345678", 123456789012345678.0_ext80 / 1e16L, 0},
+      {"+1E+2", 100, 0},
+      {"1e$A", 1e10L, 0},
+      {"1e-$A", 1e-10_ext80, 0},
+      {"1e4998x", 0, 7},
+      {"1E-5000", 0, 8},
+      {"1e$", 0, 4},
+      {"1e-$", 0, 5},
+      {"1e$1FFFFFFFF", 0, 12},
+      {"1ex", 0, 3},
+      {"\t1", 0, 1},
+      {"1e+-2", 0, 4},
+      {"--1", 0, 2},
+      {"e5", 0, 1},
   };
   for (const auto& c : cases) {
     ParsedNumber parsed = Parse(c.text);
@@ -99,19 +123,30 @@ TEST(ScanWhole, ValuesStopsAndFailures) {
     bool failed;
   };
   const Case cases[] = {
-      {"123", 123, 3, false},          {"+123", 123, 4, false},
-      {"00123", 123, 5, false},        {"-2147483647", -2147483647, 11, false},
+      {"123", 123, 3, false},
+      {"+123", 123, 4, false},
+      {"00123", 123, 5, false},
+      {"-2147483647", -2147483647, 11, false},
       {"2147483647", 2147483647, 10, false},
-      {"2147483648", 0, 9, true},      {"-2147483648", 0, 10, true},
-      {"99999999999", 0, 9, true},     {"$7FFFFFFF", 2147483647, 9, false},
-      {"$FFFFFFFF", -1, 9, false},     {"$80000000", -2147483647 - 1, 9, false},
+      {"2147483648", 0, 9, true},
+      {"-2147483648", 0, 10, true},
+      {"99999999999", 0, 9, true},
+      {"$7FFFFFFF", 2147483647, 9, false},
+      {"$FFFFFFFF", -1, 9, false},
+      {"$80000000", -2147483647 - 1, 9, false},
       {"-$80000000", -2147483647 - 1, 10, false},
-      {"-$1", -1, 3, false},           {"$ff", 255, 3, false},
-      {"$000000001", 1, 10, false},    {"$100000000", 0, 9, true},
-      {"12.5", 12, 2, false},          {"0x10", 0, 1, false},
-      {"+x", 0, 1, false},             {"+", 0, 1, true},
-      {"-$", 0, 2, true},              {"$", 0, 1, true},
-      {"$g", 0, 1, true},              {"", 0, 0, true},
+      {"-$1", -1, 3, false},
+      {"$ff", 255, 3, false},
+      {"$000000001", 1, 10, false},
+      {"$100000000", 0, 9, true},
+      {"12.5", 12, 2, false},
+      {"0x10", 0, 1, false},
+      {"+x", 0, 1, false},
+      {"+", 0, 1, true},
+      {"-$", 0, 2, true},
+      {"$", 0, 1, true},
+      {"$g", 0, 1, true},
+      {"", 0, 0, true},
   };
   for (const auto& c : cases) {
     auto start = reinterpret_cast<const uint8_t*>(c.text);
@@ -133,14 +168,27 @@ TEST(ScanDecimal, StopsAtTheFirstCharacterThatDoesNotFit) {
     bool failed;
   };
   const Case cases[] = {
-      {"", 0, true},         {"+", 1, true},        {"-e1", 1, true},
-      {"1.5.2", 3, false},   {"5 ", 1, false},      {"1e4998", 6, true},
-      {"1E5000", 6, true},   {"1e99999999999", 11, true}, {"1e", 2, true},
-      {"1e+", 3, true},      {"1e-0", 4, false},    {"1ex", 2, false},
-      {".e1", 3, false},     {"1,5", 1, false},
+      {"", 0, true},
+      {"+", 1, true},
+      {"-e1", 1, true},
+      {"1.5.2", 3, false},
+      {"5 ", 1, false},
+      {"1e4998", 6, true},
+      {"1E5000", 6, true},
+      {"1e99999999999", 11, true},
+      {"1e", 2, true},
+      {"1e+", 3, true},
+      {"1e-0", 4, false},
+      {"1ex", 2, false},
+      {".e1", 3, false},
+      {"1,5", 1, false},
       // Fraction digits are taken eight at a time where eight are there.
-      {"1.2345678x", 9, false},  {"1.23456789", 10, false}, {"1.12345678:", 10, false},
-      {"1.1234567/8", 9, false}, {"1.1234567 8", 9, false}, {"1.123456781234567.", 17, false},
+      {"1.2345678x", 9, false},
+      {"1.23456789", 10, false},
+      {"1.12345678:", 10, false},
+      {"1.1234567/8", 9, false},
+      {"1.1234567 8", 9, false},
+      {"1.123456781234567.", 17, false},
   };
   for (const auto& c : cases) {
     DecimalScan scan = Decimal(c.text);
@@ -157,7 +205,7 @@ TEST(ScanDecimal, StopsAtTheFirstCharacterThatDoesNotFit) {
 TEST(ScanDecimal, RoundsEachOperationNotTheWhole) {
   struct Case {
     const char* text;
-    const char* bits;  // sign-and-exponent word : significand
+    const char* bits;     // sign-and-exponent word : significand
     const char* nearest;  // the correctly rounded value, for contrast
   };
   const Case cases[] = {
@@ -257,8 +305,7 @@ TEST(RoundTrip, Real6ValuesThroughTheAnswerForm) {
     ParsedNumber back = Parse(text);
     ASSERT_EQ(back.position, 0) << text;
     Ext80 halfStep = ScaleByPowerOfTwo(Ext80(1), exponent - 40);
-    ASSERT_LT(Abs(back.value - value), halfStep)
-        << text << " from " << Hex(value) << " back as " << Hex(back.value);
+    ASSERT_LT(Abs(back.value - value), halfStep) << text << " from " << Hex(value) << " back as " << Hex(back.value);
   };
   const uint64_t lowest = uint64_t{1} << 39, highest = (uint64_t{1} << 40) - 1;
   for (int exponent = -128; exponent <= 126; ++exponent) {

@@ -49,8 +49,8 @@ TEST(Cp437, ControlCodesShowTheirPcGlyphs) {
   struct {
     uint8_t code;
     char32_t ch;
-  } const cases[] = {{0, U' '}, {1, U'\u263A'}, {7, U'\u2022'}, {10, U'\u25D9'}, {13, U'\u266A'},
-                     {27, U'\u2190'}, {31, U'\u25BC'}, {127, U'\u2302'}, {'A', U'A'}, {' ', U' '}};
+  } const cases[] = {{0, U' '},       {1, U'\u263A'},  {7, U'\u2022'},   {10, U'\u25D9'}, {13, U'\u266A'},
+                     {27, U'\u2190'}, {31, U'\u25BC'}, {127, U'\u2302'}, {'A', U'A'},     {' ', U' '}};
   for (const auto& c : cases) EXPECT_EQ(Cp437ToUnicode(c.code), c.ch) << int{c.code};
 }
 

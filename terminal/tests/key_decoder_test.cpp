@@ -46,33 +46,43 @@ const std::vector<Case> kSequences = {
     {"xterm F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {S(0x3B), S(0x3C), S(0x3D), S(0x3E)}},
     {"VT220 F1-F5", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {S(0x3B), S(0x3C), S(0x3D), S(0x3E), S(0x3F)}},
     {"Linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {S(0x3B), S(0x3C), S(0x3D), S(0x3E), S(0x3F)}},
-    {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+    {"F5-F12",
+     "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
      {S(0x3F), S(0x40), S(0x41), S(0x42), S(0x43), S(0x44), S(0x85), S(0x86)}},
     {"Shift, Ctrl, Alt F1 (xterm)", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", {S(0x54), S(0x5E), S(0x68)}},
     {"Shift, Ctrl, Alt F7", "\x1b[18;2~\x1b[18;5~\x1b[18;3~", {S(0x5A), S(0x64), S(0x6E)}},
     {"Alt wins over Ctrl and Shift", "\x1b[18;8~\x1b[18;6~", {S(0x6E), S(0x64)}},
-    {"Shift, Ctrl, Alt F11 and F12", "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
+    {"Shift, Ctrl, Alt F11 and F12",
+     "\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~",
      {S(0x87), S(0x88), S(0x89), S(0x8A), S(0x8B), S(0x8C)}},
     {"old xterm modifier in SS3", "\x1bO2P\x1bO5S", {S(0x54), S(0x61)}},
-    {"Shift+F3.. as VT220 F13..", "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
+    {"Shift+F3.. as VT220 F13..",
+     "\x1b[25~\x1b[26~\x1b[28~\x1b[29~\x1b[31~\x1b[32~\x1b[33~\x1b[34~",
      {S(0x56), S(0x57), S(0x58), S(0x59), S(0x5A), S(0x5B), S(0x5C), S(0x5D)}},
     {"rxvt modifier finals", "\x1b[11^\x1b[2$\x1b[5^\x1b[24$", {S(0x5E), S(0x52), S(0x84), S(0x88)}},
-    {"cursor keys CSI", "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F",
-     {S(0x48), S(0x50), S(0x4D), S(0x4B), S(0x47), S(0x4F)}},
-    {"cursor keys SS3", "\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF",
-     {S(0x48), S(0x50), S(0x4D), S(0x4B), S(0x47), S(0x4F)}},
-    {"editing keys VT220", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
+    {"cursor keys CSI", "\x1b[A\x1b[B\x1b[C\x1b[D\x1b[H\x1b[F", {S(0x48), S(0x50), S(0x4D), S(0x4B), S(0x47), S(0x4F)}},
+    {"cursor keys SS3", "\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF", {S(0x48), S(0x50), S(0x4D), S(0x4B), S(0x47), S(0x4F)}},
+    {"editing keys VT220",
+     "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~\x1b[7~\x1b[8~",
      {S(0x47), S(0x52), S(0x53), S(0x4F), S(0x49), S(0x51), S(0x47), S(0x4F)}},
-    {"Ctrl+cursor xterm", "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~\x1b[1;5A\x1b[1;5B",
+    {"Ctrl+cursor xterm",
+     "\x1b[1;5D\x1b[1;5C\x1b[1;5F\x1b[6;5~\x1b[1;5H\x1b[5;5~\x1b[1;5A\x1b[1;5B",
      {S(0x73), S(0x74), S(0x75), S(0x76), S(0x77), S(0x84), S(0x8D), S(0x91)}},
-    {"Ctrl+cursor rxvt", "\x1bOa\x1bOb\x1bOc\x1bOd\x1b[7^\x1b[8^", {S(0x8D), S(0x91), S(0x74), S(0x73), S(0x77), S(0x75)}},
+    {"Ctrl+cursor rxvt",
+     "\x1bOa\x1bOb\x1bOc\x1bOd\x1b[7^\x1b[8^",
+     {S(0x8D), S(0x91), S(0x74), S(0x73), S(0x77), S(0x75)}},
     {"Shift+cursor as plain", "\x1b[1;2A\x1b[a\x1b[d", {S(0x48), S(0x48), S(0x4B)}},
     {"keypad Enter", "\x1bOM", {K(13)}},
     {"UTF-8 in the PC set", "\xc3\xa9\xe2\x96\x91\xc2\xa0\xcf\x80", {K(0x82), K(0xB0), K(0xFF), K(0xE3)}},
-    {"UTF-8 outside the PC set dropped", "a\xe2\x82\xac" "b\xf0\x9f\x98\x80" "c", {K('a'), K('b'), K('c')}},
+    {"UTF-8 outside the PC set dropped",
+     "a\xe2\x82\xac"
+     "b\xf0\x9f\x98\x80"
+     "c",
+     {K('a'), K('b'), K('c')}},
     {"ASCII spelt long and a smiley dropped", "\xc0\xa1\xe2\x98\xba!", {K('!')}},
     {"broken UTF-8 dropped byte by byte", "\xc3x\x80\xff\xe2\x96y", {K('x'), K('y')}},
-    {"unknown CSI swallowed whole", "\x1b[99~a\x1b[1;5Xb\x1b[?1;2cc\x1b[200~d\x1b[<0;1;2Me",
+    {"unknown CSI swallowed whole",
+     "\x1b[99~a\x1b[1;5Xb\x1b[?1;2cc\x1b[200~d\x1b[<0;1;2Me",
      {K('a'), K('b'), K('c'), K('d'), K('e')}},
     {"Alt and cursor with no PC code swallowed", "\x1b[1;3A\x1b[2;5~x", {K('x')}},
     {"a control byte breaks a sequence off", "\x1b[12\r", {K(13)}},
@@ -80,7 +90,8 @@ const std::vector<Case> kSequences = {
     // What the terminal sends of its own: a colour query's reply (ended by
     // ST or BEL), a mouse report of the first form and of the SGR form.
     {"terminal replies swallowed whole",
-     "\x1b]11;rgb:0000/0000/0000\x1b\\a\x1b]10;rgb:ffff/ffff/ffff\ab\x1b[M !!c\x1b[M#\xe0\xe0" "d\x1b[<0;5;9m",
+     "\x1b]11;rgb:0000/0000/0000\x1b\\a\x1b]10;rgb:ffff/ffff/ffff\ab\x1b[M !!c\x1b[M#\xe0\xe0"
+     "d\x1b[<0;5;9m",
      {K('a'), K('b'), K('c'), K('d')}},
     {"a string broken off by CAN or by a sequence", "\x1b]0;title\x18x\x1b]0;t\x1b[A", {K('x'), S(0x48)}},
 };
@@ -95,9 +106,15 @@ TEST(KeyDecoder, EscapeOnATerminal) {
   CheckAll(
       {
           {"lone Esc at the end", "\x1b", {K(27)}},
-          {"Alt+letters by key rows", "\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm\x1bQ",
+          {"Alt+letters by key rows",
+           "\x1bq\x1bp\x1b"
+           "a\x1bl\x1bz\x1bm\x1bQ",
            {S(0x10), S(0x19), S(0x1E), S(0x26), S(0x2C), S(0x32), S(0x10)}},
-          {"Alt+digits, minus, equals", "\x1b" "1\x1b" "9\x1b" "0\x1b-\x1b=",
+          {"Alt+digits, minus, equals",
+           "\x1b"
+           "1\x1b"
+           "9\x1b"
+           "0\x1b-\x1b=",
            {S(0x78), S(0x80), S(0x81), S(0x82), S(0x83)}},
           {"Alt+O when nothing follows", "\x1bO", {S(0x18)}},
           {"Alt+other swallowed", "\x1b!x", {K('x')}},
@@ -114,7 +131,10 @@ TEST(KeyDecoder, EscapeOnATerminal) {
 TEST(KeyDecoder, AnEscThatStoodAloneIsNoAlt) {
   Case cases[] = {
       {"then a letter", "\x1bx", {K(27), K('x')}},
-      {"then a digit", "\x1b" "1", {K(27), K('1')}},
+      {"then a digit",
+       "\x1b"
+       "1",
+       {K(27), K('1')}},
       {"then O alone", "\x1bO", {K(27), K('O')}},
       {"then another Esc and a sequence", "\x1b\x1b[A", {K(27), S(0x48)}},
       {"then the rest of F1", "\x1b[11~", {S(0x3B)}},
@@ -134,7 +154,10 @@ TEST(KeyDecoder, EscapeFromAPipe) {
   CheckAll(
       {
           {"lone Esc at the end", "\x1b", {K(27)}},
-          {"Esc then text", "\x1b" "12\x1bq", {K(27), K('1'), K('2'), K(27), K('q')}},
+          {"Esc then text",
+           "\x1b"
+           "12\x1bq",
+           {K(27), K('1'), K('2'), K(27), K('q')}},
           {"Esc Esc then a sequence", "\x1b\x1b[A", {K(27), S(0x48)}},
           {"Esc then UTF-8", "\x1b\xc3\xa9", {K(27), K(0x82)}},
       },

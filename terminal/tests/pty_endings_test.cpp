@@ -189,7 +189,7 @@ class PtyProgram {
     auto until = Clock::now() + std::chrono::seconds(5);
     while (Clock::now() < until) {
       if (launch_.inputFromPipe || launch_.inputClosed ? Output().find("Numerava:") != std::string::npos
-                                                      : !SameModes(Modes(), before_)) {
+                                                       : !SameModes(Modes(), before_)) {
         return true;
       }
       std::this_thread::sleep_for(milliseconds(5));
@@ -280,10 +280,10 @@ class PtyProgram {
   std::string output_;
 };
 
-#define START_PROGRAM(name, ...)                                               \
-  PtyProgram name{__VA_ARGS__};                                                \
-  if (!name.installed()) GTEST_SKIP() << "needs NUMERAVA_BINARY";             \
-  ASSERT_TRUE(name.started()) << "the program did not start on a pty";        \
+#define START_PROGRAM(name, ...)                                       \
+  PtyProgram name{__VA_ARGS__};                                        \
+  if (!name.installed()) GTEST_SKIP() << "needs NUMERAVA_BINARY";      \
+  ASSERT_TRUE(name.started()) << "the program did not start on a pty"; \
   ASSERT_TRUE(name.Ready()) << "the program did not take the terminal"
 
 // How `signal` ends a process that leaves it at its default, core dump and
@@ -329,8 +329,8 @@ bool Sanitized() {
 // allows it). Before, the signals without a handler of the program's left
 // the terminal raw, and SIGFPE was "Runtime error 200".
 TEST(PtyEndings, EverySignalThatEndsGivesTheTerminalBackAndEndsAsItself) {
-  std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGSEGV, SIGUSR1,
-                              SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,   SIGVTALRM, SIGPROF, SIGSYS};
+  std::vector<int> signals = {SIGHUP,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
+                              SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif
@@ -355,8 +355,7 @@ TEST(PtyEndings, EverySignalThatEndsGivesTheTerminalBackAndEndsAsItself) {
     int status = program.Wait();
     int expected = StatusByDefault(signal, program.folder());
     ASSERT_TRUE(WIFSIGNALED(expected)) << signal;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
-        << strsignal(signal) << ": " << StatusText(status);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << strsignal(signal) << ": " << StatusText(status);
     if (!Sanitized() && !Emulated()) {
       EXPECT_EQ(StatusText(status), StatusText(expected)) << strsignal(signal);
     }
@@ -430,8 +429,8 @@ TEST(PtyEndings, ATerminalThatReadsNothingNeverHoldsTheEnd) {
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << StatusText(status);
     }
-    EXPECT_TRUE(SameModes(after, program.before())) << c.name << "\nbefore " << Describe(program.before())
-                                                    << "\nafter  " << Describe(after);
+    EXPECT_TRUE(SameModes(after, program.before()))
+        << c.name << "\nbefore " << Describe(program.before()) << "\nafter  " << Describe(after);
   }
 }
 

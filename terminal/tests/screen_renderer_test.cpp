@@ -104,15 +104,26 @@ struct Vt {
             y = std::max(p[0], 1);
             x = p.size() > 1 ? std::max(p[1], 1) : 1;
             break;
-          case 'A': y -= n; break;
-          case 'B': y += n; break;
-          case 'C': x += n; break;
-          case 'D': x -= n; break;
+          case 'A':
+            y -= n;
+            break;
+          case 'B':
+            y += n;
+            break;
+          case 'C':
+            x += n;
+            break;
+          case 'D':
+            x -= n;
+            break;
           case 'X':
             for (int k = 0; k < n && x + k <= columns; ++k) cells[y - 1][x - 1 + k] = {U' ', {39, pen.bg, false}};
             break;
-          case 'm': Sgr(p); break;
-          default: ADD_FAILURE() << "unexpected final " << f;
+          case 'm':
+            Sgr(p);
+            break;
+          default:
+            ADD_FAILURE() << "unexpected final " << f;
         }
         x = std::clamp(x, 1, columns);
         y = std::clamp(y, 1, lines);
@@ -140,9 +151,7 @@ struct Vt {
 constexpr int kRgb[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The pen a PC attribute must show with, on the 16-colour palette.
-Pen PaletteOf(uint8_t a) {
-  return {((a & 8) ? 90 : 30) + kRgb[a & 7], 40 + kRgb[(a >> 4) & 7], (a & 0x80) != 0};
-}
+Pen PaletteOf(uint8_t a) { return {((a & 8) ? 90 : 30) + kRgb[a & 7], 40 + kRgb[(a >> 4) & 7], (a & 0x80) != 0}; }
 
 // Compares what `vt` shows with `grid`: glyphs and colours where it shows
 // the grid, the old contents everywhere else.
@@ -221,7 +230,8 @@ ScreenGrid MainMenuGrid() {
   struct Text {
     int column, line;
     std::string_view text;
-  } const texts[] = {{18, 5, "Numerava:"}, {6, 7, "A.   Trigonometry"}, {6, 8, "B.   Miscellaneous"}, {6, 9, "Q.   Quit"}};
+  } const texts[] = {
+      {18, 5, "Numerava:"}, {6, 7, "A.   Trigonometry"}, {6, 8, "B.   Miscellaneous"}, {6, 9, "Q.   Quit"}};
   ScreenGrid grid = Filled(0x17);
   for (const Text& t : texts) {
     for (size_t i = 0; i < t.text.size(); ++i) {
@@ -273,7 +283,7 @@ TEST(ScreenRenderer, AttributeSequences) {
       {-1, 0x07, ColorMode::Palette, "\x1b[0;37;40m"},
       {-1, 0x9F, ColorMode::Palette, "\x1b[0;97;44;5m"},  // bit 7 blinks, never a bright background
       {-1, 0x46, ColorMode::Palette, "\x1b[0;33;41m"},    // PC 4 red is the terminal's 1, PC 6 brown its 3
-      {0x1F, 0x1F, ColorMode::Palette, ""},  // never "\x1b[m", which would reset it
+      {0x1F, 0x1F, ColorMode::Palette, ""},               // never "\x1b[m", which would reset it
       {0x1F, 0x9F, ColorMode::Palette, "\x1b[5m"},
       {0x9F, 0x1F, ColorMode::Palette, "\x1b[25m"},
       {0x1F, 0x0F, ColorMode::Palette, "\x1b[40m"},

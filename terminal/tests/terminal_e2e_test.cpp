@@ -78,9 +78,9 @@ class Session {
     // a process group of its own, which the interrupt key and a stop reach
     // alone. A stopped program is continued (fg) once the test says so.
     std::ofstream(dir_ / "run.sh") << "set -m\nulimit -c 0\nstty -g > " << d << "/before\n"
-                                   << (gated ? "while [ ! -e " + d + "/go ]; do sleep 0.02; done\n" : "")
-                                   << "{ " << input << "env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} sh -c 'echo $$ > " << d
-                                   << "/pid; exec \"$@\"' sh " << Command(binary) << "; echo $? > " << d
+                                   << (gated ? "while [ ! -e " + d + "/go ]; do sleep 0.02; done\n" : "") << "{ "
+                                   << input << "env -u COLORTERM ${colorterm:+COLORTERM=$colorterm} sh -c 'echo $$ > "
+                                   << d << "/pid; exec \"$@\"' sh " << Command(binary) << "; echo $? > " << d
                                    << "/ended; } " << output << "\n"
                                    << "status=$(cat " << d << "/ended)\n"
                                    << "while [ $status -eq " << 128 + SIGTSTP << " ]; do\n"
@@ -136,9 +136,9 @@ class Session {
 
 // Skips where tmux or the program is missing; a session that does not start
 // where both are there is a failure.
-#define START_SESSION(name, ...)                                               \
-  Session name{__VA_ARGS__};                                                   \
-  if (!name.installed()) GTEST_SKIP() << "needs tmux and NUMERAVA_BINARY";     \
+#define START_SESSION(name, ...)                                           \
+  Session name{__VA_ARGS__};                                               \
+  if (!name.installed()) GTEST_SKIP() << "needs tmux and NUMERAVA_BINARY"; \
   ASSERT_TRUE(name.ready()) << "the tmux session did not start"
 
 std::string Line(const std::string& screen, int line) {
