@@ -37,14 +37,7 @@ mawk -v n="$lines" -f "$(dirname "$0")/mix_lines.awk" >"$work/mix"
 echo "$lines lines of the mix, $(($(wc -c <"$work/mix") / 1048576)) MiB; $(nproc) cores may be used;" \
   "median of $runs rounds"
 
-time_ms() {
-  local TIMEFORMAT=%3R seconds
-  { seconds=$( { time "$@" >&3 2>&4; } 2>&1 ); } 3>&1 4>&2
-  seconds=${seconds//[.,]/}
-  echo $((10#$seconds))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-per_second() { echo $(($1 * 1000 / ($2 > 0 ? $2 : 1))); }
+source "$(dirname "$0")/timing.sh"
 
 jobs_run() { "$program" --batch --jobs "$1" <"$work/mix" >"$work/out.$1" || true; }
 declare -A times

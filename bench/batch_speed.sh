@@ -108,16 +108,7 @@ $1 == "factorial" { r = 1; for (n = $2; n > 1; n--) r *= n; printf "% .14E\n", r
 { n = $2; v = n >= 2; for (d = 2; v && d * d <= n; d++) if (n % d == 0) v = 0; print n (v ? " is Prime!" : " is not Prime!") }
 EOF
 
-# Milliseconds of one run of "$@", by the shell's own clock (date +%N is
-# GNU's alone). Its output and errors go where they went.
-time_ms() {
-  local TIMEFORMAT=%3R seconds
-  { seconds=$( { time "$@" >&3 2>&4; } 2>&1 ); } 3>&1 4>&2
-  seconds=${seconds//[.,]/}
-  echo $((10#$seconds))
-}
-median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-per_second() { echo $(($1 * 1000 / ($2 > 0 ? $2 : 1))); }
+source "$(dirname "$0")/timing.sh"
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 # One run of a contender (numerava:PATH, mawk or bc) on an input file, on
