@@ -335,7 +335,7 @@ struct PipedBatch {
   int Wait() const {
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return ExitStatus(status);
   }
   std::string Err() const { return ReadAll(err); }
 };

@@ -245,7 +245,6 @@ ProcessResult FromPipe(const std::string& input, unsigned jobs, Pipe how) {
     ends[1] = -1;
   }
   pid_t pid = StartBatch(jobs, ends[0], fileno(out), fileno(err), {ends[1]});
-  bool started = pid > 0;
   close(ends[0]);
   if (ends[1] >= 0) {
     // Slowly: pieces of 1 to 4,000 bytes, now and then a pause.
@@ -261,14 +260,7 @@ ProcessResult FromPipe(const std::string& input, unsigned jobs, Pipe how) {
     }
     close(ends[1]);
   }
-  int status = 0;
-  if (started && waitpid(pid, &status, 0) == pid) {
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  result.out = ReadAll(out);
-  result.err = ReadAll(err);
-  std::fclose(out);
-  std::fclose(err);
+  FinishRun(result, pid, out, err);
   return result;
 }
 

@@ -318,6 +318,21 @@ inline std::string ReadAll(FILE* file) {
   return text;
 }
 
+// A child's end as the shell's $? gives it: its exit code, or 128 + its signal.
+inline int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+
+// The end of a run whose output and errors went to files: waits for the
+// child (none when `child` is not positive), then takes both files and
+// closes them.
+inline void FinishRun(ProcessResult& result, pid_t child, FILE* out, FILE* err) {
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child) result.status = ExitStatus(status);
+  result.out = ReadAll(out);
+  result.err = ReadAll(err);
+  std::fclose(out);
+  std::fclose(err);
+}
+
 // `args[0]` is looked up in PATH. `stdoutPath`, when given, takes standard
 // output instead of the pipe-less capture; `env` is set in the child only;
 // `stdinPath` gives standard input in place of /dev/null.
@@ -344,14 +359,7 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const char
     _exit(127);
   }
   ProcessResult result;
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child) {
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  result.out = ReadAll(out);
-  result.err = ReadAll(err);
-  std::fclose(out);
-  std::fclose(err);
+  FinishRun(result, child, out, err);
   return result;
 }
 
@@ -390,7 +398,7 @@ inline ProcessResult RunPiped(const std::vector<std::string>& args, const std::s
   if (started) {
     int status = 0;
     waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = ExitStatus(status);
   }
   return result;
 }
@@ -426,13 +434,8 @@ inline ProcessResult RunWithBrokenStream(const std::vector<std::string>& args, c
     _exit(127);
   }
   if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child) {
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  result.out = ReadAll(out);
-  result.err = ReadAll(err);
-  for (FILE* file : {in, out, err}) std::fclose(file);
+  FinishRun(result, child, out, err);
+  std::fclose(in);
   return result;
 }
 
