@@ -66,13 +66,9 @@ int RunOneAnswer(int argc, char** argv) {
   TakeRunTimeHooks();
   AnswerSetUp();
   GivenWork work;
-  auto given = [](const char* text) {
-    std::string_view whole(text);
-    return GivenText{whole.substr(0, kFieldKeep), whole.size()};
-  };
-  work.function = given(argv[1]);
+  work.function = GivenTextOf(argv[1]);
   work.count = static_cast<size_t>(argc - 2);
-  for (int i = 2; i < argc && i < 4; ++i) work.texts[i - 2] = given(argv[i]);
+  for (int i = 2; i < argc && i < 4; ++i) work.texts[i - 2] = GivenTextOf(argv[i]);
   std::string text, line;
   Answered answer = AnswerOf(work, text);
   switch (answer.outcome) {

@@ -9,7 +9,6 @@
 #include "console/console.h"
 #include "console/runtime.h"
 #include "console/standard_streams.h"
-#include "console/standard_streams.h"
 #include "numtext/number_text.h"
 #include "terminal/cp437.h"
 #include "terminal/key_decoder.h"

@@ -25,6 +25,9 @@ struct GivenText {
   size_t size = 0;
 };
 
+// A whole text as given: its first kFieldKeep bytes kept, its full size counted.
+inline GivenText GivenTextOf(std::string_view whole) { return {whole.substr(0, kFieldKeep), whole.size()}; }
+
 enum class Outcome : unsigned char {
   Answer,        // text: the answer field, or the prime test's verdict
   RunTimeError,  // text: "Runtime error 207 at 0005:0039."; status: its number

@@ -18,14 +18,13 @@ void AnswerRows(std::string_view function, const std::vector<TextColumn>& column
                 ColumnAnswers& answers) {
   OwnFloatingPoint arithmetic;
   GivenWork work;
-  work.function = {function.substr(0, kFieldKeep), function.size()};
+  work.function = GivenTextOf(function);
   work.count = columns.size();
   answers.ends.reserve(last - first);
   answers.text.reserve((last - first) * 24);  // an answer's field and a little
   for (size_t row = first; row < last; ++row) {
     for (size_t i = 0; i < columns.size() && i < work.texts.size(); ++i) {
-      std::string_view text = columns[i][row];
-      work.texts[i] = {text.substr(0, kFieldKeep), text.size()};
+      work.texts[i] = GivenTextOf(columns[i][row]);
     }
     int status = AnswerAsBatchLine(work, answers.text);
     answers.ends.push_back(answers.text.size());

@@ -26,12 +26,8 @@ namespace {
 // The line of the thread's last call: grown once, not made anew for each.
 thread_local std::string Line;
 
-// A text as the command line takes an argument: its first kFieldKeep bytes
-// kept, its full size counted; a null pointer as an empty text.
-GivenText Given(const char* text) {
-  std::string_view whole(text != nullptr ? text : "");
-  return {whole.substr(0, kFieldKeep), whole.size()};
-}
+// A text as the command line takes an argument; a null pointer as an empty text.
+GivenText Given(const char* text) { return GivenTextOf(text != nullptr ? text : ""); }
 
 // `line` copied into `out` as far as it fits, always NUL-terminated; `code`
 // when it fits with its NUL, else -1.

@@ -23,11 +23,9 @@ struct Result {
 inline Result Answer(std::string_view function, const std::vector<std::string>& texts, bool setUp = true) {
   if (setUp) AnswerSetUp();
   GivenWork work;
-  work.function = {function.substr(0, kFieldKeep), function.size()};
+  work.function = GivenTextOf(function);
   work.count = texts.size();
-  for (size_t i = 0; i < texts.size() && i < 2; ++i) {
-    work.texts[i] = {std::string_view(texts[i]).substr(0, kFieldKeep), texts[i].size()};
-  }
+  for (size_t i = 0; i < texts.size() && i < 2; ++i) work.texts[i] = GivenTextOf(texts[i]);
   std::string text;
   Answered answer = AnswerOf(work, text);
   return {answer.outcome, answer.status, text};
