@@ -103,9 +103,11 @@ class Session {
   bool installed() const { return installed_; }
   bool ready() const { return ready_; }
   void Go() { std::ofstream(dir_ / "go") << "\n"; }
-  // A server of its own even when the tests run inside tmux.
+  // A server of its own even when the tests run inside tmux. The window's
+  // command runs under SHELL, else the account's login shell, which for a
+  // system account such as nobody is nologin: name a real one.
   std::string Tmux(const std::string& args) {
-    return Shell("env -u TMUX tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+    return Shell("env -u TMUX SHELL=/bin/sh tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
   }
   void Keys(const std::string& keys) { Tmux("send-keys " + keys); }
   std::string Screen() { return Tmux("capture-pane -p"); }

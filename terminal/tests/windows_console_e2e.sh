@@ -17,7 +17,8 @@ command -v tmux >/dev/null || { echo "no tmux"; exit 1; }
 dir=$(mktemp -d)
 socket=numerava-windows-e2e-$$-0
 starts=0
-tmux() { env -u TMUX tmux -L "$socket" -f /dev/null "$@"; }
+# SHELL named: without it tmux takes the login shell, nologin for a system user.
+tmux() { env -u TMUX SHELL=/bin/sh tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux kill-server 2>/dev/null; rm -rf "$dir"' EXIT
 
 failures=0
