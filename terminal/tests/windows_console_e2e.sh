@@ -17,8 +17,10 @@ command -v tmux >/dev/null || { echo "no tmux"; exit 1; }
 dir=$(mktemp -d)
 socket=numerava-windows-e2e-$$-0
 starts=0
-# SHELL named: without it tmux takes the login shell, nologin for a system user.
-tmux() { env -u TMUX SHELL=/bin/sh tmux -L "$socket" -f /dev/null "$@"; }
+# The window's shell named: without SHELL, tmux takes the login shell (for a
+# system user nologin). bash, which outlives an interrupt its child takes as
+# a key, as dash does not: Ctrl+C reaches the shell's process group too.
+tmux() { env -u TMUX SHELL=/bin/bash tmux -L "$socket" -f /dev/null "$@"; }
 trap 'tmux kill-server 2>/dev/null; rm -rf "$dir"' EXIT
 
 failures=0
