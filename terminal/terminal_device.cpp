@@ -257,6 +257,29 @@ struct sigaction SavedHooks[NSIG];
 bool Taken[NSIG];
 bool HooksTaken = false;
 
+// A stack of its own for the ending handlers, so that a stack that has run
+// out (SIGSEGV) still gives the terminal back; taken only where the thread
+// has none already (a sanitizer's, a host's).
+alignas(16) char EndingStack[64 * 1024];
+bool EndingStackTaken = false;
+
+void TakeEndingStack() {
+  stack_t found{};
+  if (sigaltstack(nullptr, &found) != 0 || !(found.ss_flags & SS_DISABLE)) return;
+  stack_t own{};
+  own.ss_sp = EndingStack;
+  own.ss_size = sizeof EndingStack;
+  EndingStackTaken = sigaltstack(&own, nullptr) == 0;
+}
+
+void GiveEndingStackBack() {
+  if (!EndingStackTaken) return;
+  EndingStackTaken = false;
+  stack_t none{};
+  none.ss_flags = SS_DISABLE;
+  sigaltstack(&none, nullptr);
+}
+
 void Take(int signal, const struct sigaction& action) {
   if (signal <= 0 || signal >= NSIG || Taken[signal]) return;
   if (sigaction(signal, &action, &SavedHooks[signal]) == 0) Taken[signal] = true;
@@ -271,10 +294,11 @@ void TakeEndingSignal(int signal, const sigset_t& endings) {
     return;
   struct sigaction action {};
   action.sa_mask = endings;
+  action.sa_flags = SA_ONSTACK;
   if (signal == SIGFPE) {
     RunTimeFault = found;
     action.sa_sigaction = OnFloatingPointSignal;
-    action.sa_flags = SA_SIGINFO;
+    action.sa_flags |= SA_SIGINFO;
   } else {
     action.sa_handler = OnEnding;
   }
@@ -286,6 +310,7 @@ void TakeHooks() {
 #ifdef SIGRTMIN
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) endings.push_back(signal);
 #endif
+  TakeEndingStack();
   sigset_t endingSet;
   sigemptyset(&endingSet);
   for (int signal : endings) sigaddset(&endingSet, signal);
@@ -317,6 +342,7 @@ void GiveHooksBack() {
                           (signal == SIGPIPE && now.sa_handler == SIG_IGN);
     if (ours) sigaction(signal, &SavedHooks[signal], nullptr);
   }
+  GiveEndingStackBack();
 }
 
 constexpr int kInputReady = 1, kWakeReady = 2;

@@ -34,6 +34,8 @@
 #include <thread>
 #include <vector>
 
+#include "terminal/terminal_device.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -368,6 +370,63 @@ TEST(PtyEndings, EverySignalThatEndsGivesTheTerminalBackAndEndsAsItself) {
   getrlimit(RLIMIT_CORE, &limit);
   if (limit.rlim_max == 0) std::printf("no core dumps allowed here: their part went unchecked\n");
   if (limit.rlim_max != 0 && !someCore) std::printf("no core dump was written by the default action here\n");
+}
+
+// Deeper until the stack runs out: each frame's room is read after the call
+// below it, so that no frame can be folded away.
+volatile bool GoDeeper = true;
+
+int Deeper(volatile char* above) {
+  volatile char room[4096];
+  room[0] = above[0];
+  int below = GoDeeper ? Deeper(room) : 0;
+  return below + room[0];
+}
+
+// A stack that runs out ends as SIGSEGV ends a process, and its handler,
+// which has no stack left of the program's, still gives the terminal back.
+// The device is the test's own here, in a child on a pty, since the program
+// never goes so deep. Before, the handler could not run: the terminal stayed raw.
+TEST(PtyEndings, AStackThatRunsOutGivesTheTerminalBack) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  tcgetattr(slave, &before);
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, fd);
+    close(slave);
+    close(master);
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    rlimit small{1 << 20, 1 << 20};
+    setrlimit(RLIMIT_STACK, &small);
+    TerminalDevice(true).Start();
+    volatile char top[1] = {1};
+    _exit(Deeper(top) & 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (waitpid(child, &status, WNOHANG) != child) {
+    char buffer[4096];
+    for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 0) > 0 && read(master, buffer, sizeof buffer) > 0;) {
+    }
+    if (Clock::now() >= until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "still running";
+    }
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  termios after{};
+  tcgetattr(slave, &after);
+  close(master);
+  close(slave);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << StatusText(status);
+  EXPECT_TRUE(SameModes(after, before)) << "before " << Describe(before) << "\nafter  " << Describe(after);
 }
 
 // The terminal goes away (the window closes) at the main menu: the program
