@@ -259,11 +259,27 @@ bool HooksTaken = false;
 
 // A stack of its own for the ending handlers, so that a stack that has run
 // out (SIGSEGV) still gives the terminal back; taken only where the thread
-// has none already (a sanitizer's, a host's).
+// has none already (a host's). Not under AddressSanitizer: on an alternate
+// stack its check before a call that does not return reads the stack's
+// bounds with malloc, which waits for ever in a handler that interrupted
+// malloc.
+#if defined(__SANITIZE_ADDRESS__)
+#define NUMERAVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NUMERAVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef NUMERAVA_ADDRESS_SANITIZER
+constexpr int kOnEndingStack = 0;
+#else
+constexpr int kOnEndingStack = SA_ONSTACK;
+#endif
 alignas(16) char EndingStack[64 * 1024];
 bool EndingStackTaken = false;
 
 void TakeEndingStack() {
+  if (kOnEndingStack == 0) return;
   stack_t found{};
   if (sigaltstack(nullptr, &found) != 0 || !(found.ss_flags & SS_DISABLE)) return;
   stack_t own{};
@@ -294,7 +310,7 @@ void TakeEndingSignal(int signal, const sigset_t& endings) {
     return;
   struct sigaction action {};
   action.sa_mask = endings;
-  action.sa_flags = SA_ONSTACK;
+  action.sa_flags = kOnEndingStack;
   if (signal == SIGFPE) {
     RunTimeFault = found;
     action.sa_sigaction = OnFloatingPointSignal;

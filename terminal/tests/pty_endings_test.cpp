@@ -388,6 +388,7 @@ int Deeper(volatile char* above) {
 // The device is the test's own here, in a child on a pty, since the program
 // never goes so deep. Before, the handler could not run: the terminal stayed raw.
 TEST(PtyEndings, AStackThatRunsOutGivesTheTerminalBack) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers' builds keep the handlers on the thread's own stack";
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios before{};
