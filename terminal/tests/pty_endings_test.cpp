@@ -79,10 +79,11 @@ std::string Describe(const termios& t) {
 
 // How the program is started.
 struct Launch {
-  bool inputFromPipe = false;  // keys from a pipe (Type), the screen on the terminal
-  bool inputClosed = false;    // no standard input at all
-  int sighup = 0;              // 0 as inherited, 1 blocked, 2 ignored
-  bool errorsToFile = false;   // standard error into a file (Errors), not onto the terminal
+  bool inputFromPipe = false;   // keys from a pipe (Type), the screen on the terminal
+  bool inputClosed = false;     // no standard input at all
+  int sighup = 0;               // 0 as inherited, 1 blocked, 2 ignored
+  bool errorsToFile = false;    // standard error into a file (Errors), not onto the terminal
+  void (*instead)() = nullptr;  // run in the child in place of the program
 };
 
 // A folder of the test's own: the program's working folder, where its core
@@ -112,7 +113,7 @@ class PtyProgram {
  public:
   explicit PtyProgram(const Launch& launch = {}) : launch_(launch) {
     const char* binary = std::getenv("NUMERAVA_BINARY");
-    if (!binary || !fs::exists(binary)) return;
+    if (!launch.instead && (!binary || !fs::exists(binary))) return;
     installed_ = true;
     std::signal(SIGPIPE, SIG_IGN);  // keys typed after the program ended must not end the test
     winsize size{};
@@ -147,6 +148,10 @@ class PtyProgram {
       std::signal(SIGHUP, launch.sighup == 2 ? SIG_IGN : SIG_DFL);
       setenv("TERM", "xterm", 1);
       unsetenv("COLORTERM");
+      if (launch.instead) {
+        launch.instead();
+        _exit(0);
+      }
       std::vector<std::string> words = Command(binary);
       std::vector<char*> argv;
       for (std::string& word : words) argv.push_back(word.data());
@@ -389,17 +394,8 @@ int Deeper(volatile char* above) {
 // never goes so deep. Before, the handler could not run: the terminal stayed raw.
 TEST(PtyEndings, AStackThatRunsOutGivesTheTerminalBack) {
   if (Sanitized()) GTEST_SKIP() << "the sanitizers' builds keep the handlers on the thread's own stack";
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios before{};
-  tcgetattr(slave, &before);
-  pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, fd);
-    close(slave);
-    close(master);
+  Launch launch;
+  launch.instead = [] {
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
     rlimit small{1 << 20, 1 << 20};
@@ -407,27 +403,14 @@ TEST(PtyEndings, AStackThatRunsOutGivesTheTerminalBack) {
     TerminalDevice(true).Start();
     volatile char top[1] = {1};
     _exit(Deeper(top) & 1);
-  }
-  ASSERT_GT(child, 0);
-  int status = 0;
-  auto until = Clock::now() + std::chrono::seconds(10);
-  while (waitpid(child, &status, WNOHANG) != child) {
-    char buffer[4096];
-    for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 0) > 0 && read(master, buffer, sizeof buffer) > 0;) {
-    }
-    if (Clock::now() >= until) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      FAIL() << "still running";
-    }
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-  termios after{};
-  tcgetattr(slave, &after);
-  close(master);
-  close(slave);
+  };
+  PtyProgram child(launch);
+  ASSERT_TRUE(child.started());
+  int status = child.Wait(milliseconds(10000));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << StatusText(status);
-  EXPECT_TRUE(SameModes(after, before)) << "before " << Describe(before) << "\nafter  " << Describe(after);
+  termios after = child.Modes();
+  EXPECT_TRUE(SameModes(after, child.before()))
+      << "before " << Describe(child.before()) << "\nafter  " << Describe(after);
 }
 
 // The terminal goes away (the window closes) at the main menu: the program
