@@ -87,7 +87,7 @@ NUMERAVA_API int numerava_answer(const char *function, const char *const *args, 
  */
 NUMERAVA_API int numerava_answer_line(const char *line, size_t length, char *out, size_t size);
 
-/* The version of the library, the program's: "1.0.0". A static string. */
+/* The version of the library, the program's: "1.1.0". A static string. */
 NUMERAVA_API const char *numerava_version(void);
 
 #ifdef __cplusplus
