@@ -7,11 +7,10 @@
 
 #include "app/functions.h"
 #include "console/console.h"
+#include "console/echoed_text.h"
+#include "console/pc_characters.h"
 #include "console/runtime.h"
-#include "console/standard_streams.h"
 #include "numtext/number_text.h"
-#include "terminal/cp437.h"
-#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -27,27 +26,26 @@ bool HoldsControl(std::string_view bytes) {
   return false;
 }
 
-// The typed bytes as the terminal's key decoder takes them: printable ASCII
+// The typed bytes as the terminal's keys would type them: printable ASCII
 // as it is, UTF-8 as the PC character it stands for, undecodable bytes and
 // characters the PC lacks dropped. (Control bytes are editing keys there,
 // never text; the caller has refused them.) Stores at most `room` character
 // codes and returns how many there were, or room + 1 for more.
 int TypeText(std::string_view bytes, uint8_t* out, int room) {
   int count = 0;
-  KeyDecoder decoder{false};
   while (!bytes.empty()) {
     auto c = static_cast<uint8_t>(bytes[0]);
-    KeyEvent key{c, 0};
+    int code = c;
     size_t used = 1;
     if (c >= 128) {
-      DecodedKey decoded = DecodeKey(decoder, bytes, true);
-      used = decoded.used;
-      key = decoded.hasKey && decoded.key.code >= 128 ? decoded.key : KeyEvent{};
+      TypedPcCharacter character = TypedPcCharacterOf(bytes, true);
+      used = character.used;
+      code = character.code;
     }
     bytes.remove_prefix(used);
-    if (key.code == 0) continue;
+    if (code <= 0) continue;
     if (count == room) return room + 1;
-    out[count++] = key.code;
+    out[count++] = static_cast<uint8_t>(code);
   }
   return count;
 }
@@ -158,14 +156,14 @@ Answered Work(const GivenWork& work, std::string& out) {
     if (given.size > kFieldKeep) return tooLong();
     if (HoldsControl(given.kept)) return refuse(" holds a control character");
     ShortText& line = typed.texts[i];
-    int typed = TypeText(given.kept, line.chars.data(), limit);
-    if (typed > limit) return tooLong();
-    line.length = static_cast<uint8_t>(typed);
+    int length = TypeText(given.kept, line.chars.data(), limit);
+    if (length > limit) return tooLong();
+    line.length = static_cast<uint8_t>(length);
     if (argument.reading != Reading::Text) {
       bool blank = true;
-      for (int k = 0; k < typed; ++k) blank = blank && line.chars[k] == ' ';
+      for (int k = 0; k < length; ++k) blank = blank && line.chars[k] == ' ';
       // The menu would pass the line over and wait for another.
-      if (blank) return refuse(typed == 0 ? " is empty" : " is blank");
+      if (blank) return refuse(length == 0 ? " is empty" : " is blank");
     }
   }
   return Run(*function, typed, out);

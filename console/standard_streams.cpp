@@ -85,8 +85,8 @@ Written Send(Stream to, std::string_view bytes) {
 
 [[noreturn]] void EndForLostOutput(Written how) {
   if (how == Written::HungUp) EndForHangUp();
-  RunTime.OutputLost = 1;
-  int code = RunTime.endsOnError ? RunTime.ExitCode : 1;
+  Ending.OutputLost = 1;
+  int code = Ending.endsOnError ? Ending.ExitCode : 1;
   if (Console.device != nullptr) Console.device->GiveBack();
   if (how == Written::ClosedPipe) EndByClosedPipe(code);
   Send(Stream::Error, "numerava: cannot write to standard output\n");
@@ -97,7 +97,7 @@ Written Send(Stream to, std::string_view bytes) {
 
 void WriteAll(Stream to, std::string_view bytes) {
   Written how = Send(to, bytes);
-  if (how != Written::All && to == Stream::Output && !RunTime.OutputLost) EndForLostOutput(how);
+  if (how != Written::All && to == Stream::Output && !Ending.OutputLost) EndForLostOutput(how);
 }
 
 #ifdef _WIN32
@@ -117,57 +117,10 @@ long ReadStandardInput(char* buffer, size_t size, int wake) {
 }
 #endif
 
-namespace {
-
-// The length of the well-formed UTF-8 character at the start of `text`
-// (no overlong form, no surrogate, nothing above U+10FFFF), 0 if there is none.
-size_t Utf8Length(std::string_view text) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 0;
-  if (length == 0 || text.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  // The second byte's range where the lead alone does not settle it.
-  uint8_t second = byte(1);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-      (lead == 0xF4 && second > 0x8F)) {
-    return 0;
-  }
-  return length;
-}
-
-}  // namespace
-
-std::string EchoedText(std::string_view text, size_t limit) {
-  std::string shown;
-  for (size_t count = 0; !text.empty(); ++count) {
-    if (count == limit) return shown += "...";
-    size_t length = Utf8Length(text);
-    auto lead = static_cast<uint8_t>(text[0]);
-    if (length == 0) {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      shown += {'\\', 'x', kHex[lead >> 4], kHex[lead & 15]};
-      length = 1;
-    } else if (lead < 0x20 || lead == 0x7F || (lead == 0xC2 && static_cast<uint8_t>(text[1]) < 0xA0)) {
-      shown += '?';  // C0, DEL and C1 controls
-    } else {
-      shown += text.substr(0, length);
-    }
-    text.remove_prefix(length);
-  }
-  return shown;
-}
-
 void ReportUnreadableInput() { Send(Stream::Error, "numerava: cannot read standard input\n"); }
 
 void EndForHangUp() {
-  RunTime.OutputLost = 1;
+  Ending.OutputLost = 1;
   if (Console.device != nullptr) Console.device->GiveBack();
 #ifndef _WIN32
   RaiseByDefault(SIGHUP);

@@ -33,12 +33,6 @@ void WriteAll(Stream to, std::string_view bytes);
 // none) became readable during the wait; any other errno is a real failure.
 long ReadStandardInput(char* buffer, size_t size, int wake = -1);
 
-// Text a message echoes (a name the user gave), made fit for one line of
-// UTF-8 whatever it holds: UTF-8 characters as they are, control characters
-// as "?", and each byte that is no part of a UTF-8 character as "\xHH"
-// (upper-case hexadecimal). Cut after `limit` of these, with "..." after.
-std::string EchoedText(std::string_view text, size_t limit = static_cast<size_t>(-1));
-
 // "numerava: cannot read standard input" on standard error.
 void ReportUnreadableInput();
 

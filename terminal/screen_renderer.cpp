@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 
 namespace {
 

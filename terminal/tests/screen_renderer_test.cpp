@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 
 namespace {
 
