@@ -218,3 +218,10 @@ std::string RenderUpdate(TerminalShadow& shown, const ScreenGrid& grid, int curs
   renderer.MoveTo(std::min(cursorColumn, columns), std::min(cursorLine, lines));
   return std::move(renderer.out);
 }
+
+std::string RenderSizeNotice(TerminalShadow& shown) {
+  shown.valid = false;
+  auto size = [](int columns, int lines) { return std::to_string(columns) + " x " + std::to_string(lines); };
+  return "\x1b[0m\x1b[H\x1b[2Jnumerava needs " + size(ScreenColumns, ScreenLines) + ";\r\nthis window is " +
+         size(shown.columns, shown.lines) + ".";
+}

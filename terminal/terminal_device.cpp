@@ -196,7 +196,7 @@ class Terminal final : public ConsoleDevice {
 
   void End(const ProgramEnd& end, const ScreenView& screen) override {
     deadlineNs_ = NowNs() + kEndWriteNs;
-    Update(screen);
+    Update(screen, true);
     if (Tty.draws && !end.message.empty()) {
       // Written like PC teletype output, in the colours of the cell it starts on.
       Cell under = screen.grid[screen.line - 1][screen.column - 1];
@@ -221,18 +221,29 @@ class Terminal final : public ConsoleDevice {
     }
   }
 
-  // The difference between the grid and the terminal, in one write.
-  void Update(const ScreenView& screen) {
+  // The difference between the grid and the terminal, in one write. A
+  // terminal too small for the screen is told so instead, until it grows
+  // (the keys go on meanwhile); the end draws what fits, as the last screen.
+  void Update(const ScreenView& screen, bool atEnd = false) {
     if (!Tty.draws) return;
     if (Tty.resized) {
       Tty.resized = 0;
       ReadSize();
       shadow_.valid = false;
+      noticeShown_ = false;
     }
     if (Tty.redraw) {
       Tty.redraw = 0;
       shadow_.valid = false;
+      noticeShown_ = false;
     }
+    if (TooSmall(shadow_) && !atEnd) {
+      if (!noticeShown_) Send(RenderSizeNotice(shadow_));
+      noticeShown_ = true;
+      lastUpdateNs_ = NowNs();
+      return;
+    }
+    noticeShown_ = false;
     std::string bytes = RenderUpdate(shadow_, screen.grid, screen.column, screen.line, mode_);
     Send(bytes);
     lastUpdateNs_ = NowNs();
@@ -333,6 +344,7 @@ class Terminal final : public ConsoleDevice {
   std::string input_;  // bytes read, not yet keys
   bool inputEnded_ = false;
   TerminalShadow shadow_;
+  bool noticeShown_ = false;  // the terminal shows that it is too small
   ColorMode mode_ = ColorMode::Palette;
   int64_t busySinceNs_ = 0;  // when the program last stopped waiting for a key
   int64_t lastUpdateNs_ = 0;
