@@ -1,6 +1,7 @@
 #include "app/answer_modes.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/select.h>
@@ -38,7 +39,8 @@ void AsAFilter() {}
 // A pipe tells what waits in it; a file is always there to be read; a
 // console's line is the user's, so the answers go out first.
 bool InputReady() {
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  // The C run time's descriptor 0, which a named file may have replaced.
+  auto in = reinterpret_cast<HANDLE>(_get_osfhandle(0));
   switch (GetFileType(in)) {
     case FILE_TYPE_PIPE: {
       DWORD waiting = 0;
