@@ -190,3 +190,24 @@ Answered AnswerOf(const GivenWork& work, std::string& out) {
   answer.text = std::string_view(out.data() + start, out.size() - start);
   return answer;
 }
+
+int CommandLineLines(const GivenWork& work, std::string& out, std::string& err) {
+  std::string text;
+  Answered answer = AnswerOf(work, text);
+  switch (answer.outcome) {
+    case Outcome::Answer:
+      out.append(answer.text).append("\n");
+      return 0;
+    case Outcome::RunTimeError:
+      err.append(answer.text).append("\n");
+      if (std::string why = WhyNoNumber(work, answer); !why.empty()) err.append("numerava: ").append(why).append("\n");
+      break;
+    case Outcome::Refused:
+      err.append("numerava: ").append(answer.text).append("\n");
+      break;
+    case Outcome::Misused:
+      err.append("numerava: ").append(answer.text).append("; try 'numerava --help'\n");
+      break;
+  }
+  return answer.status;
+}

@@ -65,3 +65,9 @@ Answered AnswerOf(const GivenWork& work, std::string& out);
 // number" ("is not a 32-bit whole number" where a whole number is read).
 // Empty for every other answer.
 std::string WhyNoNumber(const GivenWork& work, const Answered& answer);
+
+// What `numerava FUNCTION ARG...` writes for the work, appended to `out`
+// (standard output) and `err` (standard error): the answer and a line end,
+// or the run-time error's message (after 106, a line naming the text), or
+// the refusal's reason. Returns the exit code.
+int CommandLineLines(const GivenWork& work, std::string& out, std::string& err);
