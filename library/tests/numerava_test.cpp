@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +119,35 @@ TEST(Library, ABatchLineAsTheBatchWritesIt) {
   char out[4] = "###";
   EXPECT_EQ(numerava_answer_line(nullptr, 0, out, sizeof out), 0);
   EXPECT_STREQ(out, "");
+}
+
+TEST(Library, AValueFittedToTheFirstPrompt) {
+  struct Case {
+    const char* function;
+    double value;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"sine", 0.5, 0, "0.5"},
+      {"SIN", 3.141592653589793, NUMERAVA_ROUNDED, "3.1415926536"},
+      {"ln", 3.141592653589793, 0, "3.141592653589793"},
+      {"power", 1.0 / 3, 0, "0.3333333333333333"},  // the base, 64 characters
+      {"fact", 5.0, 0, "5"},
+      {"sine", -0.0, 0, "-0"},
+      {"sine", 1.0 / 0.0, NUMERAVA_REFUSED, "sine: X is inf, not a finite number"},
+      {"atan", -1.0 / 0.0, NUMERAVA_REFUSED, "arctangent: X is -inf, not a finite number"},
+      {"ln", std::nan(""), NUMERAVA_REFUSED, "ln: X is nan, not a finite number"},
+      {"sqrt", 2.0, NUMERAVA_REFUSED, "unknown function 'sqrt'"},
+      {nullptr, 2.0, NUMERAVA_REFUSED, "unknown function ''"},
+  };
+  for (const Case& c : cases) {
+    char out[128];
+    EXPECT_EQ(numerava_fitted(c.function, c.value, out, sizeof out), c.code) << c.text;
+    EXPECT_STREQ(out, c.text);
+  }
+  char small[4];
+  EXPECT_EQ(numerava_fitted("sine", 0.125, small, sizeof small), NUMERAVA_TOO_LONG);
+  EXPECT_STREQ(small, "0.1");
 }
 
 TEST(Library, TheVersionIsTheProjects) { EXPECT_STREQ(numerava_version(), NUMERAVA_VERSION); }
