@@ -18,6 +18,7 @@
 #include "app/functions.h"
 #include "console/standard_streams.h"
 #include "ext80/ext80.h"
+#include "library/fitted.h"
 
 void (*AnsweringHook)() = nullptr;
 
@@ -36,20 +37,6 @@ constexpr std::chrono::milliseconds kLookUp{20};
 // ---------------------------------------------------------------------------
 // An element's value
 // ---------------------------------------------------------------------------
-
-// IEEE half precision widened exactly.
-double HalfValue(uint16_t bits) {
-  int exponent = (bits >> 10) & 0x1F, fraction = bits & 0x3FF;
-  double magnitude;
-  if (exponent == 0x1F) {
-    magnitude = fraction ? NAN : INFINITY;
-  } else if (exponent == 0) {
-    magnitude = std::ldexp(fraction, -24);
-  } else {
-    magnitude = std::ldexp(fraction | 0x400, exponent - 25);
-  }
-  return bits & 0x8000 ? -magnitude : magnitude;
-}
 
 template <typename T>
 T Load(const char* at) {
@@ -93,158 +80,75 @@ void Utf8Of(const char* at, size_t bytes, std::string& out) {
 // A number fitted to its prompt
 // ---------------------------------------------------------------------------
 
-enum class FitPrecision : unsigned char { Half, Float, Double };
-struct FitRequest {
-  std::string_view function, prompt;  // as the refusals name them
-  int limit;                          // characters the prompt keeps
-  bool strict;
-};
-
-// A decimal number: its significant digits d0 d1 ... and the power of ten
-// of d0.
-struct Decimal {
+// A number's exact decimal text ("-1.25", "1E-4000", "333...331e-130") as
+// its sign, digits and power of ten; a trailing "+" says that nonzero
+// digits follow those given.
+struct DecimalDigits {
   bool negative = false;
   std::string digits;
-  int exponent = 0;
+  int64_t exponent = 0;
+  bool moreFollow = false;
 };
 
-// "[-]d.ddde[-]x" (or "[-]d" and the like), as the shortest and the rounded
-// texts come from to_chars and printf, read as a Decimal.
-Decimal DecimalOf(std::string_view text) {
-  Decimal decimal;
+DecimalDigits DigitsOf(std::string_view text) {
+  DecimalDigits d;
+  if (text.ends_with('+')) {
+    d.moreFollow = true;
+    text.remove_suffix(1);
+  }
   size_t at = 0;
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) decimal.negative = text[at++] == '-';
-  int point = -1;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) d.negative = text[at++] == '-';
   for (; at < text.size() && text[at] != 'e' && text[at] != 'E'; ++at) {
     if (text[at] == '.') {
-      point = static_cast<int>(decimal.digits.size());
+      d.exponent = 0;  // counted below from the digits after the point
+      for (size_t after = at + 1; after < text.size() && text[after] >= '0' && text[after] <= '9'; ++after) --d.exponent;
     } else {
-      decimal.digits += text[at];
+      d.digits += text[at];
     }
   }
-  int power = 0;
-  if (at < text.size()) std::from_chars(text.data() + at + 1 + (text[at + 1] == '+'), text.data() + text.size(), power);
-  if (point < 0) point = static_cast<int>(decimal.digits.size());
-  // Leading zeros off, the exponent that of the first digit left.
-  size_t first = decimal.digits.find_first_not_of('0');
-  if (first == std::string::npos) return {decimal.negative, "0", 0};
-  decimal.exponent = power + point - 1 - static_cast<int>(first);
-  decimal.digits.erase(0, first);
-  decimal.digits.erase(decimal.digits.find_last_not_of('0') + 1);
-  return decimal;
-}
-
-// The shortest of the texts that write `d`: plain, plain without its
-// leading zero, or with an exponent after the first digit.
-std::string Layout(const Decimal& d) {
-  std::string sign = d.negative ? "-" : "";
-  int n = static_cast<int>(d.digits.size()), e = d.exponent;
-  std::string plain;
-  if (e >= n - 1) {
-    plain = sign + d.digits + std::string(static_cast<size_t>(e - n + 1), '0');
-  } else if (e >= 0) {
-    plain = sign + d.digits.substr(0, static_cast<size_t>(e + 1)) + "." + d.digits.substr(static_cast<size_t>(e + 1));
-  } else {
-    plain = sign + "." + std::string(static_cast<size_t>(-e - 1), '0') + d.digits;
+  if (at < text.size()) {
+    int64_t power = 0;
+    std::string_view rest = text.substr(at + 1);
+    if (rest.starts_with('+')) rest.remove_prefix(1);
+    std::from_chars(rest.data(), rest.data() + rest.size(), power);
+    d.exponent += power;
   }
-  std::string pointed = sign + d.digits.substr(0, 1) + (n > 1 ? "." + d.digits.substr(1) : "") + "e" + std::to_string(e);
-  return pointed.size() < plain.size() ? pointed : plain;
-}
-
-// d rounded to `n` significant digits, half to even.
-Decimal Rounded(Decimal d, size_t n) {
-  if (d.digits.size() <= n) return d;
-  bool up = d.digits[n] > '5' || (d.digits[n] == '5' && (d.digits.find_first_not_of('0', n + 1) != std::string::npos ||
-                                                         (d.digits[n - 1] - '0') % 2 == 1));
-  d.digits.resize(n);
-  if (up) {
-    size_t i = n;
-    while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
-    if (i == 0) {
-      d.digits.assign(1, '1');  // all nines: the next power of ten
-      ++d.exponent;
-    } else {
-      ++d.digits[i - 1];
-    }
-  }
-  d.digits.erase(d.digits.find_last_not_of('0') + 1);
   return d;
 }
 
-bool NoText(const FitRequest& request, std::string_view what, std::string& text) {
-  text.assign(request.function).append(": ").append(request.prompt).append(" is ").append(what);
-  text.append(", which has no text the prompt reads");
-  return false;
-}
-
-// The shortest text if it fits, else the text with the most digits that
-// fits, each correctly rounded by `digits(n)`.
-template <typename DigitsOf>
-bool Fit(const FitRequest& request, const Decimal& shortest, DigitsOf digits, std::string& text) {
-  text = Layout(shortest);
-  if (request.limit <= 0 || text.size() <= static_cast<size_t>(request.limit)) return true;
-  std::string whole = text;
-  for (size_t n = shortest.digits.size() - 1; n >= 1; --n) {
-    text = Layout(digits(n));
-    if (text.size() <= static_cast<size_t>(request.limit)) break;
-  }
-  if (!request.strict) return true;
-  std::string fitted = text;
-  text.assign(request.function).append(": ").append(request.prompt).append(" ").append(whole);
-  text.append(" is longer than the ").append(std::to_string(request.limit));
-  text.append(" characters the prompt keeps; try ").append(fitted);
-  return false;
-}
-
-bool FitValue(const FitRequest& request, double value, FitPrecision precision, std::string& text) {
-  if (std::isnan(value)) return NoText(request, "nan", text);
-  if (std::isinf(value)) return NoText(request, value < 0 ? "-inf" : "inf", text);
-  std::array<char, 64> room;
-  auto written = [&](auto v, auto... format) {
-    auto [end, error] = std::to_chars(room.data(), room.data() + room.size(), v, format...);
-    return std::string_view(room.data(), static_cast<size_t>(end - room.data()));
-  };
-  Decimal shortest;
-  if (precision == FitPrecision::Double) {
-    shortest = DecimalOf(written(value, std::chars_format::scientific));
-  } else if (precision == FitPrecision::Float) {
-    shortest = DecimalOf(written(static_cast<float>(value), std::chars_format::scientific));
-  } else {
-    // The fewest digits that read back as the same half.
-    for (int n = 1; n <= 5; ++n) {
-      std::string_view text = written(value, std::chars_format::scientific, n - 1);
-      double back = 0;
-      std::from_chars(text.data(), text.data() + text.size(), back);
-      double quantum = std::ldexp(1.0, std::max(std::ilogb(back == 0 ? 1 : back), -14) - 10);
-      shortest = DecimalOf(text);
-      if (std::nearbyint(back / quantum) * quantum == value) break;
+// The text the library's fitting gives `value` at `prompt`, or false and
+// the reason it has none.
+FitOutcome Fit(std::string_view function, int prompt, const Value& value, FittedText& out) {
+  switch (value.type) {
+    case ValueType::Double: return FitDouble(function, prompt, value.number, out);
+    case ValueType::Float: return FitFloat(function, prompt, static_cast<float>(value.number), out);
+    case ValueType::Half: return FitHalf(function, prompt, static_cast<uint16_t>(value.uwhole), out);
+    case ValueType::LongDouble: return FitLongDouble(function, prompt, value.wide, out);
+    default: {
+      DecimalDigits d = DigitsOf({value.text, value.size});
+      return FitDecimal(function, prompt, d.negative, d.digits, d.exponent, d.moreFollow, out);
     }
   }
-  return Fit(request, shortest, [&](size_t n) {
-    return DecimalOf(written(value, std::chars_format::scientific, static_cast<int>(n) - 1));
-  }, text);
 }
 
-bool FitWide(const FitRequest& request, long double value, std::string& text) {
-  if (std::isnan(value)) return NoText(request, "nan", text);
-  if (std::isinf(value)) return NoText(request, value < 0 ? "-inf" : "inf", text);
-  std::array<char, 80> room;
-  auto written = [&](int n) {
-    std::snprintf(room.data(), room.size(), "%.*Le", n - 1, value);
-    return std::string(room.data());
-  };
-  Decimal shortest;
-  for (int n = 1; n <= 40; ++n) {
-    std::string text = written(n);
-    shortest = DecimalOf(text);
-    if (std::strtold(text.c_str(), nullptr) == value) break;
+bool IsNan(const Value& value) {
+  switch (value.type) {
+    case ValueType::Double:
+    case ValueType::Float: return std::isnan(value.number);
+    case ValueType::Half: return (value.uwhole & 0x7C00) == 0x7C00 && (value.uwhole & 0x3FF) != 0;
+    case ValueType::LongDouble: return std::isnan(value.wide);
+    default: return false;
   }
-  return Fit(request, shortest, [&](size_t n) { return DecimalOf(written(static_cast<int>(n))); }, text);
 }
 
-bool FitDigits(const FitRequest& request, std::string_view digits, std::string& text) {
-  Decimal exact = DecimalOf(digits);
-  return Fit(request, exact, [&](size_t n) { return Rounded(exact, n); }, text);
+bool IsNegative(const Value& value) {
+  switch (value.type) {
+    case ValueType::Double:
+    case ValueType::Float: return std::signbit(value.number);
+    case ValueType::Half: return (value.uwhole & 0x8000) != 0;
+    case ValueType::LongDouble: return std::signbit(value.wide);
+    default: return value.size > 0 && value.text[0] == '-';
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -279,7 +183,7 @@ void AnswerRow(const Work& work, size_t row, RowRoom& room, AnsweredRows& rows) 
     } else if (value.type == ValueType::Text) {
       given.texts[c] = GivenTextOf({value.text, value.size});
     } else if (!missing && !refused) {
-      if (FittedText(work.function, c, value, work.strict, room.texts[c])) {
+      if (ValueText(work.function, c, value, work.strict, room.texts[c])) {
         given.texts[c] = GivenTextOf(room.texts[c]);
       } else {
         refused = true;
@@ -450,10 +354,7 @@ Value ValueAt(const ValueColumn& column, size_t row, std::string& scratch) {
   if (column.mixed) return Load<Value>(at);
   Value value = ValueIn(column, at, scratch);
   // A NaN in a column is a missing value, as numpy and pandas mark one.
-  bool nan = (value.type == ValueType::Double || value.type == ValueType::Float || value.type == ValueType::Half)
-                 ? std::isnan(value.number)
-                 : value.type == ValueType::LongDouble && std::isnan(value.wide);
-  return nan ? Value() : value;
+  return IsNan(value) ? Value() : value;
 }
 
 namespace {
@@ -473,7 +374,7 @@ Value ValueIn(const ValueColumn& column, const char* at, std::string& scratch) {
       value.number = Load<float>(at);
       break;
     case ValueType::Half:
-      value.number = HalfValue(Load<uint16_t>(at));
+      value.uwhole = Load<uint16_t>(at);
       break;
     case ValueType::LongDouble:
       value.wide = Load<long double>(at);
@@ -509,7 +410,7 @@ Value ValueIn(const ValueColumn& column, const char* at, std::string& scratch) {
 
 }  // namespace
 
-bool FittedText(std::string_view function, size_t prompt, const Value& value, bool strict, std::string& text) {
+bool ValueText(std::string_view function, size_t prompt, const Value& value, bool strict, std::string& text) {
   text.clear();
   std::array<char, 24> room;
   switch (value.type) {
@@ -527,20 +428,34 @@ bool FittedText(std::string_view function, size_t prompt, const Value& value, bo
     default:
       break;
   }
-  // The prompt's limit, or none for a function or prompt there is not: the
-  // row is then refused for that, whatever its text.
-  const Function* known = FindFunction(function);
-  int limit = known != nullptr && prompt < static_cast<size_t>(known->count) ? known->prompts[prompt].limit : 0;
-  std::string_view name = known != nullptr && limit > 0 ? known->prompts[prompt].name : "X";
-  FitRequest request{known != nullptr ? known->name : function, name, limit, strict};
-  switch (value.type) {
-    case ValueType::Double: return FitValue(request, value.number, FitPrecision::Double, text);
-    case ValueType::Float: return FitValue(request, value.number, FitPrecision::Float, text);
-    case ValueType::Half: return FitValue(request, value.number, FitPrecision::Half, text);
-    case ValueType::LongDouble: return FitWide(request, value.wide, text);
-    case ValueType::Digits: return FitDigits(request, {value.text, value.size}, text);
-    default: return false;
+  int index = static_cast<int>(prompt);
+  FittedText fitted;
+  switch (Fit(function, index, value, fitted)) {
+    case FitOutcome::Fitted:
+      break;
+    case FitOutcome::NotFinite:
+      text = NotFiniteRefusal(function, index, IsNegative(value), IsNan(value));
+      return false;
+    default:
+      // No such function or prompt (the answer says so), or a decimal no
+      // prompt could hold: its shortest text, for the answer to refuse.
+      if (Fit("prime", 0, value, fitted) != FitOutcome::Fitted) {
+        text.assign(value.type == ValueType::Digits ? std::string_view(value.text, value.size) : "0");
+        return true;
+      }
+      break;
   }
+  text.assign(fitted.View());
+  if (!strict || !fitted.rounded) return true;
+  // strict: the value as it is does not fit; its text with the most digits is the hint.
+  const Function* known = FindFunction(function);
+  FittedText whole;
+  Fit("prime", 0, value, whole);
+  std::string hint = text;
+  text.assign(known->name).append(": ").append(known->prompts[prompt].name).append(" ").append(whole.View());
+  text.append(" is longer than the ").append(std::to_string(PromptKeeps(function, index)));
+  text.append(" characters the prompt keeps; try ").append(hint);
+  return false;
 }
 
 namespace {

@@ -16,7 +16,7 @@
 // What an element holds, as its caller has it.
 enum class ValueType : unsigned char {
   Text,        // a text as typed, taken whole (UTF-8)
-  Digits,      // a number as an exact decimal text ("-125e-4002"), fitted to its prompt
+  Digits,      // a number as an exact decimal text ("-1.25e-4002"; a last "+": more nonzero digits follow)
   Double,      // binary floats, each fitted from its own precision
   Float,
   Half,
@@ -33,11 +33,11 @@ struct Value {
   ValueType type = ValueType::Missing;
   uint32_t size = 0;  // a text's bytes
   union {
-    const char* text;
-    double number;     // Double, Float and Half widened exactly
+    const char* text;  // Text, Digits
+    double number;     // Double, Float widened exactly
     long double wide;  // LongDouble
     long long whole;
-    unsigned long long uwhole;
+    unsigned long long uwhole;  // Unsigned, Half's 16 bits
   };
   Value() : text(nullptr) {}
 };
@@ -111,10 +111,10 @@ ColumnsEnd AnswerBatchText(std::string_view input, int jobs, const BatchCaller& 
 
 // The text that `value` becomes at prompt `prompt` (0 or 1) of `function`,
 // as AnswerColumns writes it, into `text`; false, with the refusal's reason
-// in `text` instead ("sine: X is inf, which no prompt reads"), for a number
+// in `text` instead ("sine: X is inf, not a finite number"), for a number
 // that has no text: inf, nan, and when `strict` one that needs rounding.
 // A Text is its own; Missing has no text (false, `text` empty).
-bool FittedText(std::string_view function, size_t prompt, const Value& value, bool strict, std::string& text);
+bool ValueText(std::string_view function, size_t prompt, const Value& value, bool strict, std::string& text);
 
 // Element `row` of a column of one type as a Value (a Ucs4 text made UTF-8
 // in `scratch`, which it then points into).

@@ -137,7 +137,7 @@ Arguments ArgumentsOf(const std::string& function, const py::tuple& args, bool s
   for (size_t i = 0; i < args.size(); ++i) {
     Value value = ValueOf(args[i].ptr(), Place::Argument, pool);
     std::string& text = made.texts.emplace_back();
-    if (!FittedText(function, i, value, strict, text)) {
+    if (!ValueText(function, i, value, strict, text)) {
       if (made.refusal.empty()) made.refusal = text;
       text.clear();
     }
@@ -167,7 +167,7 @@ py::str Fitted(const py::handle& function, const py::handle& value, size_t argum
   TextPool pool;
   Value given = ValueOf(value.ptr(), Place::Argument, pool);
   std::string text;
-  if (!FittedText(name, argument, given, strict, text)) RaiseRefusal(text);
+  if (!ValueText(name, argument, given, strict, text)) RaiseRefusal(text);
   return Text(text);
 }
 

@@ -117,7 +117,7 @@ TEST(AnswerColumns, NumbersAreTheTextsTheyBecome) {
     std::string text;
     if (std::isnan(value)) {
       expected += "<missing>\n";  // a NaN in a column is a missing value
-    } else if (FittedText("sine", 0, v, false, text)) {
+    } else if (ValueText("sine", 0, v, false, text)) {
       std::string line;
       BatchOfText("sine " + text + "\n", line);
       expected += line;

@@ -17,7 +17,8 @@ becomes.
 
 A number is written as the decimal text with the most significant digits
 its prompt keeps: the prompts keep 12 characters for the trigonometric
-functions' X and log's BASE (126 for the others), so a float's shortest
+functions' X and log's BASE (64 for another number, 32 for the factorial,
+126 for the prime test), so a float's shortest
 text (its repr) is taken when it fits, else the correctly rounded text with
 the most digits that fits. Nothing is lost by it for the trigonometric
 functions: their argument passes through the calculator's six-byte real of
@@ -115,19 +116,20 @@ def fitted(function: str, value, *, argument: int = 0, strict: bool = False) -> 
     answers() write it.
 
     A number's shortest text when that fits the prompt (12 characters for
-    the trigonometric functions' X and log's BASE, 126 for the others), else
+    the trigonometric functions' X and log's BASE, 64 for another number, 32
+    for the factorial, 126 for the prime test), else
     the correctly rounded text with the most significant digits that fits,
-    plain (``0.5``), without a leading zero (``.00012345678``) or with an
-    exponent (``1.2345678e-30``), whichever keeps most. A str, an int and an
-    integral Decimal or Fraction are taken as they are.
+    plain (``0.5``), without a leading zero (``.33333333333``) or with an
+    exponent without padding (``33333333e-38``), whichever keeps most. A
+    str, an int and an integral Decimal or Fraction are taken as they are.
 
     Raises ValueError for inf and nan, and with ``strict`` for a number that
     needs rounding (the message names the text that fits).
 
-        >>> fitted("sine", 0.1 + 0.2)
-        '.3'
-        >>> fitted("ln", 0.1 + 0.2)
-        '.30000000000000004'
+        >>> fitted("sine", 1 / 3)
+        '.33333333333'
+        >>> fitted("ln", 1 / 3)
+        '0.3333333333333333'
     """
     if isinstance(argument, bool) or not isinstance(argument, int) or argument < 0:
         raise ValueError(f"argument is the number of a function's argument, 0 or more, not {argument!r}")

@@ -1,8 +1,9 @@
 # The module's types, for type checkers.
 #
 # A number is written as the decimal text with the most significant digits
-# its prompt keeps (12 characters for the trigonometric X and log's BASE, 126
-# for the others): its shortest text when that fits, else the correctly
+# its prompt keeps (12 characters for the trigonometric X and log's BASE, 64
+# for another number, 32 for the factorial, 126 for the prime test): its
+# shortest text when that fits, else the correctly
 # rounded one that fits. The trigonometric argument passes through a
 # six-byte real of about 12 digits anyway. Since 1.1.0 a float too long for
 # its prompt is fitted, not refused (strict=True refuses it as before);

@@ -7,8 +7,8 @@ from decimal import Decimal
 # digits; no more of them are made.
 _WHOLE_KEPT = 2000
 # Significant digits made of a Fraction whose decimals do not end: more
-# than any prompt keeps, and one more, not zero, standing for the rest, so
-# that rounding them is rounding the Fraction.
+# than any prompt keeps, and a "+" saying that more follow, so that rounding
+# them is rounding the Fraction.
 _FRACTION_DIGITS = 130
 
 
@@ -18,7 +18,8 @@ def _whole(sign, digits):
 
 def exact_text(value):
     """("whole", digits) for a whole number, taken as an int's text is;
-    ("digits", text) for an exact decimal text to fit to its prompt;
+    ("digits", text) for an exact decimal text to fit to its prompt (a last
+    "+" when nonzero digits follow those given);
     ("float", x) for a NaN or an infinity."""
     if isinstance(value, Decimal):
         if not value.is_finite():
@@ -44,5 +45,5 @@ def exact_text(value):
     else:
         quotient, rest = divmod(numerator, denominator * 10**-scale)
     if rest:
-        return ("digits", f"{sign}{quotient}1e{-scale - 1}")
+        return ("digits", f"{sign}{quotient}e{-scale}+")
     return ("digits", f"{sign}{quotient}e{-scale}")
