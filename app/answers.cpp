@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/functions.h"
+#include "app/reasons.h"
 #include "console/console.h"
 #include "console/echoed_text.h"
 #include "console/pc_characters.h"
@@ -174,4 +176,41 @@ Answered AnswerOf(const GivenWork& work, std::string& out) {
   Answered answer = Work(work, out);
   answer.text = std::string_view(out.data() + start, out.size() - start);
   return answer;
+}
+
+namespace {
+
+// The second line after a run-time error's message: why, in words, with the
+// texts as typed ("numerava: ln: the logarithm of 0").
+std::string ReasonLine(const GivenWork& work, const Answered& answer) {
+  const Function* function = FindFunction(work.function.kept);
+  if (function == nullptr) return "";
+  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
+  std::string reason = ReasonFor(function->name, answer.status, answer.place,
+                                 std::span(texts, std::min(work.count, std::size(texts))));
+  if (reason.empty()) return "";
+  return "numerava: " + std::string(function->name) + ": " + reason + "\n";
+}
+
+}  // namespace
+
+int CommandLineLines(const GivenWork& work, std::string& out, std::string& err) {
+  std::string text;
+  Answered answer = AnswerOf(work, text);
+  switch (answer.outcome) {
+    case Outcome::Answer:
+      out.append(answer.text).append("\n");
+      return 0;
+    case Outcome::RunTimeError:
+      err.append(answer.text).append("\n");
+      err.append(ReasonLine(work, answer));
+      break;
+    case Outcome::Refused:
+      err.append("numerava: ").append(answer.text).append("\n");
+      break;
+    case Outcome::Misused:
+      err.append("numerava: ").append(answer.text).append("; try 'numerava --help'\n");
+      break;
+  }
+  return answer.status;
 }
