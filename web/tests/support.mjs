@@ -157,3 +157,10 @@ export async function plantedSite(plant) {
   const served = await serveSite({ dir });
   return { ...served, close: async () => { await served.close(); rmSync(dir, { recursive: true, force: true }); } };
 }
+
+// The native program's --batch given `bytes` as they are: its output's bytes,
+// its errors and its exit status.
+export function nativeBatchBytes(bytes) {
+  const run = spawnSync(nativeProgram, ['--batch'], { input: bytes, maxBuffer: 1 << 30 });
+  return { output: run.stdout, errors: run.stderr.toString('utf8'), exitCode: run.status };
+}
