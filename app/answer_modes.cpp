@@ -10,12 +10,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "app/answers.h"
 #include "app/batch.h"
+#include "app/functions.h"
+#include "app/reasons.h"
 #include "console/runtime.h"
 #include "console/standard_streams.h"
 
@@ -61,6 +65,18 @@ bool InputReady() {
 }
 #endif
 
+// The second line after a run-time error's message: why, in words, with the
+// texts as typed ("numerava: ln: the logarithm of 0").
+std::string ReasonLine(const GivenWork& work, const Answered& answer) {
+  const Function* function = FindFunction(work.function.kept);
+  if (function == nullptr) return "";
+  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
+  std::string reason = ReasonFor(function->name, answer.status, answer.place,
+                                 std::span(texts, std::min(work.count, std::size(texts))));
+  if (reason.empty()) return "";
+  return "numerava: " + std::string(function->name) + ": " + reason + "\n";
+}
+
 int RunOneAnswer(int argc, char** argv) {
   AsAFilter();
   TakeRunTimeHooks();
@@ -77,8 +93,7 @@ int RunOneAnswer(int argc, char** argv) {
       WriteAll(Stream::Output, line);
       return 0;
     case Outcome::RunTimeError:
-      line.assign(answer.text).append("\n");
-      if (std::string why = WhyNoNumber(work, answer); !why.empty()) line.append("numerava: ").append(why).append("\n");
+      line.assign(answer.text).append("\n").append(ReasonLine(work, answer));
       break;
     case Outcome::Refused:
       line.assign("numerava: ").append(answer.text).append("\n");

@@ -112,11 +112,7 @@ Answered Run(const Function& function, Typed& typed, std::string& out) {
     char message[kRunTimeErrorTextLength];
     RunTimeErrorText(report, message);
     out.append(message, sizeof message);
-    Answered error{Outcome::RunTimeError, report.number, {}};
-    for (int i = 0; i < function.count && report.number == kErrorBadNumber; ++i) {
-      if (PlaceOf(function.prompts[i].place) == report.place) error.prompt = i;
-    }
-    return error;
+    return {Outcome::RunTimeError, report.number, {}, report.place};
   }
   switch (answer.verdict) {
     case Verdict::Value:
@@ -174,15 +170,6 @@ Answered Work(const GivenWork& work, std::string& out) {
 }  // namespace
 
 void AnswerSetUp() { FloatingPointSetUp(); }
-
-std::string WhyNoNumber(const GivenWork& work, const Answered& answer) {
-  const Function* function = FindFunction(work.function.kept);
-  if (answer.prompt < 0 || function == nullptr) return "";
-  const Prompt& prompt = function->prompts[static_cast<size_t>(answer.prompt)];
-  return std::string(function->name) + ": " + std::string(prompt.name) + " '" +
-         EchoedText(work.texts[static_cast<size_t>(answer.prompt)].kept) + "' is not a " +
-         (prompt.reading == Reading::WholeNumber ? "32-bit whole number" : "number");
-}
 
 Answered AnswerOf(const GivenWork& work, std::string& out) {
   size_t start = out.size();
