@@ -516,6 +516,8 @@ TEST(PtyEndings, SignalsAreTakenOnlyWhereTheTerminalIsHeld) {
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(read);
+  // The sanitizers' run time takes the faults it reports on, for itself.
+  if (Sanitized()) caught &= ~(Bit(SIGSEGV) | Bit(SIGBUS) | Bit(SIGILL) | Bit(SIGABRT));
   EXPECT_EQ(caught, Bit(SIGINT) | Bit(SIGFPE)) << std::hex << caught;
   EXPECT_EQ(ignored & Bit(SIGPIPE), Bit(SIGPIPE)) << std::hex << ignored;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << StatusText(status);
