@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "app/batch.h"
 #include "app/functions.h"
@@ -96,32 +98,76 @@ DecimalDigits DigitsOf(std::string_view text) {
     d.moreFollow = true;
     text.remove_suffix(1);
   }
-  size_t at = 0;
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) d.negative = text[at++] == '-';
-  for (; at < text.size() && text[at] != 'e' && text[at] != 'E'; ++at) {
-    if (text[at] == '.') {
-      d.exponent = 0;  // counted below from the digits after the point
-      for (size_t after = at + 1; after < text.size() && text[after] >= '0' && text[after] <= '9'; ++after) --d.exponent;
-    } else {
-      d.digits += text[at];
-    }
+  size_t end = std::min(text.find_first_of("eE"), text.size());
+  if (end < text.size()) {
+    std::string_view power = text.substr(end + 1);
+    if (power.starts_with('+')) power.remove_prefix(1);
+    std::from_chars(power.data(), power.data() + power.size(), d.exponent);
   }
-  if (at < text.size()) {
-    int64_t power = 0;
-    std::string_view rest = text.substr(at + 1);
-    if (rest.starts_with('+')) rest.remove_prefix(1);
-    std::from_chars(rest.data(), rest.data() + rest.size(), power);
-    d.exponent += power;
+  std::string_view mantissa = text.substr(0, end);
+  if (!mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+')) {
+    d.negative = mantissa[0] == '-';
+    mantissa.remove_prefix(1);
+  }
+  size_t point = mantissa.find('.');
+  if (point == std::string_view::npos) {
+    d.digits.assign(mantissa);
+  } else {
+    d.digits.reserve(mantissa.size());
+    d.digits.assign(mantissa.substr(0, point)).append(mantissa.substr(point + 1));
+    d.exponent -= static_cast<int64_t>(mantissa.size() - point - 1);
+  }
+  size_t last = d.digits.find_last_not_of('0');
+  if (last != std::string::npos && !d.moreFollow) {
+    d.exponent += static_cast<int64_t>(d.digits.size() - last - 1);
+    d.digits.erase(last + 1);
   }
   return d;
+}
+
+// Digits after the first that a finite nonzero double's exact decimal
+// expansion has at most: m x 2^e with m odd is m x 5^-e x 10^e below 1,
+// a whole number of at most 309 digits above.
+int ExactPrecision(double value) {
+  int exponent = 0;
+  auto m = static_cast<uint64_t>(std::ldexp(std::fabs(std::frexp(value, &exponent)), 53));
+  int e = exponent - 53 + std::countr_zero(m);
+  m >>= std::countr_zero(m);
+  if (e >= 0) return 310;
+  return static_cast<int>(std::log10(static_cast<double>(m))) + 1 + static_cast<int>(-e * 0.69897000433601886) + 1;
+}
+
+// A double's or a float's fitted text, as FitDouble and FitFloat give it,
+// from digits made by to_chars, which is many times faster than their big
+// integers: the shortest digits that read back as the value, fitted as they
+// are when they fit; else its exact digits (every binary value has a finite
+// decimal expansion, at most 767 significant digits for a double), rounded
+// by the same fitting.
+template <typename Binary>
+FitOutcome FitQuickly(std::string_view function, int prompt, Binary value, FittedText& out) {
+  if (!std::isfinite(value) || value == 0) {
+    if constexpr (std::is_same_v<Binary, double>) return FitDouble(function, prompt, value, out);
+    return FitFloat(function, prompt, value, out);
+  }
+  std::array<char, 800> room;
+  auto fit = [&](std::to_chars_result written) {
+    DecimalDigits d = DigitsOf({room.data(), static_cast<size_t>(written.ptr - room.data())});
+    return FitDecimal(function, prompt, d.negative, d.digits, d.exponent, false, out);
+  };
+  FitOutcome outcome = fit(std::to_chars(room.data(), room.data() + room.size(), value, std::chars_format::scientific));
+  if (outcome != FitOutcome::Fitted || !out.rounded) return outcome;
+  outcome = fit(std::to_chars(room.data(), room.data() + room.size(), static_cast<double>(value),
+                              std::chars_format::scientific, ExactPrecision(static_cast<double>(value))));
+  out.rounded = true;
+  return outcome;
 }
 
 // The text the library's fitting gives `value` at `prompt`, or false and
 // the reason it has none.
 FitOutcome Fit(std::string_view function, int prompt, const Value& value, FittedText& out) {
   switch (value.type) {
-    case ValueType::Double: return FitDouble(function, prompt, value.number, out);
-    case ValueType::Float: return FitFloat(function, prompt, static_cast<float>(value.number), out);
+    case ValueType::Double: return FitQuickly(function, prompt, value.number, out);
+    case ValueType::Float: return FitQuickly(function, prompt, static_cast<float>(value.number), out);
     case ValueType::Half: return FitHalf(function, prompt, static_cast<uint16_t>(value.uwhole), out);
     case ValueType::LongDouble: return FitLongDouble(function, prompt, value.wide, out);
     default: {
