@@ -33,8 +33,7 @@ constexpr std::string_view kUsageHead =
     "is the text typed at one of the function's prompts (the angles in radians):\n";
 constexpr std::string_view kUsageTail =
     "After FUNCTION every word is an argument, \"-1\" too. A run-time error goes to\n"
-    "standard error, and its number is the exit code; after 106, a text that is no\n"
-    "number, a second line names it.\n"
+    "standard error, and its number is the exit code; a second line says why.\n"
     "  $ numerava sine 0.5\n"
     "   4.79425538604203E-0001\n"
     "  $ numerava power 2 10\n"
@@ -43,6 +42,7 @@ constexpr std::string_view kUsageTail =
     "  7 is Prime!\n"
     "  $ numerava ln 0; echo \"exit $?\"\n"
     "  Runtime error 207 at 0005:0039.\n"
+    "  numerava: ln: the logarithm of 0\n"
     "  exit 207\n"
     "  $ numerava sine 0,5\n"
     "  Runtime error 106 at 0004:002C.\n"

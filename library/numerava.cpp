@@ -13,6 +13,7 @@
 #include "app/answers.h"
 #include "app/batch.h"
 #include "app/fitting.h"
+#include "app/reasons.h"
 #include "console/runtime.h"
 #include "ext80/ext80.h"
 
@@ -104,6 +105,14 @@ extern "C" int numerava_fitted(const char* function, double value, char* out, si
   } catch (...) {
     return Unanswered(out, size);
   }
+}
+
+extern "C" int numerava_reason(int number, const char* place, char* out, size_t size) {
+  // Straight from the table, without the heap: a handler may call it.
+  ErrorPlace at;
+  const Reason* reason = place != nullptr && PlaceFromText(place, at) ? ReasonAt(number, at) : nullptr;
+  if (reason == nullptr) return CopiedOut("", NUMERAVA_REFUSED, out, size);
+  return CopiedOut(reason->words, 0, out, size);
 }
 
 extern "C" const char* numerava_version(void) { return NUMERAVA_VERSION; }

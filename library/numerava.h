@@ -117,6 +117,23 @@ NUMERAVA_API int numerava_answer_line(const char *line, size_t length, char *out
  */
 NUMERAVA_API int numerava_fitted(const char *function, double value, char *out, size_t size);
 
+/* Why run-time error `number` came at `place` ("0005:0039", as its message
+ * writes it; the hexadecimal digits in either case), in words: "the
+ * logarithm of a number not above zero" for 207 at 0005:0039, "a factorial
+ * above 1754!" for 205 at 000A:0014, "X is not a number" for 106 at
+ * 0004:002C. The command line's second line after the message says the
+ * same with the texts that were typed ("numerava: ln: the logarithm of 0").
+ *
+ * Returns 0 with the words in `out`; NUMERAVA_REFUSED with `out` empty when
+ * the place has no such error (or `place` is of another form). `out` and
+ * `size` as for numerava_answer (NUMERAVA_LINE_SIZE always suffice).
+ *
+ * The words come from a table: the call takes no lock, allocates nothing
+ * and touches no floating-point state, so it may be called from any thread
+ * and from a signal handler.
+ */
+NUMERAVA_API int numerava_reason(int number, const char *place, char *out, size_t size);
+
 /* The version of the library, the program's: "1.1.0". A static string. */
 NUMERAVA_API const char *numerava_version(void);
 

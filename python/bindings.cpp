@@ -19,6 +19,7 @@
 
 #include "library/answer_columns.h"
 #include "library/numerava.h"
+#include "library/reasons.h"
 #include "python/values.h"
 
 namespace {
@@ -44,7 +45,7 @@ std::string FunctionName(const py::handle& function) {
     throw py::type_error(std::string("the function is named by a str, not ") + Py_TYPE(function.ptr())->tp_name);
   }
   TextPool pool;
-  Value name = ValueOf(function.ptr(), Place::Argument, pool);
+  Value name = ValueOf(function.ptr(), Given::Argument, pool);
   return {name.text, name.size};
 }
 
@@ -117,9 +118,18 @@ std::string PlaceOf(std::string_view message) {
   return std::string(place);
 }
 
-[[noreturn]] void RaiseRunTimeError(int code, const std::string& message) {
+// The error with its reason in words, the texts named as they were given.
+[[noreturn]] void RaiseRunTimeError(const std::string& function, int code, const std::string& message,
+                                    const std::vector<std::string>& texts) {
+  std::string place = PlaceOf(message);
+  ErrorPlace at{};
+  std::string reason;
+  if (PlaceFromText(place, at)) {
+    std::vector<std::string_view> given(texts.begin(), texts.end());
+    reason = ReasonFor(function, code, at, given);
+  }
   py::object type = py::module_::import("numerava").attr("RunTimeError");
-  py::object error = type(message, code, PlaceOf(message));
+  py::object error = type(message, code, place, reason);
   PyErr_SetObject(type.ptr(), error.ptr());
   throw py::error_already_set();
 }
@@ -135,7 +145,7 @@ Arguments ArgumentsOf(const std::string& function, const py::tuple& args, bool s
   Arguments made;
   TextPool pool;
   for (size_t i = 0; i < args.size(); ++i) {
-    Value value = ValueOf(args[i].ptr(), Place::Argument, pool);
+    Value value = ValueOf(args[i].ptr(), Given::Argument, pool);
     std::string& text = made.texts.emplace_back();
     if (!ValueText(function, i, value, strict, text)) {
       if (made.refusal.empty()) made.refusal = text;
@@ -159,13 +169,13 @@ py::str Answer(const py::handle& function, const py::tuple& args, bool strict) {
   if (!arguments.refusal.empty() && !misused) RaiseRefusal(arguments.refusal);
   if (code == 0) return Text(line.data());
   if (code == NUMERAVA_REFUSED) RaiseRefusal(line.data());
-  RaiseRunTimeError(code, line.data());
+  RaiseRunTimeError(name, code, line.data(), arguments.texts);
 }
 
 py::str Fitted(const py::handle& function, const py::handle& value, size_t argument, bool strict) {
   std::string name = FunctionName(function);
   TextPool pool;
-  Value given = ValueOf(value.ptr(), Place::Argument, pool);
+  Value given = ValueOf(value.ptr(), Given::Argument, pool);
   std::string text;
   if (!ValueText(name, argument, given, strict, text)) RaiseRefusal(text);
   return Text(text);

@@ -20,6 +20,7 @@ fi
 expected="numerava_answer
 numerava_answer_line
 numerava_fitted
+numerava_reason
 numerava_version"
 if [ "$(echo "$names" | sort)" != "$expected" ]; then
   echo "exported: $names"

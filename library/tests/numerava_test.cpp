@@ -150,6 +150,34 @@ TEST(Library, AValueFittedToTheFirstPrompt) {
   EXPECT_STREQ(small, "0.1");
 }
 
+TEST(Library, TheReasonOfARunTimeError) {
+  struct Case {
+    int number;
+    const char* place;
+    int code;
+    const char* words;
+  } cases[] = {
+      {207, "0005:0039", 0, "the logarithm of a number not above zero"},
+      {205, "000A:0014", 0, "a factorial above 1754!"},
+      {205, "000a:0014", 0, "a factorial above 1754!"},
+      {106, "0004:002C", 0, "X is not a number"},
+      {200, "0009:004E", 0, "a logarithm to the base 1, whose logarithm is 0"},
+      {207, "0009:004E", 0, "the logarithm of 1 to the base 1, 0 divided by 0"},
+      {200, "0005:0039", NUMERAVA_REFUSED, ""},  // ln's log faults with 207 alone
+      {207, "0005:0040", NUMERAVA_REFUSED, ""},
+      {207, "Runtime error 207 at 0005:0039.", NUMERAVA_REFUSED, ""},
+      {207, nullptr, NUMERAVA_REFUSED, ""},
+  };
+  for (const Case& c : cases) {
+    char out[NUMERAVA_LINE_SIZE];
+    EXPECT_EQ(numerava_reason(c.number, c.place, out, sizeof out), c.code) << c.words;
+    EXPECT_STREQ(out, c.words);
+  }
+  char small[8];
+  EXPECT_EQ(numerava_reason(207, "0005:0039", small, sizeof small), NUMERAVA_TOO_LONG);
+  EXPECT_STREQ(small, "the log");
+}
+
 TEST(Library, TheVersionIsTheProjects) { EXPECT_STREQ(numerava_version(), NUMERAVA_VERSION); }
 
 TEST(Library, TheCallersFloatingPointEnvironmentStaysAsItWas) {

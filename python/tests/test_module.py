@@ -245,6 +245,10 @@ class RunTimeErrors(unittest.TestCase):
                 self.assertEqual(str(error), line)
                 self.assertEqual(error.message, line)
                 self.assertEqual(f"Runtime error {error.number} at {error.place}.", line)
+                # The reason in words, the command line's second line.
+                self.assertTrue(error.reason)
+                self.assertTrue(err.split("\n")[1].startswith("numerava: "), err)
+                self.assertTrue(err.split("\n")[1].endswith(": " + error.reason), (err, error.reason))
         self.assertGreater(errors, 10)
 
     def test_a_place_as_the_program_writes_it(self):
@@ -259,6 +263,7 @@ class RunTimeErrors(unittest.TestCase):
         copy = pickle.loads(pickle.dumps(raised.exception))
         self.assertIs(type(copy), numerava.RunTimeError)
         self.assertEqual((copy.number, copy.place, str(copy)), (205, "000A:0014", "Runtime error 205 at 000A:0014."))
+        self.assertEqual(copy.reason, raised.exception.reason)
 
 
 def batch_line(words):
