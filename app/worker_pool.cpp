@@ -30,11 +30,13 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 size_t ChunkLines(size_t index, unsigned workers) {
-  // One job gains nothing from short chunks. More: each round of `workers`
-  // chunks twice as long as the last, so that every worker has its first
-  // chunk early and the hand-overs thin out.
-  if (workers <= 1) return kMostLines;
-  size_t rounds = index / (2 * size_t{workers});
+  // The first chunk is a long one: shorter work is all in it, answered by
+  // the calling thread alone as one job answers it, touching no more
+  // memory. After it, short chunks, so that the workers, once their start
+  // is worth it, each have one at once; then each round of `workers`
+  // chunks twice as long as the last, so that the hand-overs thin out.
+  if (index == 0 || workers <= 1) return kMostLines;
+  size_t rounds = (index - 1) / (2 * size_t{workers});
   return rounds >= 4 ? kMostLines : std::min(kMostLines, kFirstLines << rounds);
 }
 
@@ -58,10 +60,20 @@ struct PoolState {
   std::vector<size_t> given;  // chunks given back by a worker that found no memory, to be taken first
   std::exception_ptr failure;
   Clock::time_point lastPoll = Clock::now();
+  // What a worker costs and what a chunk is worth, as measured: a worker
+  // starts only for more work than its start takes, one at a time.
+  Clock::duration chunkTime{};                           // of the caller's last chunk; none yet
+  // Until a worker has started, one is taken to cost a millisecond: what a
+  // busy machine takes, many times what an idle one does.
+  Clock::duration startTime = std::chrono::milliseconds(1);  // of the last worker, to its first chunk
+  Clock::time_point startedAt{};
+  bool starting = false;
 
   explicit PoolState(const PoolWork& w) : work(w), mostWorkers(std::min(w.jobs, kPoolMostWorkers)) {}
 
-  SlotState& State(size_t chunk) { return states[chunk % kPoolSlots]; }
+  const size_t slots = PoolSlots(work.jobs);
+
+  SlotState& State(size_t chunk) { return states[chunk % slots]; }
 
   // The first failure is kept; every one stops the pool.
   void Fail(std::exception_ptr what) {
@@ -96,8 +108,10 @@ struct PoolState {
   bool AnswerChunk(std::unique_lock<std::mutex>& hold, size_t chunk, bool onCaller) {
     hold.unlock();
     bool gaveBack = false;
+    Clock::time_point begun = onCaller ? Clock::now() : Clock::time_point{};
     try {
-      work.answer(chunk % kPoolSlots, PoolStop(stop, onCaller ? PollDue : nullptr, this));
+      work.answer(chunk % slots, PoolStop(stop, onCaller ? PollDue : nullptr, this));
+      if (onCaller) chunkTime = Clock::now() - begun;
     } catch (const std::bad_alloc&) {
       if (onCaller) Fail(std::current_exception());
       gaveBack = !onCaller;
@@ -118,10 +132,14 @@ struct PoolState {
     return true;
   }
 
-  // A worker: the chunks in turn, whichever is next when it is free.
+  // A worker: the chunks in turn, whichever is next when it is free; it
+  // starts the next worker when one is due, so that the calling thread
+  // pays for one start at most.
   void Work() {
     std::unique_lock<std::mutex> hold(lock);
+    startTime = Clock::now() - startedAt;
     for (;;) {
+      StartWorkerIfDue(hold);
       ++idle;
       toAnswer.wait(hold, [&] { return stop || Waiting(); });
       --idle;
@@ -129,22 +147,28 @@ struct PoolState {
     }
   }
 
-  // One more worker, when chunks wait that no idle worker will take;
-  // a thread that cannot start ends the starting.
+  // One more worker, when chunks wait that no idle worker will take and
+  // that take longer than a start (work answered by the calling thread
+  // alone in less time starts none); a thread that cannot start ends the
+  // starting.
   void StartWorkerIfDue(std::unique_lock<std::mutex>& hold) {
     size_t waiting = made - taken + given.size();
-    if (waiting < 2 || waiting <= idle || workers.size() >= mostWorkers) return;
+    if (stop || waiting < 2 || waiting <= idle || starting || workers.size() >= mostWorkers) return;
+    if (chunkTime == Clock::duration{} || chunkTime * static_cast<long>(waiting) < 2 * startTime) return;
+    starting = true;
+    startedAt = Clock::now();
     hold.unlock();
     try {
       auto run = [this] { Work(); };
       std::thread thread = work.startThread ? work.startThread(run) : std::thread(run);
       hold.lock();
       workers.push_back(std::move(thread));
-      return;
     } catch (...) {
+      if (!hold.owns_lock()) hold.lock();
+      mostWorkers = static_cast<unsigned>(workers.size());
     }
-    if (!hold.owns_lock()) hold.lock();
-    mostWorkers = static_cast<unsigned>(workers.size());
+    starting = false;
+    answered.notify_all();  // EndWorkers may wait for it
   }
 
   // `poll`, when it is due; true when it asks for the stop.
@@ -169,7 +193,7 @@ void PoolState::Run() {
   while (!stop) {
     if (delivered < made && State(delivered) == SlotState::Answered) {
       hold.unlock();
-      bool more = work.deliver(delivered % kPoolSlots);
+      bool more = work.deliver(delivered % slots);
       hold.lock();
       State(delivered++) = SlotState::Free;
       if (!more) stop = true;
@@ -178,9 +202,9 @@ void PoolState::Run() {
     if (ended && delivered == made) break;
     // A chunk when a slot is free; after Later, again only once every chunk
     // is delivered, when it may wait for input.
-    if (!ended && made - delivered < kPoolSlots && (!later || delivered == made)) {
+    if (!ended && made - delivered < slots && (!later || delivered == made)) {
       hold.unlock();
-      Made what = work.make(made % kPoolSlots, ChunkLines(made, mostWorkers), later);
+      Made what = work.make(made % slots, ChunkLines(made, mostWorkers), later);
       hold.lock();
       later = what == Made::Later;
       ended = what == Made::End;
@@ -193,6 +217,7 @@ void PoolState::Run() {
     }
     if (Waiting() && answering < std::max(work.jobs, 1u)) {
       AnswerChunk(hold, Take(), true);
+      StartWorkerIfDue(hold);
       continue;
     }
     auto due = [&] { return stop || State(delivered) == SlotState::Answered || (Waiting() && answering < std::max(work.jobs, 1u)); };
@@ -208,8 +233,10 @@ void PoolState::Run() {
 
 void PoolState::EndWorkers() {
   {
-    std::lock_guard<std::mutex> hold(lock);
+    // No start is under way once this holds, and none begins after it.
+    std::unique_lock<std::mutex> hold(lock);
     stop = true;
+    answered.wait(hold, [&] { return !starting; });
   }
   toAnswer.notify_all();
   for (std::thread& worker : workers) worker.join();
