@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -52,6 +53,17 @@ int TypeText(std::string_view bytes, uint8_t* out, int room) {
     out[count++] = key.code;
   }
   return count;
+}
+
+// Whether every byte is printable ASCII, so that the typed codes are the
+// bytes themselves: the way nearly every text comes.
+bool PlainAscii(std::string_view bytes) {
+  bool plain = true;
+  for (char ch : bytes) {
+    auto c = static_cast<uint8_t>(ch);
+    plain &= c >= 32 && c < 127;
+  }
+  return plain;
 }
 
 Answered Refuse(std::string& out, Outcome outcome, std::string_view function, std::string_view reason) {
@@ -153,11 +165,17 @@ Answered Work(const GivenWork& work, std::string& out) {
       return Refuse(out, Outcome::Refused, function->name, std::string(argument.name).append(why));
     };
     auto tooLong = [&] { return refuse(" is longer than " + std::to_string(limit) + " characters"); };
-    if (given.size > kFieldKeep) return tooLong();
-    if (HoldsControl(given.kept)) return refuse(" holds a control character");
     ShortText& line = typed.texts[i];
-    int typed = TypeText(given.kept, line.chars.data(), limit);
-    if (typed > limit) return tooLong();
+    int typed;
+    if (given.size <= static_cast<size_t>(limit) && PlainAscii(given.kept)) {
+      typed = static_cast<int>(given.size);
+      std::memcpy(line.chars.data(), given.kept.data(), given.size);
+    } else {
+      if (given.size > kFieldKeep) return tooLong();
+      if (HoldsControl(given.kept)) return refuse(" holds a control character");
+      typed = TypeText(given.kept, line.chars.data(), limit);
+      if (typed > limit) return tooLong();
+    }
     line.length = static_cast<uint8_t>(typed);
     if (argument.reading != Reading::Text) {
       bool blank = true;

@@ -7,6 +7,7 @@
 
 #include "app/answer_modes.h"
 #include "app/functions.h"
+#include "app/worker_pool.h"
 #include "console/standard_streams.h"
 
 #ifndef NUMERAVA_VERSION

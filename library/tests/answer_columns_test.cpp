@@ -196,13 +196,12 @@ TEST(AnswerColumns, ABatchTextAsTheBatchAnswersIt) {
     std::string got;
     int gotStatus = 0;
     BatchCaller caller;
-    caller.take = [&](AnsweredRows& lines) {
-      got += lines.text;
-      if (gotStatus == 0) gotStatus = lines.status;
+    caller.take = [&](std::string_view lines) {
+      got += lines;
       return true;
     };
     caller.waiting = [] { return true; };
-    EXPECT_EQ(AnswerBatchText(input, jobs, caller), ColumnsEnd::Done);
+    EXPECT_EQ(AnswerBatchText(input, jobs, caller, gotStatus), ColumnsEnd::Done);
     EXPECT_EQ(got, expected) << jobs;
     EXPECT_EQ(gotStatus, status) << jobs;
   }

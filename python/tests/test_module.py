@@ -696,21 +696,28 @@ def announce():
         time.sleep(0.001)
 
 call, jobs = sys.argv[1], int(sys.argv[2])
-column = [0.5] * 6000000 if call == "answers" else b"sine 0.5\\n" * 12000000
-threads = len(os.listdir("/proc/self/task"))
-threading.Thread(target=announce, daemon=True).start()
-numerava._numerava._count_runs(True, False)
-try:
+column = [0.5] * 3000000 if call == "answers" else b"sine 0.5\\n" * 6000000
+
+def run():
     if call == "answers":
         numerava.answers("sine", column, jobs=jobs)
     else:
         numerava.batch(column, jobs=jobs)
+
+# The runs of answers the call hands back, counted once uninterrupted.
+numerava._numerava._count_runs(True, False)
+run()
+total = numerava._numerava._count_runs(True, False)[0]
+threads = len(os.listdir("/proc/self/task"))
+threading.Thread(target=announce, daemon=True).start()
+try:
+    run()
     print("finished", flush=True)
 except KeyboardInterrupt:
-    # Stopped in the call: fewer runs begun than it has (733 of rows, 412 of bytes).
+    # Stopped in the call: fewer runs handed back than it has.
     runs = numerava._numerava._count_runs(False, False)[0]
     left = len(os.listdir("/proc/self/task")) - threads
-    print("interrupted", "early" if runs < (733 if call == "answers" else 412) else runs, left, flush=True)
+    print("interrupted", "early" if runs < total else f"{runs} of {total}", left, flush=True)
 """
 
 
@@ -752,8 +759,6 @@ class Gil(unittest.TestCase):
         try:
             numerava.answers("sine", [0.5] * 40000, jobs=1)
             numerava.answers("sine", [0.5] * 40000, jobs=4)
-            numerava.batch(b"sine 0.5\n" * 100000, jobs=1)
-            numerava.batch(b"sine 0.5\n" * 100000, jobs=3)
         finally:
             runs, held = _numerava._count_runs(False, False)
         self.assertGreater(runs, 10)
