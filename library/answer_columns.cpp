@@ -146,10 +146,16 @@ FitOutcome FitQuickly(std::string_view function, int prompt, Binary value, Fitte
     DecimalDigits d = DigitsOf({room.data(), static_cast<size_t>(written.ptr - room.data())});
     return FitDecimal(function, prompt, d.negative, d.digits, d.exponent, false, out);
   };
-  FitOutcome outcome = fit(std::to_chars(room.data(), room.data() + room.size(), value, std::chars_format::scientific));
-  if (outcome != FitOutcome::Fitted || !out.rounded) return outcome;
-  outcome = fit(std::to_chars(room.data(), room.data() + room.size(), static_cast<double>(value),
-                              std::chars_format::scientific, ExactPrecision(static_cast<double>(value))));
+  auto shortest = std::to_chars(room.data(), room.data() + room.size(), value, std::chars_format::scientific);
+  // Its digits are "d.ddd" before the "e": more than the prompt keeps fit in no form.
+  auto digits = std::find(room.data(), shortest.ptr, 'e') - room.data() - (value < 0) - 1;
+  int keeps = PromptKeeps(function, prompt);
+  if (keeps < 0 || digits <= keeps) {
+    FitOutcome outcome = fit(shortest);
+    if (outcome != FitOutcome::Fitted || !out.rounded) return outcome;
+  }
+  FitOutcome outcome = fit(std::to_chars(room.data(), room.data() + room.size(), static_cast<double>(value),
+                                         std::chars_format::scientific, ExactPrecision(static_cast<double>(value))));
   out.rounded = true;
   return outcome;
 }

@@ -301,7 +301,7 @@ py::tuple CommandLine(const std::vector<py::bytes>& given) {
 // ---------------------------------------------------------------------------
 
 std::atomic<int> RunsTaken{0}, HeldRuns{0};
-std::atomic<bool> Counting{false}, Probing{false};
+std::atomic<bool> Counting{false};
 
 // The run's thread asks another thread to take the GIL and waits for it to,
 // with a generous guard: a GIL held by the caller through the answers keeps
