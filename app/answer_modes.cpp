@@ -96,7 +96,7 @@ int RunOneAnswer(int argc, char** argv) {
       line.assign(answer.text).append("\n").append(ReasonLine(work, answer));
       break;
     case Outcome::Refused:
-      line.assign("numerava: ").append(answer.text).append("\n");
+      line.assign("numerava: ").append(RefusalFor(work, answer)).append("\n");
       break;
     case Outcome::Misused:
       line.assign("numerava: ").append(answer.text).append("; try 'numerava --help'\n");

@@ -150,7 +150,11 @@ Answered Work(const GivenWork& work, std::string& out) {
     auto refuse = [&](std::string_view why) {
       return Refuse(out, Outcome::Refused, function->name, std::string(argument.name).append(why));
     };
-    auto tooLong = [&] { return refuse(" is longer than " + std::to_string(limit) + " characters"); };
+    auto tooLong = [&] {
+      Answered refused = refuse(" is longer than " + std::to_string(limit) + " characters");
+      refused.tooLong = i;
+      return refused;
+    };
     if (given.size > kFieldKeep) return tooLong();
     if (HoldsControl(given.kept)) return refuse(" holds a control character");
     ShortText& line = typed.texts[i];

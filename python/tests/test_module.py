@@ -120,12 +120,7 @@ class Refusals(unittest.TestCase):
                 with self.assertRaises(ValueError) as raised:
                     numerava.answer(*words)
                 message = str(raised.exception)
-                self.assertTrue(message.startswith(reason(err)), message)
-                # Only a text too long has more: the way to pass a shorter one.
-                if "longer than" in message:
-                    self.assertIn("pass a shorter text", message)
-                else:
-                    self.assertEqual(message, reason(err))
+                self.assertEqual(message, reason(err))
         self.assertGreater(refused, 10)
 
     def test_a_float_too_long_for_its_prompt_says_what_fits(self):
@@ -135,9 +130,9 @@ class Refusals(unittest.TestCase):
                 with self.assertRaises(ValueError) as raised:
                     numerava.answer(function, value, *args)
                 message = str(raised.exception)
-                self.assertIn("longer than 12 characters", message)
+                self.assertIn("longer than the 12 characters", message)
                 self.assertIn(repr(value), message)
-                shorter = message.split("such as '")[1].split("'")[0]
+                shorter = message.split("; try ")[1]
                 self.assertLessEqual(len(shorter), 12)
                 self.assertAlmostEqual(float(shorter), value, delta=abs(value) * 1e-4)
                 numerava.answer(function, shorter, *args)  # taken
@@ -205,6 +200,12 @@ def batch_line(words):
     return " ".join(words)
 
 
+def too_long_alike(lines):
+    """A text too long is refused with the library's hint, which the batch's
+    line leaves out: each such refusal as its function's name alone."""
+    return [line.split(":")[0] + ": too long" if " is longer than " in line else line for line in lines]
+
+
 class Answers(unittest.TestCase):
     """answers() gives, element by element, what --batch writes."""
 
@@ -224,7 +225,7 @@ class Answers(unittest.TestCase):
             lines += [batch_line((function, *row)) for row in rows]
         code, out, err = command_line_batch("".join(line + "\n" for line in lines).encode())
         self.assertEqual(len(lines), len(got))
-        self.assertEqual(out.decode().splitlines(), got)
+        self.assertEqual(too_long_alike(out.decode().splitlines()), too_long_alike(got))
 
     def test_the_kinds_of_columns(self):
         expected = numerava.answers("ln", ["2", "3", "0.5"])
@@ -273,11 +274,13 @@ class Answers(unittest.TestCase):
     def test_faults_are_texts_not_raised(self):
         self.assertEqual(
             numerava.answers("ln", [0, "", "1" * 200, "abc"]),
-            ["Runtime error 207 at 0005:0039.", "Error: ln: X is empty", "Error: ln: X is longer than 126 characters",
+            ["Runtime error 207 at 0005:0039.", "Error: ln: X is empty",
+             "Error: ln: '" + "1" * 40 + "...' is longer than the 126 characters the prompt keeps; try " + "1" * 60 + "e140",
              "Runtime error 106 at 0005:0037."])
         self.assertEqual(numerava.answers("sqrt", [1, 2]), ["Error: unknown function 'sqrt'"] * 2)
         self.assertEqual(numerava.answers("sine", [1], [2]), ["Error: sine takes 1 argument, not 2"])
-        self.assertEqual(numerava.answers("sine", [0.1 + 0.2]), ["Error: sine: X is longer than 12 characters"])
+        self.assertEqual(numerava.answers("sine", [0.1 + 0.2]),
+                         ["Error: sine: '0.30000000000000004' is longer than the 12 characters the prompt keeps; try 0.3"])
 
     def test_columns_that_cannot_be_answered(self):
         with self.assertRaisesRegex(ValueError, "lengths: 2 and 3"):
@@ -374,7 +377,8 @@ class Threads(unittest.TestCase):
             with self.subTest(function=function):
                 one = numerava.answers(function, column)
                 lines = "".join(f"{function} {column[i]}\n" for i in rows).encode()
-                self.assertEqual([one[i] for i in rows], command_line_batch(lines)[1].decode().splitlines())
+                self.assertEqual(too_long_alike([one[i] for i in rows]),
+                                 too_long_alike(command_line_batch(lines)[1].decode().splitlines()))
                 self.assertEqual(numerava.answers(function, column, jobs=4), one)
                 self.assertEqual(numerava.answers(function, column, jobs=7), one)
         self.assertEqual(numerava.answers("power", column, column[::-1], jobs=3),
