@@ -164,7 +164,11 @@ Answered Work(const GivenWork& work, std::string& out) {
     auto refuse = [&](std::string_view why) {
       return Refuse(out, Outcome::Refused, function->name, std::string(argument.name).append(why));
     };
-    auto tooLong = [&] { return refuse(" is longer than " + std::to_string(limit) + " characters"); };
+    auto tooLong = [&] {
+      Answered refused = refuse(" is longer than " + std::to_string(limit) + " characters");
+      refused.tooLong = i;
+      return refused;
+    };
     ShortText& line = typed.texts[i];
     int typed;
     if (given.size <= static_cast<size_t>(limit) && PlainAscii(given.kept)) {
@@ -225,7 +229,7 @@ int CommandLineLines(const GivenWork& work, std::string& out, std::string& err) 
       err.append(answer.text).append("\n").append(ReasonLine(work, answer));
       break;
     case Outcome::Refused:
-      err.append("numerava: ").append(answer.text).append("\n");
+      err.append("numerava: ").append(RefusalFor(work, answer)).append("\n");
       break;
     case Outcome::Misused:
       err.append("numerava: ").append(answer.text).append("; try 'numerava --help'\n");

@@ -42,6 +42,7 @@ struct Answered {
   int status;             // 0 for an answer
   std::string_view text;  // what AnswerOf appended, valid while its string stays as it is
   ErrorPlace place{};     // a run-time error's, as its message shows it
+  int tooLong = -1;       // a refusal of a text longer than its prompt keeps: that prompt
 };
 
 // One piece of work: a function's name and the texts for its prompts.

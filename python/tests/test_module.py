@@ -170,9 +170,7 @@ class Refusals(unittest.TestCase):
                 with self.assertRaises(ValueError) as raised:
                     numerava.answer(*words)
                 message = str(raised.exception)
-                self.assertTrue(message.startswith(reason(err)), message)
-                if "longer than" not in message:
-                    self.assertEqual(message, reason(err))
+                self.assertEqual(message, reason(err))
         self.assertGreater(refused, 10)
 
     def test_strict_refuses_a_number_that_needs_rounding(self):
@@ -289,7 +287,7 @@ class Answers(Lines):
             lines += [batch_line((function, *row)) for row in rows]
         code, out, err = command_line_batch("".join(line + "\n" for line in lines).encode())
         self.assertEqual(len(lines), len(got))
-        self.assertEqual(out.decode().splitlines(), got)
+        self.assert_lines(got, out.decode().splitlines())
 
     def test_the_kinds_of_columns(self):
         expected = numerava.answers("ln", ["2", "3", "0.5"])
@@ -336,7 +334,8 @@ class Answers(Lines):
     def test_faults_are_texts_not_raised(self):
         self.assertEqual(
             numerava.answers("ln", [0, "", "1" * 200, "abc"]),
-            ["Runtime error 207 at 0005:0039.", "Error: ln: X is empty", "Error: ln: X is longer than 126 characters",
+            ["Runtime error 207 at 0005:0039.", "Error: ln: X is empty",
+             "Error: ln: X is longer than 126 characters",
              "Runtime error 106 at 0005:0037."])
         self.assertEqual(numerava.answers("sqrt", [1, 2]), ["Error: unknown function 'sqrt'"] * 2)
         self.assertEqual(numerava.answers("sine", [1], [2]), ["Error: sine takes 1 argument, not 2"])
