@@ -144,8 +144,8 @@ struct StreamReader {
   }
 
   void Begin(StreamSlot& slot) {
-    // Room for a usual chunk's answers, had when the slot is first used:
-    // the slots fill before the first worker starts.
+    // Room for a usual chunk's answers, had when the slot is first used; a
+    // slot that cannot have it is left unused, the pool going on with fewer.
     if (slot.output.capacity() < kChunkBytes / 4) slot.output.reserve(kChunkBytes / 4);
     // A fresh batch, its fields' bytes left as they are (never read before
     // they are written).
@@ -201,9 +201,12 @@ struct StreamReader {
       }
       // Every answer so far goes out before a read that may wait.
       if (mayWait && !Flush()) return Made::End;
+      // Reads of about what the chunk wants (lines of usual length), so that
+      // little is left over to carry to the next.
+      size_t room = std::min(kChunkBytes - slot.size, std::max<size_t>(4096, want * 32));
       long n;
       do {
-        n = stream.read(slot.input + slot.size, kChunkBytes - slot.size);
+        n = stream.read(slot.input + slot.size, room);
       } while (n < 0 && errno == EINTR);
       if (n > 0) {
         slot.size += static_cast<size_t>(n);

@@ -10,7 +10,8 @@
 // most kPoolSlots) and the pool says which slot each call is about. A slot
 // is the caller's to fill in `make`, a worker's in `answer`, the caller's
 // again in `deliver`, and free after it; no two calls ever touch one slot
-// at once. Chunk i is in slot i % PoolSlots(jobs).
+// at once. Slots are handed out as the pool sees fit (the one freed last
+// first, so that a few stay warm): use the one each call is given.
 //
 // Threads: `make`, `deliver` and `poll` run on the calling thread, never at
 // once; `answer` on any thread, several at once on different slots. The

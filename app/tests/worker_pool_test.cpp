@@ -177,6 +177,32 @@ TEST(WorkerPool, AWorkerWithoutMemoryGivesItsChunkBack) {
   column.ExpectWhole();
 }
 
+// A slot whose memory cannot be had when it is first made (its `make`
+// throws std::bad_alloc) is left unused; the others do the work.
+TEST(WorkerPool, ASlotWithoutMemoryIsLeftUnused) {
+  Column column(30000, 40000);
+  PoolWork work = column.Work(8);
+  auto make = work.make;
+  std::array<bool, kPoolSlots> had{};
+  size_t refused = 0;
+  work.make = [&](size_t slot, size_t lines, bool mayWait) {
+    if (!had[slot] && slot >= 2) {
+      ++refused;
+      throw std::bad_alloc();
+    }
+    had[slot] = true;
+    return make(slot, lines, mayWait);
+  };
+  EXPECT_EQ(RunPool(work).end, PoolEnd::Done);
+  EXPECT_GE(refused, 1u);
+  column.ExpectWhole();
+  // With none in the pool there is nothing to go on with.
+  Column none(100);
+  PoolWork nothing = none.Work(8);
+  nothing.make = [](size_t, size_t, bool) -> Made { throw std::bad_alloc(); };
+  EXPECT_THROW(RunPool(nothing), std::bad_alloc);
+}
+
 // The stop asked for by `poll` reaches every worker, even one in a chunk
 // that would never end otherwise.
 TEST(WorkerPool, AStopFromPollEndsEveryWorker) {
