@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -50,6 +51,17 @@ int TypeText(std::string_view bytes, uint8_t* out, int room) {
     out[count++] = static_cast<uint8_t>(code);
   }
   return count;
+}
+
+// Whether every byte is printable ASCII, so that the typed codes are the
+// bytes themselves: the way nearly every text comes.
+bool PlainAscii(std::string_view bytes) {
+  bool plain = true;
+  for (char ch : bytes) {
+    auto c = static_cast<uint8_t>(ch);
+    plain &= c >= 32 && c < 127;
+  }
+  return plain;
 }
 
 Answered Refuse(std::string& out, Outcome outcome, std::string_view function, std::string_view reason) {
@@ -150,12 +162,22 @@ Answered Work(const GivenWork& work, std::string& out) {
     auto refuse = [&](std::string_view why) {
       return Refuse(out, Outcome::Refused, function->name, std::string(argument.name).append(why));
     };
-    auto tooLong = [&] { return refuse(" is longer than " + std::to_string(limit) + " characters"); };
-    if (given.size > kFieldKeep) return tooLong();
-    if (HoldsControl(given.kept)) return refuse(" holds a control character");
+    auto tooLong = [&] {
+      Answered refused = refuse(" is longer than " + std::to_string(limit) + " characters");
+      refused.tooLong = i;
+      return refused;
+    };
     ShortText& line = typed.texts[i];
-    int length = TypeText(given.kept, line.chars.data(), limit);
-    if (length > limit) return tooLong();
+    int length;
+    if (given.size <= static_cast<size_t>(limit) && PlainAscii(given.kept)) {
+      length = static_cast<int>(given.size);
+      std::memcpy(line.chars.data(), given.kept.data(), given.size);
+    } else {
+      if (given.size > kFieldKeep) return tooLong();
+      if (HoldsControl(given.kept)) return refuse(" holds a control character");
+      length = TypeText(given.kept, line.chars.data(), limit);
+      if (length > limit) return tooLong();
+    }
     line.length = static_cast<uint8_t>(length);
     if (argument.reading != Reading::Text) {
       bool blank = true;
@@ -180,8 +202,8 @@ Answered AnswerOf(const GivenWork& work, std::string& out) {
 
 namespace {
 
-// The second line after a run-time error's message: why, in words, with the
-// texts as typed ("numerava: ln: the logarithm of 0").
+// The reason in words after a run-time error's message, as its own line:
+// "numerava: ln: the logarithm of 0".
 std::string ReasonLine(const GivenWork& work, const Answered& answer) {
   const Function* function = FindFunction(work.function.kept);
   if (function == nullptr) return "";
@@ -202,11 +224,10 @@ int CommandLineLines(const GivenWork& work, std::string& out, std::string& err) 
       out.append(answer.text).append("\n");
       return 0;
     case Outcome::RunTimeError:
-      err.append(answer.text).append("\n");
-      err.append(ReasonLine(work, answer));
+      err.append(answer.text).append("\n").append(ReasonLine(work, answer));
       break;
     case Outcome::Refused:
-      err.append("numerava: ").append(answer.text).append("\n");
+      err.append("numerava: ").append(RefusalFor(work, answer)).append("\n");
       break;
     case Outcome::Misused:
       err.append("numerava: ").append(answer.text).append("; try 'numerava --help'\n");

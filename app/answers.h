@@ -42,6 +42,7 @@ struct Answered {
   int status;             // 0 for an answer
   std::string_view text;  // what AnswerOf appended, valid while its string stays as it is
   ErrorPlace place{};     // a run-time error's, as its message shows it
+  int tooLong = -1;       // a refusal of a text longer than its prompt keeps: that prompt
 };
 
 // One piece of work: a function's name and the texts for its prompts.
@@ -64,6 +65,6 @@ Answered AnswerOf(const GivenWork& work, std::string& out);
 
 // What `numerava FUNCTION ARG...` writes for the work, appended to `out`
 // (standard output) and `err` (standard error): the answer and a line end,
-// or the run-time error's message (after 106, a line naming the text), or
-// the refusal's reason. Returns the exit code.
+// or the run-time error's message and its reason in words on a line of its
+// own, or the refusal's reason. Returns the exit code.
 int CommandLineLines(const GivenWork& work, std::string& out, std::string& err);

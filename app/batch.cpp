@@ -68,7 +68,13 @@ int AnswerBatchLine(std::string_view text, std::string& out) {
     while (c < end && (*c == ' ' || *c == '\t')) ++c;
     if (c == end) break;
     const char* start = c;
-    while (c < end && *c != ' ' && *c != '\t') ++c;
+    // Bytes above the blank are a field's, and nearly all there are; a
+    // control byte is one too.
+    for (;;) {
+      while (c < end && static_cast<unsigned char>(*c) > ' ') ++c;
+      if (c == end || *c == ' ' || *c == '\t') break;
+      ++c;
+    }
     size_t size = static_cast<size_t>(c - start);
     if (fields < 3) given[fields] = {std::string_view(start, std::min(size, kFieldKeep)), size};
     ++fields;

@@ -67,7 +67,7 @@ BatchRun BatchOfTextJobs(std::string_view bytes, unsigned jobs, const std::funct
   }
   if (bytes.starts_with(kUtf8Mark)) bytes.remove_prefix(kUtf8Mark.size());
   if (bytes.empty()) return run;
-  auto slots = std::make_unique<std::array<TextSlot, kPoolSlots>>();
+  std::unique_ptr<std::array<TextSlot, kPoolSlots>> slots(new std::array<TextSlot, kPoolSlots>);
   size_t next = 0;
   PoolWork work;
   work.jobs = jobs;
@@ -107,11 +107,12 @@ namespace {
 // ---------------------------------------------------------------------------
 
 struct StreamSlot {
-  std::unique_ptr<char[]> input{new char[kChunkBytes]};  // had before any thread starts
+  char* input = nullptr;  // kChunkBytes of the slots' one block
   size_t size = 0;
   // The batch where the chunk starts: a fresh line, or one begun in earlier
   // reads and too long for a chunk (its fields kept as one job keeps them).
-  Batch batch;
+  // Had when the slot is first used: a slot unused touches no memory.
+  std::unique_ptr<Batch> batch;
   bool last = false;
   bool unreadable = false;
   std::string output;
@@ -134,7 +135,7 @@ struct StreamReader {
   // The slot's first `size` bytes as its chunk; the rest carried.
   Made Hand(StreamSlot& slot, size_t size, bool last) {
     carried = slot.size - size;
-    std::memcpy(carry.get(), slot.input.get() + size, carried);
+    std::memcpy(carry.get(), slot.input + size, carried);
     slot.size = size;
     slot.last = last;
     ended = last;
@@ -143,10 +144,18 @@ struct StreamReader {
   }
 
   void Begin(StreamSlot& slot) {
-    slot.batch = Batch{};
-    slot.batch.start = InputStart::Text;
+    // Room for a usual chunk's answers, had when the slot is first used; a
+    // slot that cannot have it is left unused, the pool going on with fewer.
+    if (slot.output.capacity() < kChunkBytes / 4) slot.output.reserve(kChunkBytes / 4);
+    // A fresh batch, its fields' bytes left as they are (never read before
+    // they are written).
+    if (!slot.batch) slot.batch.reset(new Batch);
+    ClearLine(slot.batch->line);
+    slot.batch->status = 0;
+    slot.batch->headSize = 0;
+    slot.batch->start = InputStart::Text;
     slot.last = slot.unreadable = false;
-    std::memcpy(slot.input.get(), carry.get(), carried);
+    std::memcpy(slot.input, carry.get(), carried);
     slot.size = carried;
     carried = scanned = lines = whole = 0;
     filling = true;
@@ -154,12 +163,12 @@ struct StreamReader {
 
   // What the input starts with, from the first bytes; a UTF-8 mark dropped.
   void LearnStart(StreamSlot& slot, bool atEnd) {
-    std::string_view head(slot.input.get(), slot.size);
+    std::string_view head(slot.input, slot.size);
     start = StartOf(head);
     if (start == InputStart::NotYetKnown && atEnd) start = InputStart::Text;
     if (start == InputStart::Text && head.starts_with(kUtf8Mark)) {
       slot.size -= kUtf8Mark.size();
-      std::memmove(slot.input.get(), slot.input.get() + kUtf8Mark.size(), slot.size);
+      std::memmove(slot.input, slot.input + kUtf8Mark.size(), slot.size);
     }
   }
 
@@ -176,13 +185,13 @@ struct StreamReader {
     if (!filling) Begin(slot);
     for (;;) {
       if (start == InputStart::Text) {
-        if (CountLines({slot.input.get(), slot.size}, want, scanned, lines, whole)) return Hand(slot, whole, false);
+        if (CountLines({slot.input, slot.size}, want, scanned, lines, whole)) return Hand(slot, whole, false);
         if (slot.size == kChunkBytes) {
           if (whole > 0) return Hand(slot, whole, false);
           // A line longer than a chunk: split into its fields as one job
           // splits it, its bytes not kept.
           std::string none;
-          BatchBytes(slot.batch, {slot.input.get(), slot.size}, none, static_cast<size_t>(-1));
+          BatchBytes(*slot.batch, {slot.input, slot.size}, none, static_cast<size_t>(-1));
           slot.size = scanned = 0;
         }
       }
@@ -192,9 +201,12 @@ struct StreamReader {
       }
       // Every answer so far goes out before a read that may wait.
       if (mayWait && !Flush()) return Made::End;
+      // Reads of about what the chunk wants (lines of usual length), so that
+      // little is left over to carry to the next.
+      size_t room = std::min(kChunkBytes - slot.size, std::max<size_t>(4096, want * 32));
       long n;
       do {
-        n = stream.read(slot.input.get() + slot.size, kChunkBytes - slot.size);
+        n = stream.read(slot.input + slot.size, room);
       } while (n < 0 && errno == EINTR);
       if (n > 0) {
         slot.size += static_cast<size_t>(n);
@@ -216,13 +228,14 @@ struct StreamReader {
 
 BatchRun BatchOfStream(unsigned jobs, const BatchStream& stream) {
   BatchRun run;
-  auto slots = std::make_unique<std::array<StreamSlot, kPoolSlots>>();
-  // Room for a usual chunk's answers, had before any thread starts, which
-  // may take what memory there is for its stack.
-  for (StreamSlot& slot : *slots) slot.output.reserve(kChunkBytes);
+  std::unique_ptr<std::array<StreamSlot, kPoolSlots>> slots(new std::array<StreamSlot, kPoolSlots>);
+  // The input's buffers in one block, had before any thread starts and
+  // takes what memory there is for its stack.
+  size_t used = PoolSlots(jobs);
+  std::unique_ptr<char[]> inputs(new char[used * kChunkBytes]);
+  for (size_t i = 0; i < used; ++i) (*slots)[i].input = inputs.get() + i * kChunkBytes;
   StreamReader reader{stream};
   std::string& out = reader.out;
-  out.reserve(2 * kBatchBlock);
   PoolWork work;
   work.jobs = jobs;
   work.make = [&](size_t slot, size_t lines, bool mayWait) { return reader.Make((*slots)[slot], lines, mayWait); };
@@ -230,13 +243,18 @@ BatchRun BatchOfStream(unsigned jobs, const BatchStream& stream) {
     StreamSlot& chunk = (*slots)[slot];
     chunk.output.clear();
     AnswerSetUp();
-    AnswerChunk(chunk.batch, {chunk.input.get(), chunk.size}, chunk.last && !chunk.unreadable, chunk.output, stop);
-    chunk.status = chunk.batch.status;
+    AnswerChunk(*chunk.batch, {chunk.input, chunk.size}, chunk.last && !chunk.unreadable, chunk.output, stop);
+    chunk.status = chunk.batch->status;
   };
   work.deliver = [&](size_t slot) {
     StreamSlot& chunk = (*slots)[slot];
     if (run.status == 0) run.status = chunk.status;
     run.unreadable = chunk.unreadable;
+    // A large chunk's answers, or the last's, go out as they are.
+    if (out.empty() && (chunk.last || chunk.output.size() >= kBatchBlock / 2)) {
+      reader.stopped = reader.stopped || !stream.write(chunk.output);
+      return !reader.stopped;
+    }
     out += chunk.output;
     return out.size() < kBatchBlock || reader.Flush();
   };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <type_traits>
 
+#include "app/answers.h"
 #include "app/functions.h"
 #include "numtext/number_text.h"
 
@@ -600,6 +601,44 @@ FitOutcome FitDecimal(std::string_view function, int prompt, bool negative, std:
   if (FitOutcome o = KeepsOf(function, prompt, keeps); o != FitOutcome::Fitted) return o;
   if (digits.find_first_not_of("0123456789") != std::string_view::npos) return FitOutcome::NotDigits;
   return FitDecimalTo(keeps, negative, digits, exponent, moreFollow, out) ? FitOutcome::Fitted : FitOutcome::TooWide;
+}
+
+FitOutcome FitText(std::string_view function, int prompt, std::string_view text, FittedText& out) {
+  auto blank = [](char c) { return c == ' '; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) text.remove_prefix(1);
+  // The mantissa's digits, without its point; the exponent after them.
+  char digits[kFieldKeep];
+  size_t n = 0, i = 0;
+  int64_t exponent = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (c >= '0' && c <= '9' && n < sizeof digits) {
+      digits[n++] = c;
+      if (point) --exponent;
+    } else {
+      break;
+    }
+  }
+  if (n == 0) return FitOutcome::NotDigits;
+  if (i < text.size()) {
+    if (text[i] != 'e' && text[i] != 'E') return FitOutcome::NotDigits;
+    std::string_view e = text.substr(i + 1);
+    bool below = !e.empty() && e[0] == '-';
+    if (!e.empty() && (e[0] == '-' || e[0] == '+')) e.remove_prefix(1);
+    if (e.empty() || e.size() > 9 || e.find_first_not_of("0123456789") != std::string_view::npos) {
+      return FitOutcome::NotDigits;
+    }
+    int64_t value = 0;
+    for (char c : e) value = value * 10 + (c - '0');
+    exponent += below ? -value : value;
+  }
+  return FitDecimal(function, prompt, negative, {digits, n}, exponent, false, out);
 }
 
 std::string NotFiniteRefusal(std::string_view function, int prompt, bool negative, bool nan) {

@@ -61,6 +61,11 @@ FitOutcome FitLongDouble(std::string_view function, int prompt, long double valu
 FitOutcome FitDecimal(std::string_view function, int prompt, bool negative, std::string_view digits, int64_t exponent,
                       bool moreFollow, FittedText& out);
 
+// A text of the decimal syntax the prompts read ("-3.25", ".5e-7", "1E+3"),
+// blanks around it allowed, fitted as the exact decimal it writes;
+// NotDigits for any other text.
+FitOutcome FitText(std::string_view function, int prompt, std::string_view text, FittedText& out);
+
 // The refusal of a value that is no finite number, worded as the command
 // line words its refusals: "sine: X is inf, not a finite number" ("-inf",
 // "nan"). The function by its long name, as FindFunction knows it.

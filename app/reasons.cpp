@@ -1,8 +1,10 @@
 #include "app/reasons.h"
 
+#include "app/fitting.h"
 #include "app/functions.h"
 #include "console/echoed_text.h"
 #include "console/runtime.h"
+#include "numtext/number_text.h"
 
 namespace {
 
@@ -39,6 +41,28 @@ std::string ReasonFor(std::string_view function, int number, ErrorPlace place,
     words.remove_prefix(slot + 3);
   }
   return said;
+}
+
+std::string RefusalFor(const GivenWork& work, const Answered& answer) {
+  const Function* f = FindFunction(work.function.kept);
+  if (answer.tooLong < 0 || f == nullptr) return std::string(answer.text);
+  const Prompt& prompt = f->prompts[static_cast<size_t>(answer.tooLong)];
+  const GivenText& given = work.texts[static_cast<size_t>(answer.tooLong)];
+  std::string refusal = std::string(f->name) + ": '" + EchoedText(given.kept, 40) + "' is longer than the " +
+                        std::to_string(std::min(prompt.limit, kLineEditorLimit)) + " characters the prompt keeps";
+  // A text to try only where the prompt reads it as a number: not, for
+  // one, with an exponent beyond the reader's.
+  FittedText fitted;
+  if (given.size == given.kept.size() && FitText(f->name, answer.tooLong, given.kept, fitted) == FitOutcome::Fitted) {
+    auto chars = reinterpret_cast<const uint8_t*>(fitted.chars);
+    Ext80 number;
+    int32_t whole;
+    if (prompt.reading == Reading::WholeNumber ? TokenWholeNumber(chars, fitted.length, whole)
+                                                : TokenNumber(chars, fitted.length, number)) {
+      refusal.append("; try ").append(fitted.View());
+    }
+  }
+  return refusal;
 }
 
 bool PlaceFromText(std::string_view text, ErrorPlace& place) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/answers.h"
 #include "console/fault_places.h"
 
 // The reason for run-time error `number` at `place`, without the function's
@@ -18,6 +19,13 @@
 // Empty when the place has no such error.
 std::string ReasonFor(std::string_view function, int number, ErrorPlace place,
                       std::span<const std::string_view> texts = {});
+
+// A refusal as the command line and the C library word it: the batch's
+// reason (answer.text), but for a text longer than its prompt keeps, which
+// is quoted and, when it is a number, given the fitted text of the same
+// value to try instead: "sine: '3.14159265358979' is longer than the 12
+// characters the prompt keeps; try 3.1415926536".
+std::string RefusalFor(const GivenWork& work, const Answered& answer);
 
 // A place as its message writes it, "0005:0039" (hexadecimal digits of
 // either case); false for text of another form.

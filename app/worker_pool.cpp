@@ -2,7 +2,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#elif defined(__linux__)
+#else
+#include <sys/resource.h>
+#endif
+#if defined(__linux__)
 #include <sched.h>
 #endif
 
@@ -30,15 +33,33 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 size_t ChunkLines(size_t index, unsigned workers) {
-  // One job gains nothing from short chunks. More: each round of `workers`
-  // chunks twice as long as the last, so that every worker has its first
-  // chunk early and the hand-overs thin out.
-  if (workers <= 1) return kMostLines;
-  size_t rounds = index / (2 * size_t{workers});
+  // The first chunk is a long one: shorter work is all in it, answered by
+  // the calling thread alone as one job answers it, touching no more
+  // memory. After it, short chunks, so that the workers, once their start
+  // is worth it, each have one at once; then each round of `workers`
+  // chunks twice as long as the last, so that the hand-overs thin out.
+  if (index == 0 || workers <= 1) return kMostLines;
+  size_t rounds = (index - 1) / (2 * size_t{workers});
   return rounds >= 4 ? kMostLines : std::min(kMostLines, kFirstLines << rounds);
 }
 
 namespace {
+
+// The workers a limit on the address space leaves room for: each takes its
+// stack and, with glibc, a reservation of 64 MiB for its own heap; half the
+// space is left to the rest of the process. No limit, no bound.
+unsigned WorkersTheAddressSpaceHolds() {
+#ifndef _WIN32
+  rlimit space{}, stack{};
+  if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+    rlim_t stackSize = 8u << 20;
+    if (getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY) stackSize = stack.rlim_cur;
+    rlim_t each = stackSize + (64u << 20);
+    return static_cast<unsigned>(std::min<rlim_t>(space.rlim_cur / 2 / each, kPoolMostWorkers));
+  }
+#endif
+  return kPoolMostWorkers;
+}
 
 // The pool's shared state: which chunk is where, under `lock`.
 struct PoolState {
@@ -58,10 +79,34 @@ struct PoolState {
   std::vector<size_t> given;  // chunks given back by a worker that found no memory, to be taken first
   std::exception_ptr failure;
   Clock::time_point lastPoll = Clock::now();
+  // What a worker costs and what a chunk is worth, as measured: a worker
+  // starts only for more work than its start takes, one at a time.
+  Clock::duration chunkTime{};                           // of the caller's last chunk; none yet
+  // Until a worker has started, one is taken to cost a millisecond: what a
+  // busy machine takes, many times what an idle one does.
+  Clock::duration startTime = std::chrono::milliseconds(1);  // of the last worker, to its first chunk
+  Clock::time_point startedAt{};
+  bool starting = false;
 
-  explicit PoolState(const PoolWork& w) : work(w), mostWorkers(std::min(w.jobs, kPoolMostWorkers)) {}
+  explicit PoolState(const PoolWork& w) : work(w), mostWorkers(std::min(w.jobs, WorkersTheAddressSpaceHolds())) {}
 
-  SlotState& State(size_t chunk) { return states[chunk % kPoolSlots]; }
+  const size_t slots = PoolSlots(work.jobs);
+  // The slot of each chunk in the pool, by the chunk's place in the ring,
+  // and the free slots, the one freed last on top: a few slots in turn keep
+  // their memory warm, and those never needed are never touched.
+  std::array<size_t, kPoolSlots> slotOf{}, free{};
+  size_t freeCount = 0;
+  size_t heldSlot = 0;             // the slot of a make that said Later
+  size_t mostSlots = kPoolSlots;   // lowered when a slot cannot have its memory
+  bool callerAnswers = true;       // false once it found no memory to answer
+  size_t endedWorkers = 0;         // workers started that have ended
+
+  SlotState& State(size_t chunk) { return states[chunk % slots]; }
+  size_t SlotOf(size_t chunk) const { return slotOf[chunk % slots]; }
+
+  // Chunks in the pool at once: two for each worker started and for the
+  // calling thread, and two more; all the slots once every worker is there.
+  size_t InPool() const { return std::min({slots, mostSlots, 2 * workers.size() + 4}); }
 
   // The first failure is kept; every one stops the pool.
   void Fail(std::exception_ptr what) {
@@ -96,11 +141,20 @@ struct PoolState {
   bool AnswerChunk(std::unique_lock<std::mutex>& hold, size_t chunk, bool onCaller) {
     hold.unlock();
     bool gaveBack = false;
+    Clock::time_point begun = onCaller ? Clock::now() : Clock::time_point{};
     try {
-      work.answer(chunk % kPoolSlots, PoolStop(stop, onCaller ? PollDue : nullptr, this));
+      work.answer(SlotOf(chunk), PoolStop(stop, onCaller ? PollDue : nullptr, this));
+      if (onCaller) chunkTime = Clock::now() - begun;
     } catch (const std::bad_alloc&) {
-      if (onCaller) Fail(std::current_exception());
-      gaveBack = !onCaller;
+      // The calling thread gives its chunk to the workers when there are
+      // any, and answers no more itself.
+      std::lock_guard<std::mutex> held(lock);
+      if (onCaller && workers.empty()) {
+        if (!failure) failure = std::current_exception();
+        stop = true;
+      }
+      gaveBack = !onCaller || !workers.empty();
+      callerAnswers = callerAnswers && !onCaller;
     } catch (...) {
       Fail(std::current_exception());
     }
@@ -109,8 +163,9 @@ struct PoolState {
     if (gaveBack) {
       State(chunk) = SlotState::Made;
       given.push_back(chunk);  // room reserved: never more than kPoolSlots
-      mostWorkers = std::min(mostWorkers, static_cast<unsigned>(workers.size()));
+      if (!onCaller) mostWorkers = std::min(mostWorkers, static_cast<unsigned>(workers.size()));
       answered.notify_one();  // the calling thread may take it
+      toAnswer.notify_one();  // or a worker
       return false;
     }
     State(chunk) = SlotState::Answered;
@@ -118,33 +173,45 @@ struct PoolState {
     return true;
   }
 
-  // A worker: the chunks in turn, whichever is next when it is free.
+  // A worker: the chunks in turn, whichever is next when it is free; it
+  // starts the next worker when one is due, so that the calling thread
+  // pays for one start at most.
   void Work() {
     std::unique_lock<std::mutex> hold(lock);
+    startTime = Clock::now() - startedAt;
     for (;;) {
+      StartWorkerIfDue(hold);
       ++idle;
       toAnswer.wait(hold, [&] { return stop || Waiting(); });
       --idle;
-      if (stop || !AnswerChunk(hold, Take(), false)) return;
+      if (stop || !AnswerChunk(hold, Take(), false)) break;
     }
+    ++endedWorkers;
+    answered.notify_one();  // the calling thread may be left with the work
   }
 
-  // One more worker, when chunks wait that no idle worker will take;
-  // a thread that cannot start ends the starting.
+  // One more worker, when chunks wait that no idle worker will take and
+  // that take longer than a start (work answered by the calling thread
+  // alone in less time starts none); a thread that cannot start ends the
+  // starting.
   void StartWorkerIfDue(std::unique_lock<std::mutex>& hold) {
     size_t waiting = made - taken + given.size();
-    if (waiting < 2 || waiting <= idle || workers.size() >= mostWorkers) return;
+    if (stop || waiting < 2 || waiting <= idle || starting || workers.size() >= mostWorkers) return;
+    if (chunkTime == Clock::duration{} || chunkTime * static_cast<long>(waiting) < 2 * startTime) return;
+    starting = true;
+    startedAt = Clock::now();
     hold.unlock();
     try {
       auto run = [this] { Work(); };
       std::thread thread = work.startThread ? work.startThread(run) : std::thread(run);
       hold.lock();
       workers.push_back(std::move(thread));
-      return;
     } catch (...) {
+      if (!hold.owns_lock()) hold.lock();
+      mostWorkers = static_cast<unsigned>(workers.size());
     }
-    if (!hold.owns_lock()) hold.lock();
-    mostWorkers = static_cast<unsigned>(workers.size());
+    starting = false;
+    answered.notify_all();  // EndWorkers may wait for it
   }
 
   // `poll`, when it is due; true when it asks for the stop.
@@ -169,8 +236,9 @@ void PoolState::Run() {
   while (!stop) {
     if (delivered < made && State(delivered) == SlotState::Answered) {
       hold.unlock();
-      bool more = work.deliver(delivered % kPoolSlots);
+      bool more = work.deliver(SlotOf(delivered));
       hold.lock();
+      free[freeCount++] = SlotOf(delivered);
       State(delivered++) = SlotState::Free;
       if (!more) stop = true;
       continue;
@@ -178,10 +246,27 @@ void PoolState::Run() {
     if (ended && delivered == made) break;
     // A chunk when a slot is free; after Later, again only once every chunk
     // is delivered, when it may wait for input.
-    if (!ended && made - delivered < kPoolSlots && (!later || delivered == made)) {
+    if (!ended && made - delivered < InPool() && (!later || delivered == made)) {
+      // After Later the next call is given the same slot, kept off the
+      // free ones meanwhile.
+      size_t slot = later ? heldSlot : free[--freeCount];
       hold.unlock();
-      Made what = work.make(made % kPoolSlots, ChunkLines(made, mostWorkers), later);
+      Made what;
+      try {
+        what = work.make(slot, ChunkLines(made, mostWorkers), later);
+      } catch (const std::bad_alloc&) {
+        // A slot that cannot have its memory: the pool goes on with those
+        // it has, when it has any.
+        hold.lock();
+        if (made == delivered) throw;
+        free[freeCount++] = slot;
+        mostSlots = made - delivered;
+        continue;
+      }
       hold.lock();
+      heldSlot = slot;
+      if (what == Made::Chunk) slotOf[made % slots] = slot;
+      if (what == Made::End) free[freeCount++] = slot;
       later = what == Made::Later;
       ended = what == Made::End;
       if (what == Made::Chunk) {
@@ -191,11 +276,18 @@ void PoolState::Run() {
       }
       continue;
     }
-    if (Waiting() && answering < std::max(work.jobs, 1u)) {
+    if (callerAnswers && Waiting() && answering < std::max(work.jobs, 1u)) {
       AnswerChunk(hold, Take(), true);
+      StartWorkerIfDue(hold);
       continue;
     }
-    auto due = [&] { return stop || State(delivered) == SlotState::Answered || (Waiting() && answering < std::max(work.jobs, 1u)); };
+    // Neither the calling thread nor any worker has the memory to answer.
+    if (!callerAnswers && endedWorkers == workers.size() && !starting && Waiting()) throw std::bad_alloc();
+    auto due = [&] {
+      return stop || State(delivered) == SlotState::Answered ||
+             (callerAnswers && Waiting() && answering < std::max(work.jobs, 1u)) ||
+             (!callerAnswers && endedWorkers == workers.size() && !starting);
+    };
     if (!work.poll) {
       answered.wait(hold, due);
     } else if (!answered.wait_for(hold, work.pollEvery, due)) {
@@ -208,8 +300,10 @@ void PoolState::Run() {
 
 void PoolState::EndWorkers() {
   {
-    std::lock_guard<std::mutex> hold(lock);
+    // No start is under way once this holds, and none begins after it.
+    std::unique_lock<std::mutex> hold(lock);
     stop = true;
+    answered.wait(hold, [&] { return !starting; });
   }
   toAnswer.notify_all();
   for (std::thread& worker : workers) worker.join();
@@ -219,6 +313,7 @@ void PoolState::EndWorkers() {
 
 PoolRun RunPool(const PoolWork& work) {
   PoolState pool(work);
+  for (size_t i = pool.slots; i > 0; --i) pool.free[pool.freeCount++] = i - 1;
   pool.workers.reserve(pool.mostWorkers);  // so that a started thread is always kept
   pool.given.reserve(kPoolSlots);
   try {

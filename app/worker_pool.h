@@ -5,12 +5,13 @@
 // of values and a whole text in memory all run on it, under one chunk-size
 // rule and one memory budget.
 //
-// The pool owns no chunk's bytes: the caller keeps kPoolSlots slots of its
-// own (an input buffer, an output string, whatever a chunk needs) and the
-// pool says which slot each call is about. A slot is the caller's to fill in
-// `make`, a worker's in `answer`, the caller's again in `deliver`, and free
-// after it; no two calls ever touch one slot at once. Chunk i is in slot
-// i % kPoolSlots.
+// The pool owns no chunk's bytes: the caller keeps PoolSlots(jobs) slots of
+// its own (an input buffer, an output string, whatever a chunk needs; at
+// most kPoolSlots) and the pool says which slot each call is about. A slot
+// is the caller's to fill in `make`, a worker's in `answer`, the caller's
+// again in `deliver`, and free after it; no two calls ever touch one slot
+// at once. Slots are handed out as the pool sees fit (the one freed last
+// first, so that a few stay warm): use the one each call is given.
 //
 // Threads: `make`, `deliver` and `poll` run on the calling thread, never at
 // once; `answer` on any thread, several at once on different slots. The
@@ -20,9 +21,10 @@
 // for them, so a small piece of work runs on the calling thread alone, as
 // fast as one job.
 //
-// Memory: at most kPoolSlots chunks are in the pool at once (made, being
-// answered or answered and waiting to be delivered) whatever the count of
-// workers: a caller whose `deliver` waits holds no more.
+// Memory: at most PoolSlots(jobs) chunks, never more than kPoolSlots, are in
+// the pool at once (made, being answered or answered and waiting to be
+// delivered) whatever the count of workers: a caller whose `deliver` waits
+// holds no more.
 //
 // Failures: a worker thread that cannot be started leaves the work to those
 // that were, or to the calling thread alone; nothing is lost. What a call
@@ -40,6 +42,14 @@ constexpr size_t kPoolSlots = 32;
 
 // The most workers a pool starts: one more could find no chunk to answer.
 constexpr unsigned kPoolMostWorkers = kPoolSlots;
+
+// The slots a pool of `jobs` uses: two a worker and two more, so that each
+// worker has a chunk waiting while the caller makes and delivers others;
+// kPoolSlots at most. A caller may have them ready before RunPool.
+constexpr size_t PoolSlots(unsigned jobs) {
+  size_t workers = jobs < kPoolMostWorkers ? jobs : kPoolMostWorkers;
+  return 2 * workers + 2 < kPoolSlots ? 2 * workers + 2 : kPoolSlots;
+}
 
 // The chunk-size rule, in lines (rows of columns, lines of a batch): how
 // many chunk `index` holds at most when `workers` may answer. Small at

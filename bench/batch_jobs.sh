@@ -12,6 +12,9 @@
 # Meant for a machine with the cores free: the figures are whole-process
 # wall times, each the median of RUNS rounds (default 3), the counts of jobs
 # taking turns round by round. The target: N jobs at least 0.75 N times one.
+# Then short inputs (10^3, 10^4 and 10^5 lines of the mix), where the target
+# is N jobs within 5% of one job or faster: each figure the median of RUNS
+# rounds of many runs in a row.
 set -euo pipefail
 
 runs=3
@@ -64,6 +67,29 @@ for n in $counts; do
     printf "  --jobs %-3s %7d ms %10d lines/s  %5.2f x one job (%.2f N)  %s s of CPU  %s\n", n, ms, rate, rate / one,
       rate / one / n, cpu, same
   }'
+done
+
+echo "short inputs, the mix, whole-process time against one job:"
+for short in 1000 10000 100000; do
+  mawk -v n="$short" -f "$(dirname "$0")/mix_lines.awk" >"$work/short"
+  repeat=$((2000000 / short / 10))  # about 0.2 s of one job's work a round
+  many_runs() { for ((k = 0; k < repeat; k++)); do "$program" --batch --jobs "$1" <"$work/short" >"$work/short.$1"; done; }
+  declare -A short_times=()
+  for ((round = 0; round < runs; round++)); do
+    for n in $counts; do
+      short_times[$n]+=" $(time_ms many_runs "$n")"
+    done
+  done
+  line="  $short lines:"
+  one_ms=
+  for n in $counts; do
+    ms=$(median ${short_times[$n]})
+    [[ -n $one_ms ]] || one_ms=$ms
+    same=$(cmp -s "$work/short.$first" "$work/short.$n" && echo "" || echo " DIFFERENT BYTES")
+    line+=$(awk -v n="$n" -v ms="$ms" -v one="$one_ms" -v r="$repeat" -v same="$same" \
+      'BEGIN { printf "  --jobs %s %.2f ms (%.2f x one job)%s", n, ms / r, ms / one, same }')
+  done
+  echo "$line"
 done
 
 # Seconds and peak resident memory in KiB of "$@" reading from a pipe fed

@@ -5,14 +5,19 @@
 # build/ and the x87 one in build-x87/, as the README builds them, where they
 # are built):
 #
-# - sine: 10^6 lines "sine X", X uniform in [-10, 10] with six decimals;
-# - mix: 10^6 lines of the twelve functions in turn, arguments in their
+# - sine: LINES lines "sine X", X uniform in [-10, 10] with six decimals;
+# - mix7: LINES lines of the seven functions mawk computes too (sine,
+#   cosine, tangent, arctangent, ln, log10, power) in turn;
+# - mix: LINES lines of the twelve functions in turn, arguments in their
 #   domains; mawk and bc answer the same with their own functions.
 #
 # Then each build's peak memory for the sine lines, for one line of 10 MB and
 # for 10^7 lines from a pipe.
 #
-#   bench/batch_speed.sh [-r RUNS] [-c CPU] [NUMERAVA...]
+#   bench/batch_speed.sh [-r RUNS] [-c CPU] [-n LINES] [NUMERAVA...]
+#
+# LINES is 10^7 by default; the targets are numerava at 2.5 times mawk's
+# lines per second on the sine lines and 3 times on mix7.
 #
 # Every program runs on one core (CPU, by default the last one this shell may
 # use) where taskset is there; the programs take turns, round by round, so
@@ -23,10 +28,12 @@ set -euo pipefail
 
 runs=5
 cpu=
-while getopts r:c: option; do
+lines=10000000
+while getopts r:c:n: option; do
   case $option in
     r) runs=$OPTARG ;;
     c) cpu=$OPTARG ;;
+    n) lines=$OPTARG ;;
     *) exit 2 ;;
   esac
 done
@@ -57,7 +64,6 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-lines=1000000
 bc_sine_lines=100000
 bc_mix_lines=10000
 
@@ -66,6 +72,7 @@ mawk -v n=$lines 'BEGIN { srand(20261223); for (i = 0; i < n; i++) printf "%.6f\
 sed 's/^/sine /' "$work/x" >"$work/sine"
 head -n $bc_sine_lines "$work/x" | sed 's/^/s(/; s/$/)/' >"$work/sine.bc"
 mawk -v n=$lines -f "$(dirname "$0")/mix_lines.awk" >"$work/mix"
+mawk -v n=$lines -v seven=1 -f "$(dirname "$0")/mix_lines.awk" >"$work/mix7"
 # The mix for bc: its own functions, and the same answers defined in them.
 {
   cat <<'EOF'
@@ -129,32 +136,35 @@ label() {
   esac
 }
 
-# workload NAME INPUT MAWK_INPUT BC_INPUT BC_LINES: every contender RUNS
+# workload NAME INPUT MAWK_INPUT [BC_INPUT BC_LINES]: every contender RUNS
 # times in turn, then the medians, the ratios and the checks of the answers.
 workload() {
-  local name=$1 input=$2 mawk_input=$3 bc_input=$4 bc_lines=$5
+  local name=$1 input=$2 mawk_input=$3 bc_input=${4-} bc_lines=${5-}
   local -a kinds=() inputs=() counts=() times=() rates=()
   local i round program ms
   for program in "${programs[@]}"; do
     kinds+=("numerava:$program") inputs+=("$input") counts+=($lines)
   done
-  kinds+=(mawk bc) inputs+=("$mawk_input" "$bc_input") counts+=($lines "$bc_lines")
+  kinds+=(mawk) inputs+=("$mawk_input") counts+=($lines)
+  if [[ -n $bc_input ]]; then
+    kinds+=(bc) inputs+=("$bc_input") counts+=("$bc_lines")
+  fi
   for ((round = 0; round < runs; round++)); do
     for ((i = 0; i < ${#kinds[@]}; i++)); do
       times+=("$i $(time_ms answer "${kinds[i]}" "${inputs[i]}" "$work/$name.$i.out")")
     done
   done
   echo
-  echo "$name: $lines lines (bc -l: $bc_lines), median of $runs"
+  echo "$name: $lines lines${bc_input:+ (bc -l: $bc_lines)}, median of $runs"
   for ((i = 0; i < ${#kinds[@]}; i++)); do
     ms=$(median $(printf '%s\n' "${times[@]}" | awk -v i=$i '$1 == i { print $2 }'))
     rates+=("$(per_second "${counts[i]}" "$ms")")
     printf '  %-40s %8s ms %10s lines/s\n' "$(label "${kinds[i]}")" "$ms" "${rates[i]}"
   done
-  local mawk_rate=${rates[${#programs[@]}]} bc_rate=${rates[${#programs[@]} + 1]}
+  local mawk_rate=${rates[${#programs[@]}]} bc_rate=${rates[${#programs[@]} + 1]-}
   for ((i = 0; i < ${#programs[@]}; i++)); do
-    printf '  %-40s %s x mawk, %s x bc -l\n' "numerava ${programs[i]}" \
-      "$(ratio "${rates[i]}" "$mawk_rate")" "$(ratio "${rates[i]}" "$bc_rate")"
+    printf '  %-40s %s x mawk%s\n' "numerava ${programs[i]}" "$(ratio "${rates[i]}" "$mawk_rate")" \
+      "${bc_rate:+, $(ratio "${rates[i]}" "$bc_rate") x bc -l}"
   done
   # Every answer there, as an answer, and the same from every build.
   local answer='^[ -][0-9]\.[0-9]\{14\}E[-+][0-9]\{4\}$' verdict='^[0-9]* is \(not \)\{0,1\}Prime!$'
@@ -179,6 +189,7 @@ workload() {
 mawk_args=('{ printf "% .14E\n", sin($1) }')
 workload sine "$work/sine" "$work/x" "$work/sine.bc" $bc_sine_lines
 mawk_args=(-f "$work/mix.awk")
+workload mix7 "$work/mix7" "$work/mix7"
 workload mix "$work/mix" "$work/mix" "$work/mix.bc" $bc_mix_lines
 
 # Peak resident memory in KiB of "$@" on standard input $1: GNU time's %M,
@@ -210,7 +221,7 @@ for program in "${programs[@]}"; do
   many_ms=$(time_ms eval 'peak_kib "$work/many" "$program" --batch >"$work/many_kib"')
   wait
   rm "$work/many"
-  printf '  %-40s %6s for 10^6 lines, %6s for a 10 MB line, %6s for 10^7 lines from a pipe (%s ms)\n' \
+  printf '  %-40s %6s for the sine lines, %6s for a 10 MB line, %6s for 10^7 lines from a pipe (%s ms)\n' \
     "numerava $program" "$sine_kib" "$long_kib" "$(cat "$work/many_kib")" "$many_ms"
 done
 printf '  %-40s %6s for 10^6 sine lines\n' "mawk" "$(peak_kib "$work/x" mawk '{ printf "% .14E\n", sin($1) }')"

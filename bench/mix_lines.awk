@@ -1,11 +1,14 @@
 # The twelve-function mix: n lines of the twelve functions in turn, arguments
-# in their domains, drawn from a fixed seed.
-#   mawk -v n=LINES -f bench/mix_lines.awk
+# in their domains, drawn from a fixed seed. With seven=1, only the seven
+# that mawk computes too: sine, cosine, tangent, arctangent, ln, log10 and
+# power, one a line in turn.
+#   mawk -v n=LINES [-v seven=1] -f bench/mix_lines.awk
 BEGIN {
   srand(20261224)
+  split("0 1 2 5 8 7 6", sevens, " ")
   for (i = 0; i < n; i++) {
     u = rand(); v = rand()
-    f = i % 12
+    f = seven ? sevens[i % 7 + 1] + 0 : i % 12
     if (f == 0) printf "sine %.6f\n", u * 20 - 10
     else if (f == 1) printf "cosine %.6f\n", u * 20 - 10
     else if (f == 2) printf "tangent %.6f\n", u * 3 - 1.5

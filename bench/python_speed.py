@@ -1,25 +1,28 @@
 #!/usr/bin/python3
-"""The Python module's speed against the batch's: 10^6 sines of texts "X", X
-uniform in [-10, 10] with six decimals, as
+"""The Python module's speed against the batch's: 10^6 sines of float64
+values X uniform in [-10, 10], as
 
-- `numerava --batch` on their lines ("sine X"), on one core;
-- numerava.answers("sine", texts) on one core, and with jobs=4 on four;
+- `numerava --batch` on the lines "sine T", T the text numerava.fitted says
+  X becomes, on one core (the program named by --batch-program, the build's
+  own by default: the one to beat is an earlier release's);
+- numerava.answers("sine", X) on a float64 array, on one core, and with
+  jobs=4 on four;
+- numerava.answers("sine", T) on the texts as a list of str, the same;
 - numerava.batch(lines) of the same lines as bytes, on one core and on four.
 
-Each figure is the median of RUNS rounds, the programs taking turns; lines
+Each figure is the median of RUNS rounds, the contenders taking turns; lines
 per second, and each one's ratio to the batch's on one core. The answers are
 checked to be the batch's first.
 
-    bench/python_speed.py [--build DIR] [--runs RUNS] [--lines N]
+    bench/python_speed.py [--build DIR] [--batch-program PATH] [--runs RUNS] [--lines N]
 
-The module is imported from DIR/python (default build/), the batch is
-DIR/numerava. Pins to the CPUs this process may use (the last one, and the
-last four), so give it free cores.
+The module is imported from DIR/python (default build/). Pins to the CPUs
+this process may use (the last one, and the last four), so give it free
+cores.
 """
 
 import argparse
 import os
-import random
 import statistics
 import subprocess
 import sys
@@ -30,20 +33,22 @@ import time
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build")
+    parser.add_argument("--batch-program", default=None)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--lines", type=int, default=10**6)
     options = parser.parse_args()
     sys.path.insert(0, os.path.join(options.build, "python"))
+    import numpy
     import numerava
 
-    binary = os.path.join(options.build, "numerava")
+    binary = options.batch_program or os.path.join(options.build, "numerava")
     cpus = sorted(os.sched_getaffinity(0))
     if len(cpus) < 4:
         sys.exit(f"needs four CPUs, has {len(cpus)}")
     one, four = {cpus[-1]}, set(cpus[-4:])
 
-    rng = random.Random(1)
-    texts = [f"{rng.uniform(-10, 10):.6f}" for _ in range(options.lines)]
+    values = numpy.random.default_rng(1).uniform(-10, 10, options.lines)
+    texts = [numerava.fitted("sine", x) for x in values.tolist()]
     lines = "".join(f"sine {text}\n" for text in texts).encode()
     with tempfile.NamedTemporaryFile(suffix=".txt") as file:
         file.write(lines)
@@ -55,8 +60,10 @@ def main():
                 subprocess.run(pin + [binary, "--batch"], stdin=input, stdout=subprocess.DEVNULL, check=True)
 
         expected = subprocess.run([binary, "--batch"], input=lines, capture_output=True, check=True).stdout
-        if "".join(a + "\n" for a in numerava.answers("sine", texts, jobs=4)).encode() != expected:
-            sys.exit("answers() differs from --batch")
+        for what, got in [("answers() of the values", numerava.answers("sine", values, jobs=4)),
+                          ("answers() of the texts", numerava.answers("sine", texts, jobs=4))]:
+            if "".join(a + "\n" for a in got).encode() != expected:
+                sys.exit(f"{what} differs from --batch")
         if numerava.batch(lines, jobs=4) != expected:
             sys.exit("batch() differs from --batch")
 
@@ -72,8 +79,10 @@ def main():
         cpus_all = cpus
         contenders = {
             "--batch, one core": batch_run,
-            "answers(), one core": in_process(one, lambda: numerava.answers("sine", texts)),
-            "answers(jobs=4), four cores": in_process(four, lambda: numerava.answers("sine", texts, jobs=4)),
+            "answers(float64), one core": in_process(one, lambda: numerava.answers("sine", values)),
+            "answers(float64, jobs=4), 4": in_process(four, lambda: numerava.answers("sine", values, jobs=4)),
+            "answers(str), one core": in_process(one, lambda: numerava.answers("sine", texts)),
+            "answers(str, jobs=4), 4": in_process(four, lambda: numerava.answers("sine", texts, jobs=4)),
             "batch(), one core": in_process(one, lambda: numerava.batch(lines)),
             "batch(jobs=4), four cores": in_process(four, lambda: numerava.batch(lines, jobs=4)),
         }
@@ -87,10 +96,10 @@ def main():
                 del answers
 
     base = options.lines / statistics.median(times["--batch, one core"])
-    print(f"{options.lines} sine lines, median of {options.runs} rounds")
+    print(f"{options.lines} sine lines, median of {options.runs} rounds; --batch is {binary}")
     for name, seconds in times.items():
         rate = options.lines / statistics.median(seconds)
-        print(f"  {name:28} {rate / 1e6:6.2f} M lines/s  {rate / base:5.2f} x --batch")
+        print(f"  {name:30} {rate / 1e6:6.2f} M lines/s  {rate / base:5.2f} x --batch")
 
 
 if __name__ == "__main__":

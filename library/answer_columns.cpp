@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
@@ -13,8 +14,11 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 #include "app/batch.h"
+#include "app/batch_pool.h"
+#include "app/worker_pool.h"
 #include "app/functions.h"
 #include "console/echoed_text.h"
 #include "ext80/ext80.h"
@@ -23,16 +27,6 @@
 void (*AnsweringHook)() = nullptr;
 
 namespace {
-
-// Rows a run: enough to make a thread's hand-over cheap, few enough that
-// the last runs leave no thread idle for long and that Ctrl+C is seen soon.
-constexpr size_t kRowsARun = 8192;
-
-// Bytes of batch input a run, cut at a line's end.
-constexpr size_t kBatchRunBytes = 256 * 1024;
-
-// How long the calling thread waits for a run before it looks up.
-constexpr std::chrono::milliseconds kLookUp{20};
 
 // ---------------------------------------------------------------------------
 // An element's value
@@ -96,32 +90,82 @@ DecimalDigits DigitsOf(std::string_view text) {
     d.moreFollow = true;
     text.remove_suffix(1);
   }
-  size_t at = 0;
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) d.negative = text[at++] == '-';
-  for (; at < text.size() && text[at] != 'e' && text[at] != 'E'; ++at) {
-    if (text[at] == '.') {
-      d.exponent = 0;  // counted below from the digits after the point
-      for (size_t after = at + 1; after < text.size() && text[after] >= '0' && text[after] <= '9'; ++after) --d.exponent;
-    } else {
-      d.digits += text[at];
-    }
+  size_t end = std::min(text.find_first_of("eE"), text.size());
+  if (end < text.size()) {
+    std::string_view power = text.substr(end + 1);
+    if (power.starts_with('+')) power.remove_prefix(1);
+    std::from_chars(power.data(), power.data() + power.size(), d.exponent);
   }
-  if (at < text.size()) {
-    int64_t power = 0;
-    std::string_view rest = text.substr(at + 1);
-    if (rest.starts_with('+')) rest.remove_prefix(1);
-    std::from_chars(rest.data(), rest.data() + rest.size(), power);
-    d.exponent += power;
+  std::string_view mantissa = text.substr(0, end);
+  if (!mantissa.empty() && (mantissa[0] == '-' || mantissa[0] == '+')) {
+    d.negative = mantissa[0] == '-';
+    mantissa.remove_prefix(1);
+  }
+  size_t point = mantissa.find('.');
+  if (point == std::string_view::npos) {
+    d.digits.assign(mantissa);
+  } else {
+    d.digits.reserve(mantissa.size());
+    d.digits.assign(mantissa.substr(0, point)).append(mantissa.substr(point + 1));
+    d.exponent -= static_cast<int64_t>(mantissa.size() - point - 1);
+  }
+  size_t last = d.digits.find_last_not_of('0');
+  if (last != std::string::npos && !d.moreFollow) {
+    d.exponent += static_cast<int64_t>(d.digits.size() - last - 1);
+    d.digits.erase(last + 1);
   }
   return d;
+}
+
+// Digits after the first that a finite nonzero double's exact decimal
+// expansion has at most: m x 2^e with m odd is m x 5^-e x 10^e below 1,
+// a whole number of at most 309 digits above.
+int ExactPrecision(double value) {
+  int exponent = 0;
+  auto m = static_cast<uint64_t>(std::ldexp(std::fabs(std::frexp(value, &exponent)), 53));
+  int e = exponent - 53 + std::countr_zero(m);
+  m >>= std::countr_zero(m);
+  if (e >= 0) return 310;
+  return static_cast<int>(std::log10(static_cast<double>(m))) + 1 + static_cast<int>(-e * 0.69897000433601886) + 1;
+}
+
+// A double's or a float's fitted text, as FitDouble and FitFloat give it,
+// from digits made by to_chars, which is many times faster than their big
+// integers: the shortest digits that read back as the value, fitted as they
+// are when they fit; else its exact digits (every binary value has a finite
+// decimal expansion, at most 767 significant digits for a double), rounded
+// by the same fitting.
+template <typename Binary>
+FitOutcome FitQuickly(std::string_view function, int prompt, Binary value, FittedText& out) {
+  if (!std::isfinite(value) || value == 0) {
+    if constexpr (std::is_same_v<Binary, double>) return FitDouble(function, prompt, value, out);
+    return FitFloat(function, prompt, value, out);
+  }
+  std::array<char, 800> room;
+  auto fit = [&](std::to_chars_result written) {
+    DecimalDigits d = DigitsOf({room.data(), static_cast<size_t>(written.ptr - room.data())});
+    return FitDecimal(function, prompt, d.negative, d.digits, d.exponent, false, out);
+  };
+  auto shortest = std::to_chars(room.data(), room.data() + room.size(), value, std::chars_format::scientific);
+  // Its digits are "d.ddd" before the "e": more than the prompt keeps fit in no form.
+  auto digits = std::find(room.data(), shortest.ptr, 'e') - room.data() - (value < 0) - 1;
+  int keeps = PromptKeeps(function, prompt);
+  if (keeps < 0 || digits <= keeps) {
+    FitOutcome outcome = fit(shortest);
+    if (outcome != FitOutcome::Fitted || !out.rounded) return outcome;
+  }
+  FitOutcome outcome = fit(std::to_chars(room.data(), room.data() + room.size(), static_cast<double>(value),
+                                         std::chars_format::scientific, ExactPrecision(static_cast<double>(value))));
+  out.rounded = true;
+  return outcome;
 }
 
 // The text the library's fitting gives `value` at `prompt`, or false and
 // the reason it has none.
 FitOutcome Fit(std::string_view function, int prompt, const Value& value, FittedText& out) {
   switch (value.type) {
-    case ValueType::Double: return FitDouble(function, prompt, value.number, out);
-    case ValueType::Float: return FitFloat(function, prompt, static_cast<float>(value.number), out);
+    case ValueType::Double: return FitQuickly(function, prompt, value.number, out);
+    case ValueType::Float: return FitQuickly(function, prompt, static_cast<float>(value.number), out);
     case ValueType::Half: return FitHalf(function, prompt, static_cast<uint16_t>(value.uwhole), out);
     case ValueType::LongDouble: return FitLongDouble(function, prompt, value.wide, out);
     default: {
@@ -206,142 +250,16 @@ void AnswerRow(const Work& work, size_t row, RowRoom& room, AnsweredRows& rows) 
   rows.ends.push_back(rows.text.size());
 }
 
-void AnswerRun(const Work& work, size_t begin, size_t end, AnsweredRows& rows) {
+void AnswerRun(const Work& work, size_t begin, size_t end, AnsweredRows& rows, const PoolStop& stop) {
   if (AnsweringHook != nullptr) AnsweringHook();
   OwnFloatingPoint arithmetic;
   RowRoom room;
+  rows = AnsweredRows();
   rows.text.reserve((end - begin) * 24);  // an answer's field and a little
   rows.ends.reserve(end - begin);
   rows.missing.reserve(end - begin);
-  for (size_t row = begin; row < end; ++row) AnswerRow(work, row, room, rows);
+  for (size_t row = begin; row < end && !stop.Stopping(); ++row) AnswerRow(work, row, room, rows);
 }
-
-// ---------------------------------------------------------------------------
-// Runs of rows in order on many threads
-// ---------------------------------------------------------------------------
-
-// What is answered: run k's lines into `rows`.
-using RunWork = std::function<void(size_t k, AnsweredRows& rows)>;
-
-// Runs 0 to count - 1, answered in order. The calling thread prepares runs a
-// window ahead of the one it takes; the threads answer prepared runs in
-// order, each the next no one has begun; the calling thread answers a run
-// itself when it comes to one no thread has begun. So at most `window` runs'
-// answers are held at once, whatever the number of runs.
-class Runs {
- public:
-  Runs(RunWork work, size_t count, size_t threads)
-      : work_(std::move(work)), count_(count), window_(2 * threads + 2), slots_(window_) {
-    try {
-      for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { Serve(); });
-    } catch (const std::system_error&) {
-      // Fewer threads than asked: the calling thread answers what they do not.
-    }
-  }
-  ~Runs() { Stop(); }
-  Runs(const Runs&) = delete;
-  Runs& operator=(const Runs&) = delete;
-
-  // `prepare(k)` before run k is answered, `take(k, rows)` after, in order;
-  // `waiting()` while the calling thread waits. Each may stop it all.
-  template <typename Prepare, typename Take, typename Waiting>
-  ColumnsEnd Go(Prepare prepare, Take take, Waiting waiting) {
-    for (size_t k = 0; k < count_; ++k) {
-      while (prepared_ < count_ && prepared_ < k + window_) {
-        if (!prepare(prepared_)) return ColumnsEnd::Stopped;
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          ++prepared_;
-        }
-        changed_.notify_all();
-      }
-      AnsweredRows rows;
-      if (!Await(k, waiting, rows)) return ColumnsEnd::Stopped;
-      if (!take(k, rows)) return ColumnsEnd::Stopped;
-    }
-    return ColumnsEnd::Done;
-  }
-
- private:
-  static constexpr size_t kNone = ~size_t(0);
-  struct Slot {
-    size_t run = kNone;  // whose answers these are, kNone for none
-    bool done = false;
-    std::exception_ptr failure;
-    AnsweredRows rows;
-  };
-
-  // Run k's answers: the calling thread's own when no thread has begun it.
-  template <typename Waiting>
-  bool Await(size_t k, Waiting& waiting, AnsweredRows& rows) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    Slot& slot = slots_[k % window_];
-    if (next_ == k) {
-      ++next_;
-      lock.unlock();
-      work_(k, rows);
-      return true;
-    }
-    while (!(slot.run == k && slot.done)) {
-      if (changed_.wait_for(lock, kLookUp) == std::cv_status::timeout) {
-        lock.unlock();
-        if (!waiting()) return false;
-        lock.lock();
-      }
-    }
-    std::exception_ptr failure = slot.failure;
-    rows = std::move(slot.rows);
-    slot = Slot();
-    lock.unlock();
-    changed_.notify_all();  // the slot is free for run k + window
-    if (failure) std::rethrow_exception(failure);
-    return true;
-  }
-
-  void Serve() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return stopping_ || (next_ < prepared_ && slots_[next_ % window_].run == kNone); });
-      if (stopping_) return;
-      size_t k = next_++;
-      Slot& slot = slots_[k % window_];
-      slot.run = k;
-      lock.unlock();
-      AnsweredRows rows;
-      std::exception_ptr failure;
-      try {
-        work_(k, rows);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      lock.lock();
-      slot.rows = std::move(rows);
-      slot.failure = failure;
-      slot.done = true;
-      changed_.notify_all();
-    }
-  }
-
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-  }
-
-  RunWork work_;
-  size_t count_, window_;
-  std::vector<Slot> slots_;  // run k's in slots_[k % window_], under mutex_
-  size_t prepared_ = 0;      // runs below it may be answered, under mutex_
-  size_t next_ = 0;          // the first run no one has begun, under mutex_
-  bool stopping_ = false;    // under mutex_
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::thread> threads_;
-};
 
 }  // namespace
 
@@ -460,48 +378,57 @@ bool ValueText(std::string_view function, size_t prompt, const Value& value, boo
 
 namespace {
 
-// One job is the calling thread's alone; more are threads of their own,
-// never more than there are runs.
-size_t ThreadsFor(int jobs, size_t runs) { return jobs <= 1 ? 0 : std::min(static_cast<size_t>(jobs), runs); }
+// How often the calling thread asks its caller whether to go on while it
+// waits or answers: Ctrl+C is seen within this.
+constexpr std::chrono::milliseconds kLookUp{50};
 
 }  // namespace
 
 ColumnsEnd AnswerColumns(std::string_view function, const std::vector<ValueColumn>& columns, size_t rows, int jobs,
                          bool strict, const ColumnsCaller& caller) {
   Work work{function, FindFunction(function), columns, strict};
-  size_t count = (rows + kRowsARun - 1) / kRowsARun;
-  auto begin = [rows](size_t k) { return std::min(rows, k * kRowsARun); };
-  Runs runs([&](size_t k, AnsweredRows& answered) { AnswerRun(work, begin(k), begin(k + 1), answered); }, count,
-            ThreadsFor(jobs, count));
-  return runs.Go([&](size_t k) { return caller.prepare(begin(k), begin(k + 1)); },
-                 [&](size_t k, AnsweredRows& answered) { return caller.take(begin(k), answered); }, caller.waiting);
+  struct Slot {
+    size_t begin = 0, end = 0;
+    AnsweredRows answered;
+  };
+  std::vector<Slot> slots(PoolSlots(static_cast<unsigned>(std::max(jobs, 1))));
+  size_t next = 0;
+  bool stopped = false;
+  PoolWork pool;
+  pool.jobs = static_cast<unsigned>(std::max(jobs, 1));
+  pool.make = [&](size_t slot, size_t lines, bool) {
+    if (next == rows || stopped) return Made::End;
+    Slot& chunk = slots[slot];
+    chunk.begin = next;
+    chunk.end = next = std::min(rows, next + lines);
+    if (!caller.prepare(chunk.begin, chunk.end)) {
+      stopped = true;
+      return Made::End;
+    }
+    return Made::Chunk;
+  };
+  pool.answer = [&](size_t slot, const PoolStop& stop) {
+    Slot& chunk = slots[slot];
+    AnswerRun(work, chunk.begin, chunk.end, chunk.answered, stop);
+  };
+  pool.deliver = [&](size_t slot) {
+    Slot& chunk = slots[slot];
+    bool going = caller.take(chunk.begin, chunk.answered);
+    chunk.answered = AnsweredRows();
+    return going;
+  };
+  pool.poll = [&] { return !caller.waiting(); };
+  pool.pollEvery = kLookUp;
+  return RunPool(pool).end == PoolEnd::Stopped || stopped ? ColumnsEnd::Stopped : ColumnsEnd::Done;
 }
 
-ColumnsEnd AnswerBatchText(std::string_view input, int jobs, const BatchCaller& caller) {
-  // Run k is input[starts[k], starts[k + 1]), each but the last ending in an LF.
-  std::vector<size_t> starts{0};
-  while (starts.back() < input.size()) {
-    size_t end = input.find('\n', std::min(input.size(), starts.back() + kBatchRunBytes));
-    starts.push_back(end == std::string_view::npos ? input.size() : end + 1);
-  }
-  size_t count = starts.size() - 1;
-  Runs runs(
-      [&](size_t k, AnsweredRows& answered) {
-        if (AnsweringHook != nullptr) AnsweringHook();
-        OwnFloatingPoint arithmetic;
-        std::string_view run = input.substr(starts[k], starts[k + 1] - starts[k]);
-        answered.text.reserve(run.size() * 2);
-        while (!run.empty()) {
-          size_t end = std::min(run.find('\n'), run.size());
-          int status = AnswerBatchLine(run.substr(0, end), answered.text);
-          answered.text += '\n';
-          if (answered.status == 0) answered.status = status;
-          run.remove_prefix(std::min(end + 1, run.size()));
-        }
-      },
-      count, ThreadsFor(jobs, count));
-  return runs.Go([](size_t) { return true; }, [&](size_t, AnsweredRows& answered) { return caller.take(answered); },
-                 caller.waiting);
+ColumnsEnd AnswerBatchText(std::string_view input, int jobs, const BatchCaller& caller, int& status) {
+  BatchRun run = BatchOfTextJobs(
+      input, static_cast<unsigned>(std::max(jobs, 1)),
+      [&](std::string_view lines) { return caller.take(lines); }, [&] { return !caller.waiting(); });
+  status = run.status;
+  if (run.utf16) return ColumnsEnd::Utf16;
+  return run.stopped ? ColumnsEnd::Stopped : ColumnsEnd::Done;
 }
 
 int CommandLineAnswer(const std::vector<std::string_view>& words, std::string& out, std::string& err) {

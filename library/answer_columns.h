@@ -63,19 +63,20 @@ struct AnsweredRows {
 
 // What the calling thread does while the rows are answered (all of it on
 // that thread; each returns false to stop everything, which the call then
-// does at once, every thread ended before it returns):
+// does within a row of each thread, every thread ended before it returns):
 struct ColumnsCaller {
   // Before rows [begin, end) are answered: fill the mixed columns' Values
   // of those rows.
   std::function<bool(size_t begin, size_t end)> prepare;
   // Each run of rows answered, in order, from row `begin`.
   std::function<bool(size_t begin, AnsweredRows& rows)> take;
-  // While it waits for an answer, at least every few tens of milliseconds.
+  // While it waits for an answer or answers, about every 50 ms.
   std::function<bool()> waiting;
 };
 
-// Whether the call ran to its end or one of the caller's calls stopped it.
-enum class ColumnsEnd : unsigned char { Done, Stopped };
+// Whether the call ran to its end or one of the caller's calls stopped it
+// (or, for a batch text, it starts as UTF-16 and is refused whole).
+enum class ColumnsEnd : unsigned char { Done, Stopped, Utf16 };
 
 // Row i is the work `function columns[0][i] columns[1][i] ...`: each text
 // taken whole as typed at its prompt (blanks and all), as numerava_answer
@@ -85,8 +86,9 @@ enum class ColumnsEnd : unsigned char { Done, Stopped };
 // or "Error: " and the reason of a refusal (a wrong count of columns
 // refuses every row). A row with a missing value is not answered.
 //
-// `jobs` threads answer (0: one a core this process may use); with 1 the
-// calling thread answers between its own calls. The lines are the same
+// Up to `jobs` threads answer (at least 1), on the one worker pool of
+// app/worker_pool.h and its chunk-size rule; the calling thread answers too
+// between its own calls. The lines are the same
 // whatever `jobs`. Nothing of the caller's is touched on the threads but
 // the columns, so Python's GIL may be released around the call, taken only
 // in the caller's calls. Throws only what the standard library throws for
@@ -97,17 +99,16 @@ ColumnsEnd AnswerColumns(std::string_view function, const std::vector<ValueColum
 // What the calling thread does while a batch text is answered, as for
 // AnswerColumns.
 struct BatchCaller {
-  // Each run of lines answered, in order: `text` holds their output lines,
-  // each with its LF, `status` the first failing line's.
-  std::function<bool(AnsweredRows& lines)> take;
+  // Each run of output lines, in order, each with its LF.
+  std::function<bool(std::string_view lines)> take;
   std::function<bool()> waiting;
 };
 
-// The output of `numerava --batch` for the whole of `input` (without a byte
-// order mark), run by run of lines on `jobs` threads, as AnswerColumns
-// answers rows: a line out for every line in, a last line without its LF
-// answered too.
-ColumnsEnd AnswerBatchText(std::string_view input, int jobs, const BatchCaller& caller);
+// The output of `numerava --batch` for the whole of `input`, byte for byte
+// (a UTF-8 byte order mark at its start dropped), run by run of lines on
+// `jobs` threads, on the same worker pool as AnswerColumns. Its status is
+// the batch's: the first failing line's.
+ColumnsEnd AnswerBatchText(std::string_view input, int jobs, const BatchCaller& caller, int& status);
 
 // The text that `value` becomes at prompt `prompt` (0 or 1) of `function`,
 // as AnswerColumns writes it, into `text`; false, with the refusal's reason

@@ -61,6 +61,7 @@ extern "C" int numerava_answer(const char* function, const char* const* args, si
     for (size_t i = 0; i < count && i < work.texts.size(); ++i) work.texts[i] = Given(args[i]);
     Line.clear();
     Answered answer = AnswerOf(work, Line);
+    if (answer.tooLong >= 0) Line = RefusalFor(work, answer);
     return CopiedOut(Line, answer.status, out, size);
   } catch (...) {
     return Unanswered(out, size);

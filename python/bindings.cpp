@@ -19,6 +19,7 @@
 
 #include "library/answer_columns.h"
 #include "library/numerava.h"
+#include "library/reasons.h"
 #include "python/values.h"
 
 namespace {
@@ -44,9 +45,13 @@ std::string FunctionName(const py::handle& function) {
     throw py::type_error(std::string("the function is named by a str, not ") + Py_TYPE(function.ptr())->tp_name);
   }
   TextPool pool;
-  Value name = ValueOf(function.ptr(), Place::Argument, pool);
+  Value name = ValueOf(function.ptr(), Given::Argument, pool);
   return {name.text, name.size};
 }
+
+// For the tests: runs of answers taken while counting (see CountRuns).
+extern std::atomic<int> RunsTaken;
+extern std::atomic<bool> Counting;
 
 // ---------------------------------------------------------------------------
 // The calling thread without the GIL
@@ -117,9 +122,18 @@ std::string PlaceOf(std::string_view message) {
   return std::string(place);
 }
 
-[[noreturn]] void RaiseRunTimeError(int code, const std::string& message) {
+// The error with its reason in words, the texts named as they were given.
+[[noreturn]] void RaiseRunTimeError(const std::string& function, int code, const std::string& message,
+                                    const std::vector<std::string>& texts) {
+  std::string place = PlaceOf(message);
+  ErrorPlace at{};
+  std::string reason;
+  if (PlaceFromText(place, at)) {
+    std::vector<std::string_view> given(texts.begin(), texts.end());
+    reason = ReasonFor(function, code, at, given);
+  }
   py::object type = py::module_::import("numerava").attr("RunTimeError");
-  py::object error = type(message, code, PlaceOf(message));
+  py::object error = type(message, code, place, reason);
   PyErr_SetObject(type.ptr(), error.ptr());
   throw py::error_already_set();
 }
@@ -135,7 +149,7 @@ Arguments ArgumentsOf(const std::string& function, const py::tuple& args, bool s
   Arguments made;
   TextPool pool;
   for (size_t i = 0; i < args.size(); ++i) {
-    Value value = ValueOf(args[i].ptr(), Place::Argument, pool);
+    Value value = ValueOf(args[i].ptr(), Given::Argument, pool);
     std::string& text = made.texts.emplace_back();
     if (!ValueText(function, i, value, strict, text)) {
       if (made.refusal.empty()) made.refusal = text;
@@ -159,13 +173,13 @@ py::str Answer(const py::handle& function, const py::tuple& args, bool strict) {
   if (!arguments.refusal.empty() && !misused) RaiseRefusal(arguments.refusal);
   if (code == 0) return Text(line.data());
   if (code == NUMERAVA_REFUSED) RaiseRefusal(line.data());
-  RaiseRunTimeError(code, line.data());
+  RaiseRunTimeError(name, code, line.data(), arguments.texts);
 }
 
 py::str Fitted(const py::handle& function, const py::handle& value, size_t argument, bool strict) {
   std::string name = FunctionName(function);
   TextPool pool;
-  Value given = ValueOf(value.ptr(), Place::Argument, pool);
+  Value given = ValueOf(value.ptr(), Given::Argument, pool);
   std::string text;
   if (!ValueText(name, argument, given, strict, text)) RaiseRefusal(text);
   return Text(text);
@@ -199,6 +213,7 @@ py::list Answers(const py::handle& function, const py::list& given, int jobs, bo
       });
     };
     caller.take = [&](size_t begin, AnsweredRows& lines) {
+      if (Counting) ++RunsTaken;
       return gil.Holding([&] {
         size_t start = 0;
         for (size_t i = 0; i < lines.ends.size(); ++i) {
@@ -220,9 +235,8 @@ py::list Answers(const py::handle& function, const py::list& given, int jobs, bo
   return answers;
 }
 
-// The batch's output for `input` as bytes, and its exit status; `start`
-// when the input's start is there, with its byte order mark if any.
-py::tuple Batch(const py::handle& text, int jobs, bool start) {
+// The batch's output for `input` as bytes, and its exit status.
+py::tuple Batch(const py::handle& text, int jobs) {
   std::string_view input;
   if (PyUnicode_Check(text.ptr())) {
     Py_ssize_t size = 0;
@@ -234,38 +248,40 @@ py::tuple Batch(const py::handle& text, int jobs, bool start) {
   } else {
     throw py::type_error(std::string("the batch's text is a str or bytes, not ") + Py_TYPE(text.ptr())->tp_name);
   }
-  constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-  if (start && (input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF"))) {
-    throw py::value_error("the input is UTF-16 text; the batch reads ASCII or UTF-8 (pass it decoded, as a str)");
-  }
-  if (start && input.starts_with(kUtf8Mark)) input.remove_prefix(kUtf8Mark.size());
   // The output written once, into a bytes object that grows as it fills.
   PyObject* out = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(input.size() * 5 / 2 + 64));
   if (out == nullptr) throw py::error_already_set();
   size_t size = 0;
   int status = 0;
+  bool utf16 = false;
   try {
     WithoutTheGil([&](WithoutGil& gil) {
       BatchCaller caller;
-      caller.take = [&](AnsweredRows& lines) {
+      caller.take = [&](std::string_view lines) {
+        if (Counting) ++RunsTaken;
         return gil.Holding([&] {
           auto room = static_cast<size_t>(PyBytes_GET_SIZE(out));
-          if (size + lines.text.size() > room) {
-            if (_PyBytes_Resize(&out, static_cast<Py_ssize_t>(std::max(2 * room, size + lines.text.size()))) != 0) {
+          if (size + lines.size() > room) {
+            if (_PyBytes_Resize(&out, static_cast<Py_ssize_t>(std::max(2 * room, size + lines.size()))) != 0) {
               throw py::error_already_set();
             }
           }
-          std::copy(lines.text.begin(), lines.text.end(), PyBytes_AS_STRING(out) + size);
-          size += lines.text.size();
-          if (status == 0) status = lines.status;
+          std::copy(lines.begin(), lines.end(), PyBytes_AS_STRING(out) + size);
+          size += lines.size();
         });
       };
       caller.waiting = [&] { return gil.Holding([] {}); };
-      return AnswerBatchText(input, jobs, caller);
+      ColumnsEnd end = AnswerBatchText(input, jobs, caller, status);
+      utf16 = end == ColumnsEnd::Utf16;
+      return end;
     });
   } catch (...) {
     Py_XDECREF(out);
     throw;
+  }
+  if (utf16) {
+    Py_DECREF(out);
+    throw py::value_error("the input is UTF-16 text; the batch reads ASCII or UTF-8 (pass it decoded, as a str)");
   }
   if (_PyBytes_Resize(&out, static_cast<Py_ssize_t>(size)) != 0) throw py::error_already_set();
   return py::make_tuple(py::reinterpret_steal<py::bytes>(out), status);
@@ -284,8 +300,8 @@ py::tuple CommandLine(const std::vector<py::bytes>& given) {
 // For the tests: runs answered, and whether the GIL is free meanwhile
 // ---------------------------------------------------------------------------
 
-std::atomic<int> RunsBegun{0}, HeldRuns{0};
-std::atomic<bool> Probing{false};
+std::atomic<int> RunsTaken{0}, HeldRuns{0};
+std::atomic<bool> Counting{false};
 
 // The run's thread asks another thread to take the GIL and waits for it to,
 // with a generous guard: a GIL held by the caller through the answers keeps
@@ -309,18 +325,14 @@ void ProbeGil() {
   if (!probe->taken.wait_for(lock, std::chrono::seconds(20), [&] { return probe->done; })) ++HeldRuns;
 }
 
-void Testing() {
-  ++RunsBegun;
-  if (Probing) ProbeGil();
-}
-
-// Counts the runs begun from now on (and with `probe` asks of each whether
-// the GIL is free); gives the counts since the last call: (runs, runs under
-// a held GIL).
+// Counts the runs of answers taken from now on (and with `probe` asks, on
+// the thread that answers each run of a column, whether the GIL is free);
+// gives the counts since the last call: (runs taken, runs answered under a
+// held GIL).
 py::tuple CountRuns(bool on, bool probe) {
-  Probing = probe;
-  AnsweringHook = on ? &Testing : nullptr;
-  return py::make_tuple(RunsBegun.exchange(0), HeldRuns.exchange(0));
+  Counting = on;
+  AnsweringHook = on && probe ? &ProbeGil : nullptr;
+  return py::make_tuple(RunsTaken.exchange(0), HeldRuns.exchange(0));
 }
 
 }  // namespace

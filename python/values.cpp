@@ -84,8 +84,8 @@ Value WholeValue(PyObject* whole, TextPool& pool) {
   return TextValue(Kept(pool, std::string(text)));
 }
 
-Value MissingOr(PyObject* object, Place place) {
-  if (place == Place::Argument) RaiseNotAValue(object);
+Value MissingOr(PyObject* object, Given given) {
+  if (given == Given::Argument) RaiseNotAValue(object);
   return Value();
 }
 
@@ -136,24 +136,24 @@ bool TypedColumn(const Py_buffer& view, ValueColumn& column) {
   }
 }
 
-Value ValueOf(PyObject* object, Place place, TextPool& pool) {
+Value ValueOf(PyObject* object, Given given, TextPool& pool) {
   if (PyUnicode_Check(object)) return StrValue(object, pool);
   if (PyFloat_Check(object)) {
     Value value;
     value.type = ValueType::Double;
     value.number = PyFloat_AS_DOUBLE(object);
-    if (std::isnan(value.number) && place == Place::Element) return Value();
+    if (std::isnan(value.number) && given == Given::Element) return Value();
     return value;
   }
   if (PyLong_Check(object)) return WholeValue(object, pool);
-  if (object == Py_None) return MissingOr(object, place);
+  if (object == Py_None) return MissingOr(object, given);
   if (PyComplex_Check(object)) RaiseComplex(Py_TYPE(object)->tp_name);
   if (IsExact(object)) {
     // ("whole", digits), ("digits", an exact decimal) or ("float", nan or inf)
     py::tuple made = py::reinterpret_steal<py::tuple>(PyObject_CallOneArg(ExactText(), object));
     if (!made) throw py::error_already_set();
     std::string kind = py::str(made[0]);
-    if (kind == "float") return ValueOf(made[1].ptr(), place, pool);
+    if (kind == "float") return ValueOf(made[1].ptr(), given, pool);
     Value value = TextValue(Kept(pool, std::string(py::str(made[1]))));
     if (kind == "digits") value.type = ValueType::Digits;
     return value;
@@ -177,12 +177,12 @@ Value ValueOf(PyObject* object, Place place, TextPool& pool) {
         if (value.type == ValueType::Text) value = TextValue(Kept(pool, scratch));
       }
       PyBuffer_Release(&view);
-      if (known) return value.type == ValueType::Missing ? MissingOr(object, place) : value;
+      if (known) return value.type == ValueType::Missing ? MissingOr(object, given) : value;
     } else {
       PyErr_Clear();
     }
   }
-  if (IsMissingMarker(object)) return MissingOr(object, place);
+  if (IsMissingMarker(object)) return MissingOr(object, given);
   if (IsDate(object)) RaiseNotAValue(object);
   if (PyIndex_Check(object)) {
     py::object whole = py::reinterpret_steal<py::object>(PyNumber_Index(object));
@@ -194,7 +194,7 @@ Value ValueOf(PyObject* object, Place place, TextPool& pool) {
     value.type = ValueType::Double;
     value.number = PyFloat_AsDouble(object);
     if (value.number == -1.0 && PyErr_Occurred()) throw py::error_already_set();
-    if (std::isnan(value.number) && place == Place::Element) return Value();
+    if (std::isnan(value.number) && given == Given::Element) return Value();
     return value;
   }
   RaiseNotAValue(object);
@@ -256,7 +256,7 @@ void ColumnOf(const py::handle& values, size_t index, PyColumn& column) {
     column.column.stride = 0;
     column.held = py::reinterpret_borrow<py::object>(object);
     try {
-      column.values.push_back(ValueOf(object, Place::Element, column.pool));
+      column.values.push_back(ValueOf(object, Given::Element, column.pool));
     } catch (py::error_already_set& error) {
       RaiseAt(error, index, 0);
     }
@@ -279,7 +279,7 @@ void MakeValues(PyColumn& column, size_t index, size_t begin, size_t end) {
   if (column.items == nullptr) return;
   size_t row = begin;
   try {
-    for (; row < end; ++row) column.values[row] = ValueOf(column.items[row], Place::Element, column.pool);
+    for (; row < end; ++row) column.values[row] = ValueOf(column.items[row], Given::Element, column.pool);
   } catch (py::error_already_set& error) {
     RaiseAt(error, index, row);
   } catch (const py::builtin_exception& e) {

@@ -20,7 +20,7 @@ namespace py = pybind11;
 using TextPool = std::deque<std::string>;
 
 // What a value means for the call it is given to.
-enum class Place : unsigned char {
+enum class Given : unsigned char {
   Argument,  // answer's: a missing value is no argument (TypeError)
   Element,   // answers': a missing value makes its row missing
 };
@@ -28,7 +28,7 @@ enum class Place : unsigned char {
 // `object` as a Value, its text kept by the object or in `pool`. Raises as
 // Python does: TypeError for what is no number nor text (complex too), and
 // whatever Python raises reading it.
-Value ValueOf(PyObject* object, Place place, TextPool& pool);
+Value ValueOf(PyObject* object, Given given, TextPool& pool);
 
 // A column of answers' rows: a single value for every row, a buffer of
 // numbers or texts of one type (a numpy array), or a sequence's items made

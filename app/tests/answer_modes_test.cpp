@@ -104,6 +104,39 @@ TEST_F(AnswerModes, OneAnswerForEveryFunction) {
   }
 }
 
+// A number too long for its prompt is refused with the text to try, and
+// that text, given to the same command, answers.
+TEST_F(AnswerModes, TheTextToTryAnswers) {
+  const std::vector<std::string> cases[] = {
+      {"sine", "3.14159265358979"},
+      {"cos", "  -0.000000000000123456789  "},
+      {"tan", "1.5707963267948966"},
+      {"asin", "0.99999999999999"},
+      {"atan", "-12345678901234567890"},
+      {"log", "2.718281828459045", "10"},
+      {"log", "2", std::string(130, '7')},
+      {"ln", std::string(127, '3').insert(0, "0.")},
+      {"power", std::string(128, '9').append("e-100"), "0.5"},
+      {"prime", std::string(127, '1')},
+  };
+  for (const std::vector<std::string>& words : cases) {
+    ProcessResult refused = Numerava(words);
+    ASSERT_EQ(refused.status, 2) << words[1];
+    size_t at = refused.err.find("; try ");
+    ASSERT_NE(at, std::string::npos) << refused.err;
+    std::string text = refused.err.substr(at + 6, refused.err.size() - at - 7);
+    std::vector<std::string> retried = words;
+    for (size_t i = 1; i < words.size(); ++i) {
+      std::string quoted(1, '\'');
+      quoted.append(words[i], 0, 40);
+      if (refused.err.find(quoted) != std::string::npos) retried[i] = text;
+    }
+    ProcessResult answered = Numerava(retried);
+    EXPECT_TRUE(answered.status == 0 || (answered.status > 100 && answered.status != 106))
+        << words[0] << " " << text << ": " << answered.err;
+  }
+}
+
 TEST_F(AnswerModes, OneAnswerFailures) {
   const std::pair<std::vector<std::string>, std::pair<int, std::string>> cases[] = {
       // Run-time errors: the menu's message and number, then why in words.
@@ -128,7 +161,12 @@ TEST_F(AnswerModes, OneAnswerFailures) {
        {106, "Runtime error 106 at 0005:0054.\nnumerava: factorial: N '1.5' is not a 32-bit whole number\n"}},
       {{"prime", "7 x"}, {106, "Runtime error 106 at 0005:005E.\nnumerava: prime: N '7 x' is not a number\n"}},
       // Texts the menu could not take as typed.
-      {{"sine", "1234567890123"}, {2, "numerava: sine: X is longer than 12 characters\n"}},
+      {{"sine", "1234567890123"},
+       {2, "numerava: sine: '1234567890123' is longer than the 12 characters the prompt keeps; try 123456789e4\n"}},
+      // No text to try where the reader would not take it either.
+      {{"sine", "1.5e+300000000"},
+       {2, "numerava: sine: '1.5e+300000000' is longer than the 12 characters the prompt keeps\n"}},
+      {{"sine", "one two three"}, {2, "numerava: sine: 'one two three' is longer than the 12 characters the prompt keeps\n"}},
       {{"power", "2", ""}, {2, "numerava: power: EXPONENT is empty\n"}},
       {{"ln", "1\t"}, {2, "numerava: ln: X holds a control character\n"}},
       // Misuse, with the hint.
@@ -196,6 +234,11 @@ TEST_F(AnswerModes, BatchLinesAreTheOneAnswersAndTheMenus) {
     ProcessResult one = Numerava(fields);
     if (one.status == 0) {
       EXPECT_EQ(out[i] + "\n", one.out) << lines[i];
+    } else if (one.err.find(" characters the prompt keeps") != std::string::npos) {
+      // The command line quotes a text too long and names one to try; the
+      // batch's line keeps its words.
+      EXPECT_EQ(out[i].substr(0, out[i].find(':', 7)), "Error: " + one.err.substr(10, one.err.find(':', 10) - 10));
+      EXPECT_NE(out[i].find(" is longer than "), std::string::npos) << out[i];
     } else if (one.status == 2) {
       std::string reason = one.err.substr(
           10, one.err.find("; try") == std::string::npos ? one.err.size() - 11 : one.err.find("; try") - 10);

@@ -18,17 +18,19 @@
 namespace {
 
 // A column's worth of work: chunk k is rows [first, first + count), its
-// answer their sum of squares, made by more or less work so that workers
-// finish out of order.
+// answer their sum of squares, made by more or less work (up to `weight`
+// steps a row) so that workers finish out of order. Workers start only for
+// work that outweighs their start: the tests that need them weigh more.
 struct Column {
   size_t rows;
+  unsigned weight = 512;
   std::array<size_t, kPoolSlots> first{}, count{};
   std::array<unsigned long long, kPoolSlots> sum{};
   size_t next = 0;
   std::vector<unsigned long long> delivered;  // each chunk's sum, in the order delivered
   std::vector<size_t> deliveredRows;          // and its first row
 
-  explicit Column(size_t r) : rows(r) {}
+  explicit Column(size_t r, unsigned w = 512) : rows(r), weight(w) {}
 
   PoolWork Work(unsigned jobs) {
     PoolWork work;
@@ -43,7 +45,7 @@ struct Column {
     work.answer = [this](size_t slot, const PoolStop&) {
       unsigned long long s = 0;
       for (size_t row = first[slot]; row < first[slot] + count[slot]; ++row) {
-        volatile unsigned spin = static_cast<unsigned>((row * 2654435761u) % 512);
+        volatile unsigned spin = static_cast<unsigned>((row * 2654435761u) % weight);
         while (spin > 0) spin = spin - 1;
         s += static_cast<unsigned long long>(row) * row;
       }
@@ -95,7 +97,7 @@ TEST(WorkerPool, OneChunkStartsNoThread) {
 // than its slots, whatever the count of workers.
 TEST(WorkerPool, ACallerThatWaitsHoldsAFixedNumberOfChunks) {
   for (unsigned jobs : {2u, 16u, 1024u}) {
-    Column column(1000000);
+    Column column(30000, 40000);
     PoolWork work = column.Work(jobs);
     std::mutex lock;
     std::condition_variable changed;
@@ -137,7 +139,7 @@ TEST(WorkerPool, ACallerThatWaitsHoldsAFixedNumberOfChunks) {
 // calling thread alone.
 TEST(WorkerPool, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
   for (int starts : {0, 1, 3}) {
-    Column column(300000);
+    Column column(30000, 40000);
     PoolWork work = column.Work(8);
     int tries = 0;
     work.startThread = [&](std::function<void()> run) {
@@ -156,7 +158,7 @@ TEST(WorkerPool, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
 // A worker that finds no memory gives its chunk back and ends; the calling
 // thread answers it, and every other.
 TEST(WorkerPool, AWorkerWithoutMemoryGivesItsChunkBack) {
-  Column column(300000);
+  Column column(30000, 40000);
   PoolWork work = column.Work(4);
   auto answer = work.answer;
   std::atomic<int> failed{0};
@@ -173,6 +175,32 @@ TEST(WorkerPool, AWorkerWithoutMemoryGivesItsChunkBack) {
   EXPECT_GE(failed.load(), 1);
   EXPECT_LE(failed.load(), static_cast<int>(run.workers));  // each once: a worker that failed has ended
   column.ExpectWhole();
+}
+
+// A slot whose memory cannot be had when it is first made (its `make`
+// throws std::bad_alloc) is left unused; the others do the work.
+TEST(WorkerPool, ASlotWithoutMemoryIsLeftUnused) {
+  Column column(30000, 40000);
+  PoolWork work = column.Work(8);
+  auto make = work.make;
+  std::array<bool, kPoolSlots> had{};
+  size_t refused = 0;
+  work.make = [&](size_t slot, size_t lines, bool mayWait) {
+    if (!had[slot] && slot >= 2) {
+      ++refused;
+      throw std::bad_alloc();
+    }
+    had[slot] = true;
+    return make(slot, lines, mayWait);
+  };
+  EXPECT_EQ(RunPool(work).end, PoolEnd::Done);
+  EXPECT_GE(refused, 1u);
+  column.ExpectWhole();
+  // With none in the pool there is nothing to go on with.
+  Column none(100);
+  PoolWork nothing = none.Work(8);
+  nothing.make = [](size_t, size_t, bool) -> Made { throw std::bad_alloc(); };
+  EXPECT_THROW(RunPool(nothing), std::bad_alloc);
 }
 
 // The stop asked for by `poll` reaches every worker, even one in a chunk

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
 #include "library/answer_columns.h"
+#include "library/fitted.h"
 
 namespace {
 
@@ -133,6 +136,38 @@ TEST(AnswerColumns, NumbersAreTheTextsTheyBecome) {
   EXPECT_NE(strict.lines.find("\nError: sine: X"), std::string::npos) << strict.lines;
 }
 
+// The columns' quick fitting of doubles and floats against the library's
+// FitDouble and FitFloat, over values of every exponent and every width of
+// prompt: the first value that differs, in hex.
+TEST(AnswerColumns, NumbersAreFittedAsTheLibraryFitsThem) {
+  std::mt19937_64 random(32);
+  for (const char* function : {"sine", "ln", "fact", "prime"}) {
+    for (int i = 0; i < 40000; ++i) {
+      uint64_t bits = random();
+      double wide;
+      std::memcpy(&wide, &bits, sizeof wide);
+      if (i % 4 == 0) wide = std::ldexp(static_cast<double>(bits >> 11), -52) * 20 - 10;  // as data often is
+      auto narrow = static_cast<float>(wide);
+      for (auto [type, value] : {std::pair{ValueType::Double, wide}, std::pair{ValueType::Float, double(narrow)}}) {
+        Value v;
+        v.type = type;
+        v.number = value;
+        std::string got;
+        FittedText fitted;
+        FitOutcome outcome = type == ValueType::Double ? FitDouble(function, 0, value, fitted)
+                                                       : FitFloat(function, 0, narrow, fitted);
+        bool fits = ValueText(function, 0, v, false, got);
+        if (outcome == FitOutcome::Fitted) {
+          ASSERT_TRUE(fits && got == fitted.View()) << function << " " << std::hexfloat << value << ": " << got
+                                                     << " != " << fitted.View();
+        } else {
+          ASSERT_FALSE(fits) << function << " " << std::hexfloat << value;
+        }
+      }
+    }
+  }
+}
+
 TEST(AnswerColumns, ARowWithAMissingValueIsMissingWhateverTheOthers) {
   TextValues bases({"2", "2", "x"});
   bases.values[1].type = ValueType::Missing;
@@ -161,13 +196,12 @@ TEST(AnswerColumns, ABatchTextAsTheBatchAnswersIt) {
     std::string got;
     int gotStatus = 0;
     BatchCaller caller;
-    caller.take = [&](AnsweredRows& lines) {
-      got += lines.text;
-      if (gotStatus == 0) gotStatus = lines.status;
+    caller.take = [&](std::string_view lines) {
+      got += lines;
       return true;
     };
     caller.waiting = [] { return true; };
-    EXPECT_EQ(AnswerBatchText(input, jobs, caller), ColumnsEnd::Done);
+    EXPECT_EQ(AnswerBatchText(input, jobs, caller, gotStatus), ColumnsEnd::Done);
     EXPECT_EQ(got, expected) << jobs;
     EXPECT_EQ(gotStatus, status) << jobs;
   }

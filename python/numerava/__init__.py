@@ -259,5 +259,5 @@ def batch(text, *, jobs: int = 1):
     jobs: how many threads answer at once, each a run of lines, 0 for one a
     usable core; the GIL is released while they do. Ctrl+C stops them all.
     """
-    out, status = _numerava.batch(text, _jobs(jobs), True)
+    out, status = _numerava.batch(text, _jobs(jobs))
     return out.decode("utf-8", "replace") if isinstance(text, str) else out

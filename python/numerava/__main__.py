@@ -69,7 +69,10 @@ def _batch(jobs):
         lines, rest = data[:end], data[end:]
         if lines or (start and not block and data):
             try:
-                answered, line_status = _numerava.batch(lines, jobs, start)
+                # Past the start, a byte order mark is a line's own: a blank
+                # line before it, whose answer is a lone line end, keeps it so.
+                answered, line_status = _numerava.batch(lines if start else b"\n" + lines, jobs)
+                answered = answered if start else answered[1:]
             except ValueError:
                 _write(sys.stderr, b"numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n")
                 return 2

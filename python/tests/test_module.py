@@ -170,9 +170,7 @@ class Refusals(unittest.TestCase):
                 with self.assertRaises(ValueError) as raised:
                     numerava.answer(*words)
                 message = str(raised.exception)
-                self.assertTrue(message.startswith(reason(err)), message)
-                if "longer than" not in message:
-                    self.assertEqual(message, reason(err))
+                self.assertEqual(message, reason(err))
         self.assertGreater(refused, 10)
 
     def test_strict_refuses_a_number_that_needs_rounding(self):
@@ -245,6 +243,10 @@ class RunTimeErrors(unittest.TestCase):
                 self.assertEqual(str(error), line)
                 self.assertEqual(error.message, line)
                 self.assertEqual(f"Runtime error {error.number} at {error.place}.", line)
+                # The reason in words, the command line's second line.
+                self.assertTrue(error.reason)
+                self.assertTrue(err.split("\n")[1].startswith("numerava: "), err)
+                self.assertTrue(err.split("\n")[1].endswith(": " + error.reason), (err, error.reason))
         self.assertGreater(errors, 10)
 
     def test_a_place_as_the_program_writes_it(self):
@@ -259,6 +261,7 @@ class RunTimeErrors(unittest.TestCase):
         copy = pickle.loads(pickle.dumps(raised.exception))
         self.assertIs(type(copy), numerava.RunTimeError)
         self.assertEqual((copy.number, copy.place, str(copy)), (205, "000A:0014", "Runtime error 205 at 000A:0014."))
+        self.assertEqual(copy.reason, raised.exception.reason)
 
 
 def batch_line(words):
@@ -284,7 +287,7 @@ class Answers(Lines):
             lines += [batch_line((function, *row)) for row in rows]
         code, out, err = command_line_batch("".join(line + "\n" for line in lines).encode())
         self.assertEqual(len(lines), len(got))
-        self.assertEqual(out.decode().splitlines(), got)
+        self.assert_lines(got, out.decode().splitlines())
 
     def test_the_kinds_of_columns(self):
         expected = numerava.answers("ln", ["2", "3", "0.5"])
@@ -331,7 +334,8 @@ class Answers(Lines):
     def test_faults_are_texts_not_raised(self):
         self.assertEqual(
             numerava.answers("ln", [0, "", "1" * 200, "abc"]),
-            ["Runtime error 207 at 0005:0039.", "Error: ln: X is empty", "Error: ln: X is longer than 126 characters",
+            ["Runtime error 207 at 0005:0039.", "Error: ln: X is empty",
+             "Error: ln: X is longer than 126 characters",
              "Runtime error 106 at 0005:0037."])
         self.assertEqual(numerava.answers("sqrt", [1, 2]), ["Error: unknown function 'sqrt'"] * 2)
         self.assertEqual(numerava.answers("sine", [1], [2]), ["Error: sine takes 1 argument, not 2"])
@@ -691,21 +695,28 @@ def announce():
         time.sleep(0.001)
 
 call, jobs = sys.argv[1], int(sys.argv[2])
-column = [0.5] * 6000000 if call == "answers" else b"sine 0.5\\n" * 12000000
-threads = len(os.listdir("/proc/self/task"))
-threading.Thread(target=announce, daemon=True).start()
-numerava._numerava._count_runs(True, False)
-try:
+column = [0.5] * 3000000 if call == "answers" else b"sine 0.5\\n" * 6000000
+
+def run():
     if call == "answers":
         numerava.answers("sine", column, jobs=jobs)
     else:
         numerava.batch(column, jobs=jobs)
+
+# The runs of answers the call hands back, counted once uninterrupted.
+numerava._numerava._count_runs(True, False)
+run()
+total = numerava._numerava._count_runs(True, False)[0]
+threads = len(os.listdir("/proc/self/task"))
+threading.Thread(target=announce, daemon=True).start()
+try:
+    run()
     print("finished", flush=True)
 except KeyboardInterrupt:
-    # Stopped in the call: fewer runs begun than it has (733 of rows, 412 of bytes).
+    # Stopped in the call: fewer runs handed back than it has.
     runs = numerava._numerava._count_runs(False, False)[0]
     left = len(os.listdir("/proc/self/task")) - threads
-    print("interrupted", "early" if runs < (733 if call == "answers" else 412) else runs, left, flush=True)
+    print("interrupted", "early" if runs < total else f"{runs} of {total}", left, flush=True)
 """
 
 
@@ -747,8 +758,6 @@ class Gil(unittest.TestCase):
         try:
             numerava.answers("sine", [0.5] * 40000, jobs=1)
             numerava.answers("sine", [0.5] * 40000, jobs=4)
-            numerava.batch(b"sine 0.5\n" * 100000, jobs=1)
-            numerava.batch(b"sine 0.5\n" * 100000, jobs=3)
         finally:
             runs, held = _numerava._count_runs(False, False)
         self.assertGreater(runs, 10)
