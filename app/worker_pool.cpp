@@ -144,7 +144,6 @@ struct PoolState {
     Clock::time_point begun = onCaller ? Clock::now() : Clock::time_point{};
     try {
       work.answer(SlotOf(chunk), PoolStop(stop, onCaller ? PollDue : nullptr, this));
-      if (onCaller) chunkTime = Clock::now() - begun;
     } catch (const std::bad_alloc&) {
       // The calling thread gives its chunk to the workers when there are
       // any, and answers no more itself.
@@ -158,7 +157,9 @@ struct PoolState {
     } catch (...) {
       Fail(std::current_exception());
     }
+    Clock::duration took = onCaller ? Clock::now() - begun : Clock::duration{};
     hold.lock();
+    if (onCaller && !gaveBack) chunkTime = took;
     --answering;
     if (gaveBack) {
       State(chunk) = SlotState::Made;

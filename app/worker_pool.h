@@ -27,8 +27,13 @@
 // holds no more.
 //
 // Failures: a worker thread that cannot be started leaves the work to those
-// that were, or to the calling thread alone; nothing is lost. What a call
-// throws stops the pool; RunPool throws it once every worker has ended.
+// that were, or to the calling thread alone; nothing is lost. std::bad_alloc
+// from `answer` gives the chunk back to be answered by another thread (the
+// one that threw answers no more), and from `make` leaves that slot unused,
+// while any other thread or slot is there to go on with. Anything else a
+// call throws stops the pool; RunPool throws it once every worker has
+// ended. Under a limit on the address space (ulimit -v), no more workers
+// start than their stacks and heaps leave room for.
 #pragma once
 
 #include <atomic>

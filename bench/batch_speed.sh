@@ -224,5 +224,5 @@ for program in "${programs[@]}"; do
   printf '  %-40s %6s for the sine lines, %6s for a 10 MB line, %6s for 10^7 lines from a pipe (%s ms)\n' \
     "numerava $program" "$sine_kib" "$long_kib" "$(cat "$work/many_kib")" "$many_ms"
 done
-printf '  %-40s %6s for 10^6 sine lines\n' "mawk" "$(peak_kib "$work/x" mawk '{ printf "% .14E\n", sin($1) }')"
+printf '  %-40s %6s for the sine lines\n' "mawk" "$(peak_kib "$work/x" mawk '{ printf "% .14E\n", sin($1) }')"
 printf '  %-40s %6s for 10^5 sine lines\n' "bc -l" "$(peak_kib "$work/sine.bc" bc -l)"
