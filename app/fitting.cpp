@@ -25,6 +25,12 @@ struct Big {
   int n = 0;           // no leading zero word
 };
 
+// A copy of the words in use alone: a whole Big is kilobytes.
+void Assign(Big& to, const Big& from) {
+  std::copy(from.w, from.w + from.n, to.w);
+  to.n = from.n;
+}
+
 void Trim(Big& a) {
   while (a.n > 0 && a.w[a.n - 1] == 0) --a.n;
 }
@@ -105,8 +111,23 @@ void Add(Big& a, const Big& b) {
 
 int BitLength(const Big& a) { return a.n == 0 ? 0 : 32 * (a.n - 1) + std::bit_width(a.w[a.n - 1]); }
 
-// floor(r / s) for r < 10 s, and r left as the remainder.
+// floor(r / s) for r < 10 s, and r left as the remainder; in one 128-bit
+// integer where both fit, as they do for most doubles.
 int NextDigit(Big& r, const Big& s) {
+#ifdef __SIZEOF_INT128__
+  if (r.n <= 4 && s.n <= 4) {
+    using Wide = unsigned __int128;
+    Wide rw = 0, sw = 0;
+    for (int i = r.n - 1; i >= 0; --i) rw = rw << 32 | r.w[i];
+    for (int i = s.n - 1; i >= 0; --i) sw = sw << 32 | s.w[i];
+    int d = 0;
+    for (; rw >= sw; rw -= sw) ++d;
+    for (int i = 0; i < 4; ++i, rw >>= 32) r.w[i] = static_cast<uint32_t>(rw);
+    r.n = 4;
+    Trim(r);
+    return d;
+  }
+#endif
   int d = 0;
   while (Compare(r, s) >= 0) {
     Subtract(r, s);
@@ -310,12 +331,14 @@ struct Binary {
 };
 
 // The shortest digits that read back as the value (of two as short, the
-// nearer), and its exact digits, as many as `keeps` needs to be rounded.
-// Each as the quotient of big integers r / s, in [1, 10) from the first
-// digit on, with the half gaps in the same units.
-void DigitsOf(const Binary& b, int keeps, Digits& shortest, Digits& exact) {
+// nearer), written into `out` when they fit: true. Else false, with its
+// exact digits in `exact`, as many as `keeps` needs to be rounded. Each as
+// the quotient of big integers r / s, in [1, 10) from the first digit on,
+// with the half gaps in the same units.
+bool ShortestOrDigits(const Binary& b, int keeps, FittedText& out, Digits& exact) {
   int low = std::min({b.exponent, b.gapLow, b.gapHigh, 0});
-  Big r = b.f, s, up, down;
+  Big r, s, up, down;
+  Assign(r, b.f);
   ShiftLeft(r, b.exponent - low);
   SetPowerOfTwo(s, -low);
   SetPowerOfTwo(up, b.gapHigh - low);
@@ -331,7 +354,8 @@ void DigitsOf(const Binary& b, int keeps, Digits& shortest, Digits& exact) {
     MultiplyPowerOfTen(up, -k);
     MultiplyPowerOfTen(down, -k);
   }
-  Big tenS = s;
+  Big tenS;
+  Assign(tenS, s);
   MultiplySmall(tenS, 10);
   while (Compare(r, tenS) >= 0) {
     MultiplySmall(s, 10);
@@ -353,7 +377,7 @@ void DigitsOf(const Binary& b, int keeps, Digits& shortest, Digits& exact) {
   for (;;) {
     exact.d[n++] = static_cast<char>('0' + NextDigit(r, s));
     int lowSide = Compare(r, down);
-    sum = r;
+    Assign(sum, r);
     Add(sum, up);
     int highSide = Compare(sum, s);
     truncated = b.inclusive ? lowSide <= 0 : lowSide < 0;
@@ -364,18 +388,21 @@ void DigitsOf(const Binary& b, int keeps, Digits& shortest, Digits& exact) {
     MultiplySmall(down, 10);
   }
   if (truncated && raised) {
-    Big twice = r;
+    Big twice;
+    Assign(twice, r);
     MultiplySmall(twice, 2);
     int c = Compare(twice, s);
     raised = c > 0 || (c == 0 && (exact.d[n - 1] - '0') % 2 == 1);
   }
   exact.n = n;
-  shortest = exact;
+  Digits shortest = exact;
   DropTrailingZeros(shortest);
   if (raised) {
     shortest.n = n;
     AddUnit(shortest);
   }
+  out.rounded = false;
+  if (WriteFitted(shortest, b.negative, keeps, out)) return true;
   // The exact digits on, as far as the widest rounding needs.
   for (; n < std::min(keeps + 1, kMostDigits) && r.n > 0; ++n) {
     MultiplySmall(r, 10);
@@ -384,12 +411,12 @@ void DigitsOf(const Binary& b, int keeps, Digits& shortest, Digits& exact) {
   exact.n = n;
   exact.sticky = r.n > 0;
   if (!exact.sticky) DropTrailingZeros(exact);  // zeros before more digits count for rounding
+  return false;
 }
 
 bool FitBinary(const Binary& b, int keeps, FittedText& out) {
-  Digits shortest, exact;
-  DigitsOf(b, keeps, shortest, exact);
-  return Fit(&shortest, exact, b.negative, keeps, out);
+  Digits exact;
+  return ShortestOrDigits(b, keeps, out, exact) || Fit(nullptr, exact, b.negative, keeps, out);
 }
 
 // An IEEE interchange format's fields: `fraction` bits below the hidden

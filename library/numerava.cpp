@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfenv>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/answers.h"
 #include "app/batch.h"
 #include "app/fitting.h"
+#include "app/functions.h"
 #include "app/reasons.h"
 #include "console/runtime.h"
 #include "ext80/ext80.h"
@@ -50,35 +53,100 @@ int Unanswered(char* out, size_t size) {
   return NUMERAVA_NO_MEMORY;
 }
 
+// Whether a call of this thread's is under way: a signal handler that
+// interrupted it and calls again is turned away before it touches the
+// thread's line or its run's faults, which are the interrupted call's.
+thread_local volatile std::sig_atomic_t InCall = 0;
+
+// The caller's whole floating-point environment (rounding, precision,
+// masks, raised flags; the SSE control word too) kept aside for the call,
+// which runs in the default one, and given back after it: no caller's
+// feenableexcept turns a fault of the road into SIGFPE, and no flag of the
+// road's is left raised.
+class CallersFloatingPoint {
+ public:
+  CallersFloatingPoint() {
+    std::fegetenv(&callers_);
+    std::fesetenv(FE_DFL_ENV);
+  }
+  ~CallersFloatingPoint() { std::fesetenv(&callers_); }
+  CallersFloatingPoint(const CallersFloatingPoint&) = delete;
+  CallersFloatingPoint& operator=(const CallersFloatingPoint&) = delete;
+
+ private:
+  std::fenv_t callers_;
+};
+
+// One call on the answer road: `work` writes its line into `Line` and
+// returns the code.
+template <class Work>
+int Call(char* out, size_t size, Work work) {
+  if (InCall) {
+    if (size > 0) out[0] = '\0';
+    return NUMERAVA_BUSY;
+  }
+  InCall = 1;
+  int code;
+  {
+    CallersFloatingPoint callers;
+    try {
+      OwnFloatingPoint arithmetic;
+      Line.clear();
+      code = work();
+      code = CopiedOut(Line, code, out, size);
+    } catch (...) {
+      code = Unanswered(out, size);
+    }
+  }
+  InCall = 0;
+  return code;
+}
+
 }  // namespace
 
 extern "C" int numerava_answer(const char* function, const char* const* args, size_t count, char* out, size_t size) {
-  try {
-    OwnFloatingPoint arithmetic;
+  return Call(out, size, [&] {
     GivenWork work;
     work.function = Given(function);
     work.count = count;
     for (size_t i = 0; i < count && i < work.texts.size(); ++i) work.texts[i] = Given(args[i]);
-    Line.clear();
     Answered answer = AnswerOf(work, Line);
     if (answer.tooLong >= 0) Line = RefusalFor(work, answer);
-    return CopiedOut(Line, answer.status, out, size);
-  } catch (...) {
-    return Unanswered(out, size);
-  }
+    return answer.status;
+  });
+}
+
+extern "C" int numerava_answer_values(const char* function, const double* args, size_t count, char* out,
+                                      size_t size) {
+  return Call(out, size, [&] {
+    GivenWork work;
+    work.function = Given(function);
+    work.count = count;
+    // Each value fitted to its prompt, where the name and the count are
+    // right; else the texts stay empty and the answer refuses as
+    // numerava_answer does.
+    FittedText texts[2];
+    const Function* f = FindFunction(work.function.kept);
+    if (f != nullptr && count == static_cast<size_t>(f->count)) {
+      for (int i = 0; i < f->count; ++i) {
+        if (FitDouble(f->name, i, args[i], texts[i]) == FitOutcome::NotFinite) {
+          uint64_t bits = std::bit_cast<uint64_t>(args[i]);
+          Line = NotFiniteRefusal(f->name, i, bits >> 63, (bits << 1) > (uint64_t{0x7FF} << 53));
+          return static_cast<int>(NUMERAVA_REFUSED);
+        }
+        work.texts[static_cast<size_t>(i)] = GivenTextOf(texts[i].View());
+      }
+    }
+    return AnswerOf(work, Line).status;
+  });
 }
 
 extern "C" int numerava_answer_line(const char* line, size_t length, char* out, size_t size) {
-  try {
-    OwnFloatingPoint arithmetic;
+  return Call(out, size, [&] {
     std::string_view text(line, length);
     text = text.substr(0, text.find('\n'));
-    Line.clear();
-    int status = AnswerBatchLine(text, Line);
-    return CopiedOut(Line, status, out, size);
-  } catch (...) {
-    return Unanswered(out, size);
-  }
+    return AnswerBatchLine(text, Line);
+  });
 }
 
 extern "C" int numerava_fitted(const char* function, double value, char* out, size_t size) {
@@ -95,12 +163,13 @@ extern "C" int numerava_fitted(const char* function, double value, char* out, si
         return CopiedOut(NotFiniteRefusal(name, 0, bits >> 63, nan), NUMERAVA_REFUSED, out, size);
       }
       default: {
-        // The refusal numerava_answer gives the same name.
+        // The refusal numerava_answer gives the same name, on a line of its
+        // own: a call of this thread's may be under way.
         GivenWork work;
         work.function = Given(function);
-        Line.clear();
-        AnswerOf(work, Line);
-        return CopiedOut(Line, NUMERAVA_REFUSED, out, size);
+        std::string refusal;
+        AnswerOf(work, refusal);
+        return CopiedOut(refusal, NUMERAVA_REFUSED, out, size);
       }
     }
   } catch (...) {

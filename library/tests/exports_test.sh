@@ -19,6 +19,7 @@ else
 fi
 expected="numerava_answer
 numerava_answer_line
+numerava_answer_values
 numerava_fitted
 numerava_reason
 numerava_version"

@@ -4,13 +4,38 @@
 // floating-point environment left as it was.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cfenv>
 #include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <random>
+#include <thread>
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#endif
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "library/numerava.h"
+
+#ifndef _WIN32
+// The allocator, failing on purpose on a thread that asks it to; the run
+// time's own delete frees what malloc gave. (The DLL holds its own C++ run
+// time, which a program cannot stand in for.)
+thread_local bool NoMemory = false;
+
+void* operator new(size_t size) {
+  void* p = NoMemory ? nullptr : std::malloc(size ? size : 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+#endif
 
 namespace {
 
@@ -179,7 +204,68 @@ TEST(Library, TheReasonOfARunTimeError) {
   EXPECT_STREQ(small, "the log");
 }
 
-TEST(Library, TheVersionIsTheProjects) { EXPECT_STREQ(numerava_version(), NUMERAVA_VERSION); }
+TEST(Library, TheVersionIsTheProjects) {
+  EXPECT_STREQ(numerava_version(), NUMERAVA_VERSION);
+  EXPECT_STREQ(NUMERAVA_VERSION_TEXT, NUMERAVA_VERSION);
+  std::string made = std::to_string(NUMERAVA_VERSION_MAJOR) + "." + std::to_string(NUMERAVA_VERSION_MINOR) + "." +
+                     std::to_string(NUMERAVA_VERSION_PATCH);
+  EXPECT_EQ(made, NUMERAVA_VERSION);
+  EXPECT_EQ(NUMERAVA_VERSION_NUMBER, NUMERAVA_VERSION_MAJOR * 10000 + NUMERAVA_VERSION_MINOR * 100 + NUMERAVA_VERSION_PATCH);
+#if NUMERAVA_VERSION_NUMBER < 10100
+#error "the header's version is a number for #if"
+#endif
+}
+
+TEST(Library, DoublesAnsweredAsTheirFittedTexts) {
+  struct Case {
+    const char* function;
+    std::vector<double> args;
+    int code;
+    const char* line;
+  } cases[] = {
+      {"sine", {0.5}, 0, " 4.79425538604203E-0001"},
+      {"sin", {3.141592653589793}, 0, "-9.42522687501224E-0012"},  // as "3.1415926536"
+      {"power", {2, 0.5}, 0, " 1.41421356237310E+0000"},
+      {"log", {2, 8}, 0, " 3.00000000000000E+0000"},
+      {"fact", {5}, 0, " 1.20000000000000E+0002"},
+      {"prime", {7}, 0, "7 is Prime!"},
+      {"prime", {9007199254740992.0}, 0, "9007199254740992 is not Prime!"},
+      {"ln", {0}, NUMERAVA_INVALID_OPERATION, "Runtime error 207 at 0005:0039."},
+      {"fact", {2.5}, NUMERAVA_NOT_A_NUMBER, "Runtime error 106 at 0005:0054."},
+      {"ln", {1.0 / 0.0}, NUMERAVA_REFUSED, "ln: X is inf, not a finite number"},
+      {"power", {2, std::nan("")}, NUMERAVA_REFUSED, "power: EXPONENT is nan, not a finite number"},
+      {"power", {1.0 / 0.0}, NUMERAVA_REFUSED, "power takes 2 arguments, not 1"},  // the count first
+      {"sqrt", {2}, NUMERAVA_REFUSED, "unknown function 'sqrt'"},
+  };
+  for (const Case& c : cases) {
+    char out[NUMERAVA_LINE_SIZE];
+    EXPECT_EQ(numerava_answer_values(c.function, c.args.data(), c.args.size(), out, sizeof out), c.code) << c.line;
+    EXPECT_STREQ(out, c.line);
+  }
+  char out[NUMERAVA_LINE_SIZE];
+  EXPECT_EQ(numerava_answer_values("sine", nullptr, 0, out, sizeof out), NUMERAVA_REFUSED);
+  EXPECT_STREQ(out, "sine takes 1 argument, not 0");
+}
+
+// Each double answers as the text numerava_fitted makes of it, given to
+// numerava_answer: the road of the command line and the batch.
+TEST(Library, ADoubleAnswersAsItsFittedText) {
+  std::mt19937_64 random(9);
+  std::uniform_real_distribution<double> small(-10, 10);
+  for (int i = 0; i < 3000; ++i) {
+    double v = i % 3 ? small(random) : std::ldexp(small(random), static_cast<int>(random() % 200) - 100);
+    for (const char* function : {"sine", "cosine", "tangent", "arctangent", "ln", "log10", "prime"}) {
+      char text[128], byText[NUMERAVA_LINE_SIZE], byValue[NUMERAVA_LINE_SIZE];
+      ASSERT_GE(numerava_fitted(function, v, text, sizeof text), 0);
+      const char* args[] = {text};
+      int code = numerava_answer(function, args, 1, byText, sizeof byText);
+      ASSERT_EQ(numerava_answer_values(function, &v, 1, byValue, sizeof byValue), code) << function << " " << text;
+      ASSERT_STREQ(byValue, byText) << function << " " << text;
+      ASSERT_NE(code, NUMERAVA_REFUSED) << function << " " << text << ": " << byText;
+      ASSERT_NE(code, NUMERAVA_NOT_A_NUMBER) << function << " " << text << ": " << byText;
+    }
+  }
+}
 
 TEST(Library, TheCallersFloatingPointEnvironmentStaysAsItWas) {
   // Rounding down and a raised invalid flag of the caller's: the answers are
@@ -214,4 +300,93 @@ TEST(Library, TheCallersFloatingPointEnvironmentStaysAsItWas) {
   EXPECT_EQ(power.line, " 1.41421356237310E+0000");
 }
 
+#if defined(__GLIBC__)
+// A caller that unmasks the exceptions (inexact aside): a run-time error is
+// still a code and a message, no SIGFPE, and the caller's masks stay.
+TEST(Library, ACallersUnmaskedExceptionsTurnNoFaultIntoASignal) {
+  if (feenableexcept(FE_ALL_EXCEPT & ~FE_INEXACT) < 0) GTEST_SKIP() << "no floating-point traps here";
+  Call ln = Answer("ln", {"0"}), log = Answer("log", {"1", "2"}), fact = Answer("fact", {"1755"}),
+       sine = Answer("sine", {"0.5"}), line = AnswerLine("ln 0");
+  char out[NUMERAVA_LINE_SIZE];
+  double inf = std::numeric_limits<double>::infinity();
+  int values = numerava_answer_values("ln", &inf, 1, out, sizeof out);
+  int enabled = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_EQ(enabled, FE_ALL_EXCEPT & ~FE_INEXACT);
+  EXPECT_EQ(ln.code, 207);
+  EXPECT_EQ(ln.line, "Runtime error 207 at 0005:0039.");
+  EXPECT_EQ(log.code, 200);
+  EXPECT_EQ(fact.code, 205);
+  EXPECT_EQ(sine.line, " 4.79425538604203E-0001");
+  EXPECT_EQ(line.code, 207);
+  EXPECT_EQ(values, NUMERAVA_REFUSED);
+}
+#endif
+
+#ifndef _WIN32
+// Without the memory for its line the call says so, with an empty line:
+// apart from "did not fit".
+TEST(Library, NoMemoryIsACodeOfItsOwn) {
+  int code = 0, fitted = 0;
+  std::string line = "#";
+  std::thread fresh([&] {
+    const char* args[] = {"0.5"};
+    char out[NUMERAVA_LINE_SIZE] = "#";
+    NoMemory = true;
+    code = numerava_answer("sine", args, 1, out, sizeof out);
+    fitted = numerava_fitted("sine", 0.5, out + 100, 8);  // needs none
+    NoMemory = false;
+    line = out;
+  });
+  fresh.join();
+  EXPECT_EQ(code, NUMERAVA_NO_MEMORY);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(fitted, 0);
+  EXPECT_EQ(Answer("sine", {"0.5"}).code, 0);  // and on this thread, with memory, as ever
+}
+
+// A signal handler that calls while a call of the same thread is under way
+// is turned away; the interrupted call's answer is its own.
+std::atomic<int> Nested{0}, Busy{0}, Wrong{0};  // lock-free: a handler's to count
+
+void CallAgain(int) {
+  const char* args[] = {"2"};
+  char out[NUMERAVA_LINE_SIZE];
+  int code = numerava_answer("ln", args, 1, out, sizeof out);
+  ++Nested;
+  if (code == NUMERAVA_BUSY) {
+    ++Busy;
+    if (out[0] != '\0') ++Wrong;
+  } else if (code != 0 || std::strcmp(out, " 6.93147180559945E-0001") != 0) {
+    ++Wrong;
+  }
+}
+
+TEST(Library, ACallFromAHandlerInsideACallIsTurnedAway) {
+  struct sigaction action {}, before {};
+  action.sa_handler = CallAgain;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &before), 0);
+  Call first = Answer("sine", {"0.5"});  // the thread's line made before any handler runs
+  pthread_t caller = pthread_self();
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    while (!done) pthread_kill(caller, SIGUSR1);
+  });
+  // Until a signal has come inside a call, within a generous guard.
+  int calls = 0;
+  for (; calls < 1000000 && (Busy == 0 || calls < 1000); ++calls) {
+    Call call = Answer(calls % 2 ? "fact" : "sine", {calls % 2 ? "5" : "0.5"});
+    ASSERT_EQ(call.line, calls % 2 ? " 1.20000000000000E+0002" : " 4.79425538604203E-0001") << calls;
+  }
+  done = true;
+  sender.join();
+  sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_EQ(first.code, 0);
+  EXPECT_GT(Busy.load(), 0) << Nested.load() << " calls from the handler, none inside a call";
+  EXPECT_EQ(Wrong.load(), 0);
+}
+#endif
+
 }  // namespace
+
