@@ -114,6 +114,22 @@ def ranges(path, size):
             start = end
 
 
+def append(part, out):
+    """All of the file `part` onto the end of `out`: in the kernel
+    (sendfile) where it can be, the bytes never passing through Python,
+    else copied."""
+    out.flush()
+    left = os.fstat(part.fileno()).st_size
+    try:
+        while left > 0:
+            sent = os.sendfile(out.fileno(), part.fileno(), None, left)
+            if sent == 0:
+                break
+            left -= sent
+    except (AttributeError, OSError):
+        shutil.copyfileobj(part, out, 1 << 20)
+
+
 def answer_files(client, in_dir, out_dir, part_size, window, shared):
     """Answers every file, `window` parts at most on their way at a time;
     `shared`: in the workers' view of the files. Returns {name: exit status}."""
@@ -131,7 +147,7 @@ def answer_files(client, in_dir, out_dir, part_size, window, shared):
         if shared:
             status = future.result()
             with open(part_path, "rb") as part:
-                shutil.copyfileobj(part, out, 1 << 20)
+                append(part, out)
             os.remove(part_path)
         else:
             output, status = future.result()

@@ -10,28 +10,8 @@
 # NUMERAVA is the program; PYTHON the interpreter that has Dask's distributed
 # scheduler and can import the numerava module (PYTHONPATH as it is set).
 set -euo pipefail
-numerava=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-python=$2
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/in"
-cd "$work/in"
-
-# Parts of 4 KiB: every file larger than that spreads over both workers.
-part=4096
-mawk -v n=20000 -f "$here/../bench/mix_lines.awk" >mix
-{ cat mix; printf 'ln 0\nfoo\nsine 1 2\nprime 7.5\n\nsine 1\r\n'; cat mix; } >faults
-# The first failure decides, in the file's order, whichever part ends first.
-{ printf 'sine 1 2\n'; cat mix; printf 'ln 0\n'; } >refusal-then-fault
-printf '\xef\xbb\xbfsin 0.5\n\xef\xbb\xbfsin 0.5\nln 0' >mark
-# A byte order mark where a part starts is text, as it is to the batch.
-{ for ((i = 0; i < part / 8; i++)); do printf 'sine 1\r\n'; done; printf '\xef\xbb\xbfsin 0.5\nsine 2\n'; } >mark-at-a-part
-printf '\xff\xfes\0i\0n\0 \0001\0\n\0' >utf16
-: >empty
-printf '\n\n\n' >blank
-printf 'sine 1\nprime 7' >no-final-line-end
-{ printf 'sine '; head -c 100000 /dev/zero | tr '\0' '7'; printf '\nsine 0.5\n'; cat mix; } >long-line
+part=4096 # every file larger than that spreads over both workers
+source "$(dirname "$0")/batch_inputs.sh"
 cd "$work"
 
 passed=0 failed=0

@@ -79,19 +79,55 @@ std::string Unescaped(std::string text) {
   return text;
 }
 
-void ExpectExamplesHold(const std::vector<Example>& examples, size_t atLeast, const char* where) {
+// Each command as written, `numerava` found in `programs` first.
+void ExpectExamplesHold(const std::vector<Example>& examples, size_t atLeast, const char* where,
+                        const std::string& programs = ProgramDirectoryForShell()) {
   EXPECT_GE(examples.size(), atLeast) << where;
-  std::string path = ProgramDirectoryForShell() + ":" + std::getenv("PATH");
+  std::string path = programs + ":" + std::getenv("PATH");
   for (const Example& example : examples) {
-    // The README's commands name the program where the Quick start builds it.
-    std::string command = example.command;
-    for (size_t at; (at = command.find("./build/numerava")) != std::string::npos;) {
-      command.replace(at, std::string_view("./build/numerava").size(), "numerava");
-    }
-    ProcessResult run = RunProcess({"sh", "-c", "exec 2>&1; " + command}, nullptr, {{"PATH", path}});
+    ProcessResult run = RunProcess({"sh", "-c", "exec 2>&1; " + example.command}, nullptr, {{"PATH", path}});
     EXPECT_EQ(run.out, example.output) << where << ": $ " << example.command;
   }
 }
+
+// The shell blocks' examples: a command, then its output as comment lines
+// ("# " before each); a command without them is not an example.
+std::vector<Example> CommentedBlocks(const std::string& text) {
+  std::vector<std::string> lines = SplitLines(text);
+  std::vector<Example> examples;
+  bool inBlock = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with("```")) {
+      inBlock = !inBlock && lines[i] == "```sh";
+      continue;
+    }
+    if (!inBlock || lines[i].starts_with("#") || i + 1 == lines.size() || !lines[i + 1].starts_with("#")) continue;
+    Example example{lines[i], ""};
+    for (size_t j = i + 1; j < lines.size() && lines[j].starts_with("#"); ++j) {
+      example.output += (lines[j].size() > 2 ? lines[j].substr(2) : "") + "\n";
+    }
+    if (AnswerModeCommand(example.command) || example.command.find("| numerava |") != std::string::npos) {
+      examples.push_back(example);
+    }
+  }
+  return examples;
+}
+
+// An installation into a fresh prefix, as a user makes it, taken away after.
+struct Installed {
+  std::filesystem::path prefix;
+  Installed() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "numerava-examples-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    prefix = pattern;
+    ProcessResult install = RunProcess({NUMERAVA_CMAKE, "--install", NUMERAVA_BUILD_DIR, "--prefix", pattern});
+    EXPECT_EQ(install.status, 0) << install.out << install.err;
+  }
+  ~Installed() {
+    std::error_code ignored;
+    if (!prefix.empty()) std::filesystem::remove_all(prefix, ignored);
+  }
+};
 
 class Examples : public ::testing::Test {
  protected:
@@ -121,9 +157,22 @@ TEST_F(Examples, InTheManual) {
   ExpectExamplesHold(Blocks(Unescaped(FileText(ManualSource())), ".EX", ".EE"), 10, "manual");
 }
 
-TEST_F(Examples, InTheReadme) {
+// As written, for anyone who installed it: after cmake --install, with the
+// prefix's bin/ on PATH and the build's program nowhere on it (where an
+// emulator runs the program, through it).
+TEST_F(Examples, InTheReadmeOnceInstalled) {
   std::string readme = FileText(std::filesystem::path(NUMERAVA_SOURCE_DIR) / "README.md");
-  ExpectExamplesHold(Blocks(readme, "```console", "```"), 7, "README");
+  std::string usage = readme.substr(0, readme.find("\n## Building from the source\n"));
+  std::vector<Example> examples = Blocks(usage, "```console", "```"), commented = CommentedBlocks(usage);
+  EXPECT_GE(commented.size(), 2u);
+  examples.insert(examples.end(), commented.begin(), commented.end());
+  if (Emulator() != nullptr) {
+    ExpectExamplesHold(examples, 9, "README");
+    return;
+  }
+  Installed installed;
+  ASSERT_FALSE(installed.prefix.empty());
+  ExpectExamplesHold(examples, 9, "README", (installed.prefix / "bin").string());
 }
 
 }  // namespace

@@ -155,3 +155,24 @@ TEST(Manual, AccuracyExamplesAreTheProgramsAnswers) {
     EXPECT_NE(section.find(args[1]), std::string::npos) << args[1];
   }
 }
+
+// The manual of the Windows zip, made from the same source: it renders
+// cleanly and holds none of the parts for Unix alone.
+TEST(Manual, ForWindowsRendersWithoutTheUnixParts) {
+  if (RunProcess({"sh", "-c", "man --version 2>/dev/null | grep -q '^man '"}).status != 0) {
+    GTEST_SKIP() << "no man-db man";
+  }
+  ProcessResult run =
+      RunProcess({"sh", "-c", "awk -f \"$1\" \"$2\" | man --warnings -E ascii -l -", "sh",
+                  NUMERAVA_SOURCE_DIR "/doc/windows/manual.awk", ManualSource().string()},
+                 nullptr, {{"MANROFFSEQ", ""}, {"MANWIDTH", "80"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  for (const char* unix : {"stty", "SIGHUP", "SIGPIPE", "xterm", "printf '", "$?", "pkg-config", "COLORTERM", "/usr",
+                           "python3-numerava", "\nTERMINAL\n"}) {
+    EXPECT_EQ(run.out.find(unix), std::string::npos) << unix;
+  }
+  for (const char* kept : {"ANSWERS WITHOUT THE MENUS", "ACCURACY", "ERROR PLACES", "%ERRORLEVEL%", "numerava.dll"}) {
+    EXPECT_NE(run.out.find(kept), std::string::npos) << kept;
+  }
+}
