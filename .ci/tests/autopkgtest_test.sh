@@ -38,6 +38,7 @@ standin ldd 'echo "libnumerava.so.1 => /home/user/libnumerava.so.1"'
 must_fail "library, planted: a library not the installed one" sh "$tests/library"
 
 # Python: every version py3versions names is asked.
+export PYTHON_BIN=$scratch/bin
 python_standin() {
   standin "$1" "case \"\$2\" in
   *answers*) echo \"['Runtime error 207 at 0005:0039.', ' 6.90775527898214E+0000']\" ;;
