@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "console/testing/same_text.h"
 #include "library/answer_columns.h"
 
 namespace {
@@ -32,7 +33,7 @@ TEST(AnswerColumns, OnManyThreadsTheBatchsLinesInOrder) {
       std::string lines;
       size_t start = 0;
       for (size_t end : answers.ends) lines.append(answers.text, start, end - start).append("\n"), start = end;
-      EXPECT_EQ(lines, expected) << function << " on " << jobs;
+      EXPECT_TRUE(SameText(lines, expected)) << function << " on " << jobs;
       EXPECT_EQ(answers.status, status) << function << " on " << jobs;
     }
   }
