@@ -1,6 +1,7 @@
 #include "app/answer_modes.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/select.h>
@@ -34,7 +35,8 @@ void AsAFilter() {}
 // A pipe tells what waits in it; a file is always there to be read; a
 // console's line is the user's, so the answers go out first.
 bool InputReady() {
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  // The C run time's descriptor 0, which a named file may have replaced.
+  auto in = reinterpret_cast<HANDLE>(_get_osfhandle(0));
   switch (GetFileType(in)) {
     case FILE_TYPE_PIPE: {
       DWORD waiting = 0;
@@ -69,26 +71,11 @@ int RunOneAnswer(int argc, char** argv) {
   work.function = GivenTextOf(argv[1]);
   work.count = static_cast<size_t>(argc - 2);
   for (int i = 2; i < argc && i < 4; ++i) work.texts[i - 2] = GivenTextOf(argv[i]);
-  std::string text, line;
-  Answered answer = AnswerOf(work, text);
-  switch (answer.outcome) {
-    case Outcome::Answer:
-      line.assign(answer.text).append("\n");
-      WriteAll(Stream::Output, line);
-      return 0;
-    case Outcome::RunTimeError:
-      line.assign(answer.text).append("\n");
-      if (std::string why = WhyNoNumber(work, answer); !why.empty()) line.append("numerava: ").append(why).append("\n");
-      break;
-    case Outcome::Refused:
-      line.assign("numerava: ").append(answer.text).append("\n");
-      break;
-    case Outcome::Misused:
-      line.assign("numerava: ").append(answer.text).append("; try 'numerava --help'\n");
-      break;
-  }
-  WriteAll(Stream::Error, line);
-  return answer.status;
+  std::string out, err;
+  int status = CommandLineLines(work, out, err);
+  WriteAll(Stream::Output, out);
+  WriteAll(Stream::Error, err);
+  return status;
 }
 
 int RunBatch() {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/functions.h"
+#include "app/reasons.h"
 #include "console/console.h"
 #include "console/echoed_text.h"
 #include "console/pc_characters.h"
@@ -110,11 +112,7 @@ Answered Run(const Function& function, Typed& typed, std::string& out) {
     char message[kRunTimeErrorTextLength];
     RunTimeErrorText(report, message);
     out.append(message, sizeof message);
-    Answered error{Outcome::RunTimeError, report.number, {}};
-    for (int i = 0; i < function.count && report.number == kErrorBadNumber; ++i) {
-      if (PlaceOf(function.prompts[i].place) == report.place) error.prompt = i;
-    }
-    return error;
+    return {Outcome::RunTimeError, report.number, {}, report.place};
   }
   switch (answer.verdict) {
     case Verdict::Value:
@@ -173,18 +171,46 @@ Answered Work(const GivenWork& work, std::string& out) {
 
 void AnswerSetUp() { FloatingPointSetUp(); }
 
-std::string WhyNoNumber(const GivenWork& work, const Answered& answer) {
-  const Function* function = FindFunction(work.function.kept);
-  if (answer.prompt < 0 || function == nullptr) return "";
-  const Prompt& prompt = function->prompts[static_cast<size_t>(answer.prompt)];
-  return std::string(function->name) + ": " + std::string(prompt.name) + " '" +
-         EchoedText(work.texts[static_cast<size_t>(answer.prompt)].kept) + "' is not a " +
-         (prompt.reading == Reading::WholeNumber ? "32-bit whole number" : "number");
-}
-
 Answered AnswerOf(const GivenWork& work, std::string& out) {
   size_t start = out.size();
   Answered answer = Work(work, out);
   answer.text = std::string_view(out.data() + start, out.size() - start);
   return answer;
+}
+
+namespace {
+
+// The second line after a run-time error's message: why, in words, with the
+// texts as typed ("numerava: ln: the logarithm of 0").
+std::string ReasonLine(const GivenWork& work, const Answered& answer) {
+  const Function* function = FindFunction(work.function.kept);
+  if (function == nullptr) return "";
+  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
+  std::string reason = ReasonFor(function->name, answer.status, answer.place,
+                                 std::span(texts, std::min(work.count, std::size(texts))));
+  if (reason.empty()) return "";
+  return "numerava: " + std::string(function->name) + ": " + reason + "\n";
+}
+
+}  // namespace
+
+int CommandLineLines(const GivenWork& work, std::string& out, std::string& err) {
+  std::string text;
+  Answered answer = AnswerOf(work, text);
+  switch (answer.outcome) {
+    case Outcome::Answer:
+      out.append(answer.text).append("\n");
+      return 0;
+    case Outcome::RunTimeError:
+      err.append(answer.text).append("\n");
+      err.append(ReasonLine(work, answer));
+      break;
+    case Outcome::Refused:
+      err.append("numerava: ").append(answer.text).append("\n");
+      break;
+    case Outcome::Misused:
+      err.append("numerava: ").append(answer.text).append("; try 'numerava --help'\n");
+      break;
+  }
+  return answer.status;
 }

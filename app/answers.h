@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/fault_places.h"
+
 // The most bytes of one typed text that are kept. Every text the prompts keep
 // is far shorter (126 characters at most, 3 bytes each in UTF-8); a longer
 // one is refused as too long without being kept.
@@ -39,7 +41,7 @@ struct Answered {
   Outcome outcome;
   int status;             // 0 for an answer
   std::string_view text;  // what AnswerOf appended, valid while its string stays as it is
-  int prompt = -1;        // for run-time error 106: the prompt whose text was no number
+  ErrorPlace place{};     // a run-time error's, as its message shows it
 };
 
 // One piece of work: a function's name and the texts for its prompts.
@@ -60,8 +62,8 @@ void AnswerSetUp();
 // longer than 12 characters".
 Answered AnswerOf(const GivenWork& work, std::string& out);
 
-// After run-time error 106: which text was no number, as the command line
-// says it on a line of its own after the message: "sine: X '0,5' is not a
-// number" ("is not a 32-bit whole number" where a whole number is read).
-// Empty for every other answer.
-std::string WhyNoNumber(const GivenWork& work, const Answered& answer);
+// What `numerava FUNCTION ARG...` writes for the work, appended to `out`
+// (standard output) and `err` (standard error): the answer and a line end,
+// or the run-time error's message (after 106, a line naming the text), or
+// the refusal's reason. Returns the exit code.
+int CommandLineLines(const GivenWork& work, std::string& out, std::string& err);

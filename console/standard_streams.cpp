@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "console/console.h"
+#include "console/input_files.h"
 #include "console/runtime.h"
 
 namespace {
@@ -105,19 +106,44 @@ bool ReaderGone(unsigned long error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
+namespace {
+
 // The C run time's descriptor, binary since the start.
-long ReadStandardInput(char* buffer, size_t size, int) { return _read(0, buffer, static_cast<unsigned>(size)); }
+long ReadOnce(char* buffer, size_t size, int) {
+  long n = _read(0, buffer, static_cast<unsigned>(size));
+  if (n < 0) NoteInputFailure(errno);
+  return n;
+}
+
+}  // namespace
 #else
-long ReadStandardInput(char* buffer, size_t size, int wake) {
+namespace {
+
+long ReadOnce(char* buffer, size_t size, int wake) {
   for (;;) {
     ssize_t n = read(STDIN_FILENO, buffer, size);
-    if (n >= 0 || errno != EAGAIN) return n;
+    if (n >= 0) return n;
+    if (errno != EAGAIN) {
+      if (errno != EINTR) NoteInputFailure(errno);
+      return -1;
+    }
     if (WaitFor(STDIN_FILENO, false, wake) < 0) return -1;
   }
 }
+
+}  // namespace
 #endif
 
-void ReportUnreadableInput() { Send(Stream::Error, "numerava: cannot read standard input\n"); }
+// The end of one named file is the start of the next.
+long ReadStandardInput(char* buffer, size_t size, int wake) {
+  for (;;) {
+    long n = ReadOnce(buffer, size, wake);
+    if (n != 0 || size == 0) return n;
+    if (int next = NextInputFile(); next <= 0) return next;
+  }
+}
+
+void ReportUnreadableInput() { Send(Stream::Error, UnreadableInputMessage()); }
 
 void EndForHangUp() {
   Ending.OutputLost = 1;

@@ -4,12 +4,16 @@
 #include "library/numerava.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "app/answers.h"
 #include "app/batch.h"
+#include "app/fitting.h"
+#include "app/reasons.h"
 #include "console/runtime.h"
 #include "ext80/ext80.h"
 
@@ -30,20 +34,20 @@ thread_local std::string Line;
 GivenText Given(const char* text) { return GivenTextOf(text != nullptr ? text : ""); }
 
 // `line` copied into `out` as far as it fits, always NUL-terminated; `code`
-// when it fits with its NUL, else -1.
+// when it fits with its NUL, else NUMERAVA_TOO_LONG.
 int CopiedOut(std::string_view line, int code, char* out, size_t size) {
-  if (size == 0) return -1;
+  if (size == 0) return NUMERAVA_TOO_LONG;
   size_t kept = std::min(line.size(), size - 1);
   std::memcpy(out, line.data(), kept);
   out[kept] = '\0';
-  return line.size() < size ? code : -1;
+  return line.size() < size ? code : NUMERAVA_TOO_LONG;
 }
 
-// No memory for the line: an empty one and -1. Nothing else on the road
-// throws, and nothing may cross into C.
+// No memory for the line: an empty one and NUMERAVA_NO_MEMORY. Nothing
+// else on the road throws, and nothing may cross into C.
 int Unanswered(char* out, size_t size) {
   if (size > 0) out[0] = '\0';
-  return -1;
+  return NUMERAVA_NO_MEMORY;
 }
 
 }  // namespace
@@ -74,6 +78,41 @@ extern "C" int numerava_answer_line(const char* line, size_t length, char* out, 
   } catch (...) {
     return Unanswered(out, size);
   }
+}
+
+extern "C" int numerava_fitted(const char* function, double value, char* out, size_t size) {
+  try {
+    FittedText text;
+    std::string_view name = function != nullptr ? function : "";
+    switch (FitDouble(name, 0, value, text)) {
+      case FitOutcome::Fitted:
+        return CopiedOut(text.View(), text.rounded ? NUMERAVA_ROUNDED : 0, out, size);
+      case FitOutcome::NotFinite: {
+        // By its bits: a comparison of a signalling NaN would raise a flag.
+        uint64_t bits = std::bit_cast<uint64_t>(value);
+        bool nan = (bits << 1) > (uint64_t{0x7FF} << 53);
+        return CopiedOut(NotFiniteRefusal(name, 0, bits >> 63, nan), NUMERAVA_REFUSED, out, size);
+      }
+      default: {
+        // The refusal numerava_answer gives the same name.
+        GivenWork work;
+        work.function = Given(function);
+        Line.clear();
+        AnswerOf(work, Line);
+        return CopiedOut(Line, NUMERAVA_REFUSED, out, size);
+      }
+    }
+  } catch (...) {
+    return Unanswered(out, size);
+  }
+}
+
+extern "C" int numerava_reason(int number, const char* place, char* out, size_t size) {
+  // Straight from the table, without the heap: a handler may call it.
+  ErrorPlace at;
+  const Reason* reason = place != nullptr && PlaceFromText(place, at) ? ReasonAt(number, at) : nullptr;
+  if (reason == nullptr) return CopiedOut("", NUMERAVA_REFUSED, out, size);
+  return CopiedOut(reason->words, 0, out, size);
 }
 
 extern "C" const char* numerava_version(void) { return NUMERAVA_VERSION; }

@@ -106,10 +106,17 @@ TEST_F(AnswerModes, OneAnswerForEveryFunction) {
 
 TEST_F(AnswerModes, OneAnswerFailures) {
   const std::pair<std::vector<std::string>, std::pair<int, std::string>> cases[] = {
-      // Run-time errors: the menu's message and number.
-      {{"ln", "0"}, {207, "Runtime error 207 at 0005:0039.\n"}},
-      {{"fact", "1755"}, {205, "Runtime error 205 at 000A:0014.\n"}},
-      // After 106 a second line names the text that is no number.
+      // Run-time errors: the menu's message and number, then why in words.
+      {{"ln", "0"}, {207, "Runtime error 207 at 0005:0039.\nnumerava: ln: the logarithm of 0\n"}},
+      {{"ln", "  -0 5"}, {207, "Runtime error 207 at 0005:0039.\nnumerava: ln: the logarithm of -0\n"}},
+      {{"fact", "1755"}, {205, "Runtime error 205 at 000A:0014.\nnumerava: factorial: the factorial of 1755, above 1754!\n"}},
+      {{"log", "1", "2"},
+       {200, "Runtime error 200 at 0009:004E.\nnumerava: log: a logarithm to the base 1, whose logarithm is 0\n"}},
+      {{"POW", "-2", "2"},
+       {207, "Runtime error 207 at 0009:0038.\nnumerava: power: a power of -2, a base not above zero\n"}},
+      {{"cos", " 1e19"},
+       {207, "Runtime error 207 at 0004:0019.\nnumerava: cosine: the cosine of 1e19, 2^63 or more in size (about 9.2e18)\n"}},
+      // After 106 the second line names the text that is no number.
       {{"ln", "abc"}, {106, "Runtime error 106 at 0005:0037.\nnumerava: ln: X 'abc' is not a number\n"}},
       {{"sine", ""}, {106, "Runtime error 106 at 0004:002C.\nnumerava: sine: X '' is not a number\n"}},
       {{"ln", "--version"}, {106, "Runtime error 106 at 0005:0037.\nnumerava: ln: X '--version' is not a number\n"}},

@@ -9,7 +9,7 @@ set -eu
 kind=$1 tool=$2 library=$3
 if [ "$kind" = nm ]; then
   # Defined dynamic symbols, without their version and the version's own name.
-  names=$("$tool" -D --defined-only "$library" | awk '{print $3}' | sed 's/@.*//' | grep -v '^NUMERAVA_1$')
+  names=$("$tool" -D --defined-only "$library" | awk '{print $3}' | sed 's/@.*//' | grep -v '^NUMERAVA_1\(\.[0-9]*\)*$')
 elif [ "$kind" = archive ]; then
   names=$("$tool" -g --defined-only "$library" | awk 'NF == 3 && !($2 ~ /^[VWu]$/ && $3 ~ /^_ZZ?N?K?St/) {print $3}')
 else
@@ -19,6 +19,8 @@ else
 fi
 expected="numerava_answer
 numerava_answer_line
+numerava_fitted
+numerava_reason
 numerava_version"
 if [ "$(echo "$names" | sort)" != "$expected" ]; then
   echo "exported: $names"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +119,63 @@ TEST(Library, ABatchLineAsTheBatchWritesIt) {
   char out[4] = "###";
   EXPECT_EQ(numerava_answer_line(nullptr, 0, out, sizeof out), 0);
   EXPECT_STREQ(out, "");
+}
+
+TEST(Library, AValueFittedToTheFirstPrompt) {
+  struct Case {
+    const char* function;
+    double value;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"sine", 0.5, 0, "0.5"},
+      {"SIN", 3.141592653589793, NUMERAVA_ROUNDED, "3.1415926536"},
+      {"ln", 3.141592653589793, 0, "3.141592653589793"},
+      {"power", 1.0 / 3, 0, "0.3333333333333333"},  // the base, 64 characters
+      {"fact", 5.0, 0, "5"},
+      {"sine", -0.0, 0, "-0"},
+      {"sine", 1.0 / 0.0, NUMERAVA_REFUSED, "sine: X is inf, not a finite number"},
+      {"atan", -1.0 / 0.0, NUMERAVA_REFUSED, "arctangent: X is -inf, not a finite number"},
+      {"ln", std::nan(""), NUMERAVA_REFUSED, "ln: X is nan, not a finite number"},
+      {"sqrt", 2.0, NUMERAVA_REFUSED, "unknown function 'sqrt'"},
+      {nullptr, 2.0, NUMERAVA_REFUSED, "unknown function ''"},
+  };
+  for (const Case& c : cases) {
+    char out[128];
+    EXPECT_EQ(numerava_fitted(c.function, c.value, out, sizeof out), c.code) << c.text;
+    EXPECT_STREQ(out, c.text);
+  }
+  char small[4];
+  EXPECT_EQ(numerava_fitted("sine", 0.125, small, sizeof small), NUMERAVA_TOO_LONG);
+  EXPECT_STREQ(small, "0.1");
+}
+
+TEST(Library, TheReasonOfARunTimeError) {
+  struct Case {
+    int number;
+    const char* place;
+    int code;
+    const char* words;
+  } cases[] = {
+      {207, "0005:0039", 0, "the logarithm of a number not above zero"},
+      {205, "000A:0014", 0, "a factorial above 1754!"},
+      {205, "000a:0014", 0, "a factorial above 1754!"},
+      {106, "0004:002C", 0, "X is not a number"},
+      {200, "0009:004E", 0, "a logarithm to the base 1, whose logarithm is 0"},
+      {207, "0009:004E", 0, "the logarithm of 1 to the base 1, 0 divided by 0"},
+      {200, "0005:0039", NUMERAVA_REFUSED, ""},  // ln's log faults with 207 alone
+      {207, "0005:0040", NUMERAVA_REFUSED, ""},
+      {207, "Runtime error 207 at 0005:0039.", NUMERAVA_REFUSED, ""},
+      {207, nullptr, NUMERAVA_REFUSED, ""},
+  };
+  for (const Case& c : cases) {
+    char out[NUMERAVA_LINE_SIZE];
+    EXPECT_EQ(numerava_reason(c.number, c.place, out, sizeof out), c.code) << c.words;
+    EXPECT_STREQ(out, c.words);
+  }
+  char small[8];
+  EXPECT_EQ(numerava_reason(207, "0005:0039", small, sizeof small), NUMERAVA_TOO_LONG);
+  EXPECT_STREQ(small, "the log");
 }
 
 TEST(Library, TheVersionIsTheProjects) { EXPECT_STREQ(numerava_version(), NUMERAVA_VERSION); }
