@@ -58,11 +58,11 @@ def wall_ms(argv, stdin_path):
                (os.POSIX_SPAWN_DUP2, null, 2)]
     start = time.perf_counter_ns()
     pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=actions)
-    _, status, _ = os.wait4(pid, 0)
+    _, status, usage = os.wait4(pid, 0)
     elapsed = (time.perf_counter_ns() - start) / 1e6
     os.close(stdin)
     os.close(null)
-    return elapsed, os.waitstatus_to_exitcode(status)
+    return elapsed, (usage.ru_utime + usage.ru_stime) * 1e3, os.waitstatus_to_exitcode(status)
 
 gnu_time = subprocess.run(["/usr/bin/time", "-f", "%M", "true"], capture_output=True).returncode == 0
 
@@ -82,13 +82,15 @@ def peak_kib(argv, stdin_path):
         return int(line.split()[0]) // (1024 if sys.platform == "darwin" else 1)
 
 walls = {name: [] for name in commands}
+cpus = {name: [] for name in commands}
 peaks = {name: [] for name in commands}
 codes = {name: set() for name in commands}
 for i in range(warmup + runs):
     for name, (argv, stdin_path) in commands.items():
-        elapsed, code = wall_ms(argv, stdin_path)
+        elapsed, cpu, code = wall_ms(argv, stdin_path)
         if i >= warmup:
             walls[name].append(elapsed)
+            cpus[name].append(cpu)
             codes[name].add(code)
 for i in range(min(runs, 15)):
     for name, (argv, stdin_path) in commands.items():
@@ -104,4 +106,11 @@ for other in ("bc -l", "empty"):
     ratios = [a / b for a, b in zip(walls["numerava"], walls[other])]
     print(f"numerava / {other}, wall, run by run: min {min(ratios):.3f}  "
           f"median {statistics.median(ratios):.3f}  max {max(ratios):.3f}")
+# On a busy machine the wall times wander; the processor time each run was
+# charged (user and system) wanders less. Its resolution is the kernel's tick
+# on some systems: the medians over many runs are what count.
+print("processor ms (user + system), median: " +
+      "  ".join(f"{name} {statistics.median(cpus[name]):.3f}" for name in commands))
+print(f"numerava / empty, processor time, medians: "
+      f"{statistics.median(cpus['numerava']) / max(statistics.median(cpus['empty']), 1e-9):.3f}")
 EOF

@@ -25,6 +25,7 @@
 
 #include "app/tests/batch_inputs.h"
 #include "app/tests/process.h"
+#include "console/testing/same_text.h"
 
 using namespace std::string_literals;
 
@@ -75,8 +76,7 @@ TEST_F(BatchJobs, FromAFileTheSameAsOneJob) {
     for (unsigned jobs : JobCounts()) {
       ProcessResult many = FromFile(input.bytes, jobs);
       EXPECT_EQ(many.status, one.status) << input.what << ", " << jobs << " jobs";
-      EXPECT_TRUE(many.out == one.out) << input.what << ", " << jobs << " jobs: " << many.out.size()
-                                       << " bytes out, one job " << one.out.size();
+      EXPECT_TRUE(SameText(many.out, one.out)) << input.what << ", " << jobs << " jobs";
       EXPECT_EQ(many.err, one.err) << input.what << ", " << jobs << " jobs";
     }
   }
@@ -210,8 +210,7 @@ TEST_F(BatchJobs, FromAPipeTheSameAsOneJob) {
         std::string shown = std::string(input.what) + ", " + std::to_string(jobs) + " jobs, pipe " +
                             std::to_string(static_cast<int>(how));
         EXPECT_EQ(many.status, one.status) << shown;
-        EXPECT_TRUE(many.out == one.out) << shown << ": " << many.out.size() << " bytes out, one job "
-                                         << one.out.size();
+        EXPECT_TRUE(SameText(many.out, one.out)) << shown;
         EXPECT_EQ(many.err, one.err) << shown;
       }
     }

@@ -8,13 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/tests/process.h"
+#include "console/testing/process_waits.h"
 
 namespace {
 
@@ -141,9 +140,9 @@ TEST_F(StandardStreams, ANonBlockingInputIsWaitedFor) {
       _exit(127);
     }
     close(keys[0]);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Written once the program waits on the empty input, not before.
+    EXPECT_TRUE(AwaitSleep(child, Sleep::Read)) << c.input;
     (void)!write(keys[1], c.input.data(), c.input.size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     close(keys[1]);
     int status = -1;
     waitpid(child, &status, 0);

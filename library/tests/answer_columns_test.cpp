@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "console/testing/same_text.h"
 #include "library/answer_columns.h"
 #include "library/fitted.h"
 
@@ -90,7 +91,7 @@ TEST(AnswerColumns, OnManyThreadsTheBatchsLinesInOrder) {
     int status = BatchOfText(input, expected);
     for (int jobs : {1, 4, 7}) {
       Collected got = Answer(function, {column.column}, kRows, jobs);
-      EXPECT_EQ(got.lines, expected) << function << " on " << jobs;
+      EXPECT_TRUE(SameText(got.lines, expected)) << function << " on " << jobs;
       EXPECT_EQ(got.status, status) << function << " on " << jobs;
     }
   }

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/testing/process_waits.h"
 #include "terminal/terminal_device.h"
 
 namespace {
@@ -110,36 +111,6 @@ void AllowCoreDumps() {
   getrlimit(RLIMIT_CORE, &limit);
   limit.rlim_cur = limit.rlim_max;
   setrlimit(RLIMIT_CORE, &limit);
-}
-
-// Polls until `done` holds, for a few seconds at most: a guard, never a
-// measure.
-bool Eventually(const std::function<bool()>& done) {
-  auto until = Clock::now() + std::chrono::seconds(10);
-  while (Clock::now() < until) {
-    if (done()) return true;
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-  return done();
-}
-
-// Waits until process `pid` sleeps in its key wait, which the program
-// reaches only once all it drew is written, or in a write that the terminal
-// does not take. Linux shows the system call a process sleeps in
-// (/proc/PID/syscall): the key wait's select has a read set and no write
-// set; a write waiting for the terminal has a write set (select's) or a
-// count (write's). Where the system shows nothing, the program is taken to
-// be there. False if it was not within a few seconds.
-enum class Sleep { KeyWait, Write };
-bool AwaitSleepOf(pid_t pid, Sleep where) {
-  std::string path = "/proc/" + std::to_string(pid) + "/syscall";
-  if (access(path.c_str(), R_OK) != 0) return true;
-  return Eventually([&] {
-    std::ifstream in(path);
-    std::string number, first, second, third;
-    if (!(in >> number >> first >> second >> third) || number == "running") return false;
-    return where == Sleep::KeyWait ? second != "0x0" && third == "0x0" : third != "0x0";
-  });
 }
 
 class PtyProgram {
@@ -254,7 +225,7 @@ class PtyProgram {
     });
   }
 
-  bool AwaitSleep(Sleep where) { return AwaitSleepOf(pid_, where); }
+  bool AwaitSleep(Sleep where) { return ::AwaitSleep(pid_, where); }
 
   // The terminal's output stopped (as a stalled link or a frozen window stops
   // it) and its buffer filled up to the brim: any write of the program's now
@@ -509,7 +480,7 @@ TEST(PtyEndings, SignalsAreTakenOnlyWhereTheTerminalIsHeld) {
     _exit(127);
   }
   close(keys[0]);
-  ASSERT_TRUE(AwaitSleepOf(child, Sleep::KeyWait));
+  ASSERT_TRUE(AwaitSleep(child, Sleep::Read));
   uint64_t caught = 0, ignored = 0;
   bool read = SignalMasks(child, caught, ignored);
   close(keys[1]);  // the end of the keys: Ctrl+Break
@@ -523,7 +494,7 @@ TEST(PtyEndings, SignalsAreTakenOnlyWhereTheTerminalIsHeld) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << StatusText(status);
 
   START_PROGRAM(program);
-  ASSERT_TRUE(program.AwaitSleep(Sleep::KeyWait));
+  ASSERT_TRUE(program.AwaitSleep(Sleep::Read));
   ASSERT_TRUE(SignalMasks(program.pid(), caught, ignored));
   for (int signal : {SIGINT, SIGFPE, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGUSR1, SIGTSTP, SIGCONT, SIGWINCH}) {
     EXPECT_TRUE(caught & Bit(signal)) << strsignal(signal);
@@ -579,7 +550,7 @@ TEST(PtyEndings, ATerminalThatReadsNothingNeverHoldsTheEnd) {
   for (const Case& c : cases) {
     START_PROGRAM(program);
     // The menu written, then the output stops.
-    ASSERT_TRUE(program.AwaitSleep(Sleep::KeyWait)) << c.name;
+    ASSERT_TRUE(program.AwaitSleep(Sleep::Read)) << c.name;
     ASSERT_TRUE(program.StallOutput()) << c.name;
     // Quit, or the trigonometry menu, whose screen cannot be written: the
     // signal comes while the program waits in that write.

@@ -36,9 +36,10 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// Polls until `done` holds, for a few seconds at most.
+// Polls until `done` holds, for a long while at most: a guard for a busy
+// machine, where tmux and the program share the cores with much else.
 bool Eventually(const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < until) {
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
