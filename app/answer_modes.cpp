@@ -1,6 +1,7 @@
 #include "app/answer_modes.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/select.h>
@@ -10,16 +11,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "app/answers.h"
 #include "app/batch.h"
-#include "app/functions.h"
-#include "app/reasons.h"
 #include "console/runtime.h"
 #include "console/standard_streams.h"
 
@@ -38,7 +35,8 @@ void AsAFilter() {}
 // A pipe tells what waits in it; a file is always there to be read; a
 // console's line is the user's, so the answers go out first.
 bool InputReady() {
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  // The C run time's descriptor 0, which a named file may have replaced.
+  auto in = reinterpret_cast<HANDLE>(_get_osfhandle(0));
   switch (GetFileType(in)) {
     case FILE_TYPE_PIPE: {
       DWORD waiting = 0;
@@ -65,18 +63,6 @@ bool InputReady() {
 }
 #endif
 
-// The second line after a run-time error's message: why, in words, with the
-// texts as typed ("numerava: ln: the logarithm of 0").
-std::string ReasonLine(const GivenWork& work, const Answered& answer) {
-  const Function* function = FindFunction(work.function.kept);
-  if (function == nullptr) return "";
-  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
-  std::string reason = ReasonFor(function->name, answer.status, answer.place,
-                                 std::span(texts, std::min(work.count, std::size(texts))));
-  if (reason.empty()) return "";
-  return "numerava: " + std::string(function->name) + ": " + reason + "\n";
-}
-
 int RunOneAnswer(int argc, char** argv) {
   AsAFilter();
   TakeRunTimeHooks();
@@ -85,25 +71,11 @@ int RunOneAnswer(int argc, char** argv) {
   work.function = GivenTextOf(argv[1]);
   work.count = static_cast<size_t>(argc - 2);
   for (int i = 2; i < argc && i < 4; ++i) work.texts[i - 2] = GivenTextOf(argv[i]);
-  std::string text, line;
-  Answered answer = AnswerOf(work, text);
-  switch (answer.outcome) {
-    case Outcome::Answer:
-      line.assign(answer.text).append("\n");
-      WriteAll(Stream::Output, line);
-      return 0;
-    case Outcome::RunTimeError:
-      line.assign(answer.text).append("\n").append(ReasonLine(work, answer));
-      break;
-    case Outcome::Refused:
-      line.assign("numerava: ").append(answer.text).append("\n");
-      break;
-    case Outcome::Misused:
-      line.assign("numerava: ").append(answer.text).append("; try 'numerava --help'\n");
-      break;
-  }
-  WriteAll(Stream::Error, line);
-  return answer.status;
+  std::string out, err;
+  int status = CommandLineLines(work, out, err);
+  WriteAll(Stream::Output, out);
+  WriteAll(Stream::Error, err);
+  return status;
 }
 
 int RunBatch() {

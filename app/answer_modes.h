@@ -18,9 +18,6 @@ int RunBatch();
 // with the bytes, the order and the exit code that one job gives.
 int RunBatchJobs(unsigned jobs);
 
-// The cores this process may run on (at least 1).
-unsigned CoresToUse();
-
 // Shared by the two batches.
 // Why input that starts as UTF-16 is refused whole.
 constexpr std::string_view kUtf16Refused = "numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n";

@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "app/functions.h"
+#include "app/reasons.h"
 #include "console/console.h"
+#include "console/echoed_text.h"
+#include "console/pc_characters.h"
 #include "console/runtime.h"
-#include "console/standard_streams.h"
 #include "numtext/number_text.h"
-#include "terminal/cp437.h"
-#include "terminal/key_decoder.h"
 
 namespace {
 
@@ -27,27 +28,26 @@ bool HoldsControl(std::string_view bytes) {
   return false;
 }
 
-// The typed bytes as the terminal's key decoder takes them: printable ASCII
+// The typed bytes as the terminal's keys would type them: printable ASCII
 // as it is, UTF-8 as the PC character it stands for, undecodable bytes and
 // characters the PC lacks dropped. (Control bytes are editing keys there,
 // never text; the caller has refused them.) Stores at most `room` character
 // codes and returns how many there were, or room + 1 for more.
 int TypeText(std::string_view bytes, uint8_t* out, int room) {
   int count = 0;
-  KeyDecoder decoder{false};
   while (!bytes.empty()) {
     auto c = static_cast<uint8_t>(bytes[0]);
-    KeyEvent key{c, 0};
+    int code = c;
     size_t used = 1;
     if (c >= 128) {
-      DecodedKey decoded = DecodeKey(decoder, bytes, true);
-      used = decoded.used;
-      key = decoded.hasKey && decoded.key.code >= 128 ? decoded.key : KeyEvent{};
+      TypedPcCharacter character = TypedPcCharacterOf(bytes, true);
+      used = character.used;
+      code = character.code;
     }
     bytes.remove_prefix(used);
-    if (key.code == 0) continue;
+    if (code <= 0) continue;
     if (count == room) return room + 1;
-    out[count++] = key.code;
+    out[count++] = static_cast<uint8_t>(code);
   }
   return count;
 }
@@ -154,14 +154,14 @@ Answered Work(const GivenWork& work, std::string& out) {
     if (given.size > kFieldKeep) return tooLong();
     if (HoldsControl(given.kept)) return refuse(" holds a control character");
     ShortText& line = typed.texts[i];
-    int typed = TypeText(given.kept, line.chars.data(), limit);
-    if (typed > limit) return tooLong();
-    line.length = static_cast<uint8_t>(typed);
+    int length = TypeText(given.kept, line.chars.data(), limit);
+    if (length > limit) return tooLong();
+    line.length = static_cast<uint8_t>(length);
     if (argument.reading != Reading::Text) {
       bool blank = true;
-      for (int k = 0; k < typed; ++k) blank = blank && line.chars[k] == ' ';
+      for (int k = 0; k < length; ++k) blank = blank && line.chars[k] == ' ';
       // The menu would pass the line over and wait for another.
-      if (blank) return refuse(typed == 0 ? " is empty" : " is blank");
+      if (blank) return refuse(length == 0 ? " is empty" : " is blank");
     }
   }
   return Run(*function, typed, out);
@@ -176,4 +176,41 @@ Answered AnswerOf(const GivenWork& work, std::string& out) {
   Answered answer = Work(work, out);
   answer.text = std::string_view(out.data() + start, out.size() - start);
   return answer;
+}
+
+namespace {
+
+// The second line after a run-time error's message: why, in words, with the
+// texts as typed ("numerava: ln: the logarithm of 0").
+std::string ReasonLine(const GivenWork& work, const Answered& answer) {
+  const Function* function = FindFunction(work.function.kept);
+  if (function == nullptr) return "";
+  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
+  std::string reason = ReasonFor(function->name, answer.status, answer.place,
+                                 std::span(texts, std::min(work.count, std::size(texts))));
+  if (reason.empty()) return "";
+  return "numerava: " + std::string(function->name) + ": " + reason + "\n";
+}
+
+}  // namespace
+
+int CommandLineLines(const GivenWork& work, std::string& out, std::string& err) {
+  std::string text;
+  Answered answer = AnswerOf(work, text);
+  switch (answer.outcome) {
+    case Outcome::Answer:
+      out.append(answer.text).append("\n");
+      return 0;
+    case Outcome::RunTimeError:
+      err.append(answer.text).append("\n");
+      err.append(ReasonLine(work, answer));
+      break;
+    case Outcome::Refused:
+      err.append("numerava: ").append(answer.text).append("\n");
+      break;
+    case Outcome::Misused:
+      err.append("numerava: ").append(answer.text).append("; try 'numerava --help'\n");
+      break;
+  }
+  return answer.status;
 }

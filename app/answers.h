@@ -61,3 +61,9 @@ void AnswerSetUp();
 // end. Refusals name the text and the reason, for instance "sine: X is
 // longer than 12 characters".
 Answered AnswerOf(const GivenWork& work, std::string& out);
+
+// What `numerava FUNCTION ARG...` writes for the work, appended to `out`
+// (standard output) and `err` (standard error): the answer and a line end,
+// or the run-time error's message (after 106, a line naming the text), or
+// the refusal's reason. Returns the exit code.
+int CommandLineLines(const GivenWork& work, std::string& out, std::string& err);

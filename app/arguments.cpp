@@ -4,9 +4,13 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/answer_modes.h"
 #include "app/functions.h"
+#include "app/worker_pool.h"
+#include "console/echoed_text.h"
+#include "console/input_files.h"
 #include "console/standard_streams.h"
 
 #ifndef NUMERAVA_VERSION
@@ -17,8 +21,9 @@ namespace {
 
 // The usage, on either side of the list of functions, which the table makes.
 constexpr std::string_view kUsageHead =
-    "Usage: numerava [-h | --help | -V | --version | --batch [--jobs N]]\n"
+    "Usage: numerava [-h | --help | -V | --version]\n"
     "       numerava [--] FUNCTION ARG...\n"
+    "       numerava --batch [--jobs N] [FILE...]\n"
     "\n"
     "A menu-driven scientific calculator for an 80 x 25 colour text screen.\n"
     "Started without arguments it shows its main menu: A opens the trigonometric\n"
@@ -48,21 +53,23 @@ constexpr std::string_view kUsageTail =
     "  Runtime error 106 at 0004:002C.\n"
     "  numerava: sine: X '0,5' is not a number\n"
     "\n"
-    "With --batch it reads lines \"FUNCTION ARG...\" from standard input and writes\n"
-    "a line for each: the answer, the run-time error, or \"Error: \" and why the\n"
-    "line was refused. The exit code is that of the first line that failed.\n"
+    "With --batch it reads lines \"FUNCTION ARG...\" and writes a line for each: the\n"
+    "answer, the run-time error, or \"Error: \" and why the line was refused. The\n"
+    "exit code is that of the first line that failed. The lines come from the FILEs\n"
+    "in turn, joined as cat joins them, or from standard input without a FILE (and\n"
+    "where a FILE is \"-\"); a FILE that cannot be opened is named, with exit code 2.\n"
     "  $ printf 'sin 0.5\\nfact 5\\nln 0\\n' | numerava --batch\n"
     "   4.79425538604203E-0001\n"
     "   1.20000000000000E+0002\n"
     "  Runtime error 207 at 0005:0039.\n"
     "\n"
-    "  --batch        answer the lines of standard input\n"
+    "  --batch        answer the lines of the FILEs, or of standard input\n"
     "  -j, --jobs N   with --batch: on N threads, 0 for one a core (default 1);\n"
     "                 the same output, in the same order (also --jobs=N)\n"
     "  -h, --help     print this text and exit\n"
     "  -V, --version  print the version and exit\n"
     "  --             the end of the options: FUNCTION follows, as in scripts that\n"
-    "                 always write it (numerava -- \"$@\")\n"
+    "                 always write it (numerava -- \"$@\"); after --batch, FILEs\n"
     "\n"
     "The manual: man numerava\n";
 
@@ -111,14 +118,20 @@ unsigned JobsOf(std::string_view text) {
   return jobs > 0 ? jobs : std::min(CoresToUse(), kMostJobs);
 }
 
-// --batch and its one option, --jobs N (--jobs=N, -j N, -jN), in any order;
-// the last --jobs counts.
+// --batch, its one option, --jobs N (--jobs=N, -j N, -jN), and the files to
+// read, in any order; the last --jobs counts. "-" is standard input, and
+// after "--" every word is a file.
 [[noreturn]] void Batch(int argc, char** argv) {
-  bool batch = false;
+  bool batch = false, options = true;
   unsigned jobs = 1;
+  std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    if (arg == "--batch" && !batch) {
+    if (!options || arg == "-" || !arg.starts_with("-")) {
+      files.emplace_back(arg);
+    } else if (arg == "--") {
+      options = false;
+    } else if (arg == "--batch" && !batch) {
       batch = true;
     } else if (arg == "--jobs" || arg == "-j") {
       if (i + 1 == argc) Refuse("a number of jobs must follow", arg);
@@ -132,6 +145,8 @@ unsigned JobsOf(std::string_view text) {
     }
   }
   if (!batch) Refuse("--batch must go with", argv[1]);
+  // Every file is opened before anything is read or written.
+  if (!files.empty() && !OpenInputFiles(files)) std::exit(2);
   std::exit(jobs == 1 ? RunBatch() : RunBatchJobs(jobs));
 }
 

@@ -9,17 +9,6 @@
 #include "app/functions.h"
 #include "numtext/number_text.h"
 
-// Emscripten's libc++ (13) has no std::bit_cast yet; the compiler's builtin,
-// which it would wrap, is there.
-#if !defined(__cpp_lib_bit_cast)
-namespace std {
-template <class To, class From>
-constexpr To bit_cast(const From& from) noexcept {
-  return __builtin_bit_cast(To, from);
-}
-}  // namespace std
-#endif
-
 namespace {
 
 // ---------------------------------------------------------------------------

@@ -111,8 +111,8 @@ Record AnswerRecord(const Function& function, Draw draw, std::mt19937_64& random
   });
   if (end.code >= 0) {
     record.error = static_cast<uint16_t>(end.code);
-    record.segment = RunTime.ErrorLocation.segment;
-    record.offset = RunTime.ErrorLocation.offset;
+    record.segment = Ending.ErrorLocation.segment;
+    record.offset = Ending.ErrorLocation.offset;
   }
   return record;
 }

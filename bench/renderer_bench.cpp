@@ -7,7 +7,7 @@
 
 #include "app/menus.h"
 #include "console/console.h"
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 #include "terminal/screen_renderer.h"
 #include "console/testing/scripted_device.h"
 

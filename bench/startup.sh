@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Start-up of the whole process: numerava answering one sine with its keys in
-# a file, against bc -l working out the same sine, each started directly (no
-# shell in between) with standard input from a file and output thrown away.
+# a file, against bc -l working out the same sine and against an empty
+# program linked statically (the cost of a process start alone), each
+# started directly (no shell in between) with standard input from a file and
+# output thrown away.
 #
 #   bench/startup.sh [NUMERAVA] [RUNS]     (defaults: build/numerava, 51)
 #
-# The two run in turn, A B A B ..., after a few warm-up runs, so that a drift
+# The three run in turn, A B C A B C ..., after a few warm-up runs, so that a drift
 # in the machine's speed reaches both alike; what counts is the median of the
-# pairwise ratios of wall times. The aim: at most 0.5 of bc's time, 2 MiB peak.
+# pairwise ratios of wall times. The aims: at most 0.5 of bc's time, at most
+# 1.15 times the empty program's, 2 MiB peak.
 #
 # Wall times come from a timer around spawn and wait (/usr/bin/time has only
 # hundredths of a second). Peak memory comes from /usr/bin/time (GNU's -f %M,
@@ -28,6 +31,13 @@ trap 'rm -rf "$work"' EXIT
 # A A: the sine; 0.5 and Enter; a blank for the key-wait prompt; Q quits.
 printf 'aa0.5\r q' >"$work/keys"
 printf 's(0.5)\n' >"$work/s"
+# The empty program, static where the system can link one so (not macOS).
+compiler=${CXX:-c++}
+echo 'int main() { return 0; }' >"$work/empty.cpp"
+if ! "$compiler" -O2 -static -o "$work/empty" "$work/empty.cpp" 2>/dev/null; then
+  "$compiler" -O2 -o "$work/empty" "$work/empty.cpp"
+  echo "(the empty program is linked dynamically here)"
+fi
 
 python3 - "$numerava" "$(command -v bc)" "$runs" "$work" <<'EOF'
 import os, statistics, subprocess, sys, time
@@ -36,6 +46,7 @@ numerava, bc, runs, work = os.path.realpath(sys.argv[1]), sys.argv[2], int(sys.a
 commands = {
     "numerava": ([numerava], f"{work}/keys"),
     "bc -l": ([bc, "-l"], f"{work}/s"),
+    "empty": ([f"{work}/empty"], f"{work}/keys"),
 }
 warmup = 3
 
@@ -83,13 +94,14 @@ for i in range(min(runs, 15)):
     for name, (argv, stdin_path) in commands.items():
         peaks[name].append(peak_kib(argv, stdin_path))
 
-print(f"{runs} pairs, run in turn after {warmup} warm-up pairs")
+print(f"{runs} rounds, run in turn after {warmup} warm-up rounds")
 print(f"{'':10} {'wall ms: min':>12} {'median':>8} {'max':>8}   {'peak KiB: median':>16} {'max':>6}   exit")
 for name in commands:
     w, p = walls[name], peaks[name]
     print(f"{name:10} {min(w):12.3f} {statistics.median(w):8.3f} {max(w):8.3f}   "
           f"{statistics.median(p):16.0f} {max(p):6d}   {sorted(codes[name])}")
-ratios = [a / b for a, b in zip(walls["numerava"], walls["bc -l"])]
-print(f"numerava / bc -l, wall, pair by pair: min {min(ratios):.3f}  "
-      f"median {statistics.median(ratios):.3f}  max {max(ratios):.3f}")
+for other in ("bc -l", "empty"):
+    ratios = [a / b for a, b in zip(walls["numerava"], walls[other])]
+    print(f"numerava / {other}, wall, run by run: min {min(ratios):.3f}  "
+          f"median {statistics.median(ratios):.3f}  max {max(ratios):.3f}")
 EOF

@@ -12,8 +12,8 @@ constexpr int kOutputBufferSize = static_cast<int>(OutputBuffer{}.bytes.size());
 
 }  // namespace
 
-void SignalBreak() { Console.BreakPending.raised = true; }
-bool BreakSignalled() { return Console.BreakPending.raised; }
+void SignalBreak() { Console.BreakPending.raised = 1; }
+bool BreakSignalled() { return Console.BreakPending.raised != 0; }
 
 ShortText ShortText::From(std::string_view text) {
   ShortText t;
@@ -178,7 +178,7 @@ uint8_t GetKey(KeyWait why) {
 }
 
 void HandlePendingBreak() {
-  if (!Console.BreakPending.raised.exchange(false)) return;
+  if (Console.BreakPending.raised.exchange(0) == 0) return;
   if (Console.device) Console.device->DiscardKeys();
   for (uint8_t c : {'^', 'C', '\r', '\n'}) PutConsoleChar(c);
   EndProgram(255);

@@ -40,9 +40,10 @@ struct OutputBuffer {
 
 // Ctrl+Break waiting to take effect. Set from a signal handler or from the
 // Windows console's control-handler thread: a lock-free atomic is safe for
-// both. A fresh console state copies it as a plain value.
+// both. A word rather than a bool: riscv64 has atomic instructions for words
+// alone. A fresh console state copies it as a plain value.
 struct BreakFlag {
-  std::atomic<bool> raised{false};
+  std::atomic<int> raised{0};
   BreakFlag() = default;
   BreakFlag(const BreakFlag& other) : raised(other.raised.load()) {}
   BreakFlag& operator=(const BreakFlag& other) {
@@ -50,7 +51,7 @@ struct BreakFlag {
     return *this;
   }
 };
-static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // Everything the console model keeps, made fresh by ConsoleSetUp.
 struct ConsoleState {

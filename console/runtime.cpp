@@ -9,6 +9,7 @@
 #include "console/standard_streams.h"
 
 RunTimeState RunTime;
+EndingState Ending;
 
 std::string RunTimeErrorMessage(uint8_t number, ErrorPlace place) {
   char text[kRunTimeErrorTextLength];
@@ -38,51 +39,48 @@ void RunTimeErrorText(RunTimeReport report, char (&text)[kRunTimeErrorTextLength
 
 namespace {
 
+// The process's divide-fault hook: taken once, never given back.
+bool HooksTaken = false;
+
 // The processor's divide fault. No code of this program divides integers by
 // a typed value; the hook is there so that such a fault ends the program the
 // way every other failure does.
 void OnDivideFault(int) { EndWithError(kErrorDivisionByZero, Place::DivideFault); }
 
 #ifndef _WIN32
-// SIGFPE sent from outside (kill, sigqueue, tgkill) is no fault of the
-// program's: it ends the program as that signal does.
+void (*volatile OutsideSignalEnding)(int) = nullptr;
+
 void OnFloatingPointSignal(int signal, siginfo_t* info, void*) {
   if (IsArithmeticFault(*info)) OnDivideFault(signal);
+  if (OutsideSignalEnding != nullptr) OutsideSignalEnding(signal);
   RaiseByDefault(signal);
 }
 #endif
 
+}  // namespace
+
+#ifndef _WIN32
+void EndOutsideSignalsBy(void (*ending)(int)) { OutsideSignalEnding = ending; }
+#endif
+
+void TakeRunTimeHooks() {
+  if (HooksTaken) return;
+  HooksTaken = true;
 #ifdef _WIN32
-// The C run time's own signal, which it raises for the processor's fault.
-void TakeHooks() { RunTime.hooks.savedDivideFault = std::signal(SIGFPE, OnDivideFault); }
-void PutHooksBack() { std::signal(SIGFPE, RunTime.hooks.savedDivideFault); }
+  // The C run time's own signal, which it raises for the processor's fault.
+  std::signal(SIGFPE, OnDivideFault);
 #else
-void TakeHooks() {
   struct sigaction action {};
   action.sa_sigaction = OnFloatingPointSignal;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, &RunTime.hooks.savedDivideFault);
-}
-void PutHooksBack() { sigaction(SIGFPE, &RunTime.hooks.savedDivideFault, nullptr); }
+  sigaction(SIGFPE, &action, nullptr);
 #endif
-
-void GiveHooksBack() {
-  if (!RunTime.hooks.taken) return;
-  PutHooksBack();
-  RunTime.hooks.taken = false;
-}
-
-}  // namespace
-
-void TakeRunTimeHooks() {
-  if (RunTime.hooks.taken) return;
-  TakeHooks();
-  RunTime.hooks.taken = true;
 }
 
 void RunTimeStartUp() {
-  RunTime = RunTimeState{.hooks = RunTime.hooks};
+  RunTime = RunTimeState{};
+  Ending = EndingState{};
   ThisThreadFaults = FaultRoad{};
   TakeRunTimeHooks();
 }
@@ -112,34 +110,33 @@ void RunTimeError(uint8_t number, Place place) {
 
 namespace {
 
-enum class Ending { Normal, RunTimeError, UnreadableInput };
+enum class EndKind { Normal, RunTimeError, UnreadableInput };
 
-[[noreturn]] void EndSequence(int code, Ending ending, ErrorPlace place = {}) {
-  RunTime.ExitCode = code;
-  RunTime.endsOnError = ending == Ending::RunTimeError;
-  RunTime.ErrorLocation = place;
-  // Text still buffered goes onto the screen first, then the hooks go back.
+[[noreturn]] void EndSequence(int code, EndKind how, ErrorPlace place = {}) {
+  Ending.ExitCode = code;
+  Ending.endsOnError = how == EndKind::RunTimeError;
+  Ending.ErrorLocation = place;
+  // Text still buffered goes onto the screen first.
   FlushOutput(false);
-  GiveHooksBack();
   // The device shows the end and is given back; then the process ends.
-  std::string message = RunTime.endsOnError ? RunTimeErrorMessage(static_cast<uint8_t>(code), place) : "";
+  std::string message = Ending.endsOnError ? RunTimeErrorMessage(static_cast<uint8_t>(code), place) : "";
   ClearFaultFlags();
   if (Console.device != nullptr) {
-    Console.device->End({code, message, ending == Ending::UnreadableInput}, Console.View());
+    Console.device->End({code, message, how == EndKind::UnreadableInput}, Console.View());
   } else {
     WriteAll(Stream::Output, message);
   }
-  if (ending == Ending::UnreadableInput) ReportUnreadableInput();
+  if (how == EndKind::UnreadableInput) ReportUnreadableInput();
   std::_Exit(code);
 }
 
 }  // namespace
 
-void EndProgram(uint8_t code) { EndSequence(code, Ending::Normal); }
+void EndProgram(uint8_t code) { EndSequence(code, EndKind::Normal); }
 
-void EndWithError(uint8_t number, Place place) { EndSequence(number, Ending::RunTimeError, PlaceOf(place)); }
+void EndWithError(uint8_t number, Place place) { EndSequence(number, EndKind::RunTimeError, PlaceOf(place)); }
 
-void EndForUnreadableInput() { EndSequence(1, Ending::UnreadableInput); }
+void EndForUnreadableInput() { EndSequence(1, EndKind::UnreadableInput); }
 
 void CheckIo(Place place) {
   if (RunTime.PendingIoError != 0) EndWithError(static_cast<uint8_t>(RunTime.PendingIoError), place);

@@ -39,45 +39,49 @@ enum : uint8_t {
   kErrorInvalidOperation = 207,
 };
 
-// Everything the run time keeps, made fresh by RunTimeStartUp.
+// The text input/output error waiting for `CheckIo`, made fresh by
+// RunTimeStartUp; 0 = none. While it is set, every text read and write does
+// nothing.
 struct RunTimeState {
-  // The text input/output error waiting for `CheckIo`; 0 = none. While it is
-  // set, every text read and write does nothing.
   uint16_t PendingIoError = 0;
-  // Once the end sequence has begun: its exit code, and whether it ends on a
-  // run-time error at ErrorLocation. Output lost from then on keeps the
-  // error's number as the exit code.
+};
+extern RunTimeState RunTime;
+
+// The end under way, made fresh by RunTimeStartUp: once the end sequence has
+// begun, its exit code, and whether it ends on a run-time error at
+// ErrorLocation. Output lost from then on keeps the error's number as the
+// exit code.
+struct EndingState {
   int ExitCode = 0;
   bool endsOnError = false;
   ErrorPlace ErrorLocation{};
   // Set once output is lost: what the ending writes itself (the terminal's
   // reset) is then let be.
   volatile std::sig_atomic_t OutputLost = 0;
-  // The process's divide-fault hook as found, while the program's own is in
-  // its place. The hooks are the process's: a fresh start keeps these.
-  struct Hooks {
-    bool taken = false;
-#ifdef _WIN32
-    void (*savedDivideFault)(int) = SIG_DFL;  // the C run time's own signal
-#else
-    struct sigaction savedDivideFault {};
-#endif
-  } hooks;
 };
-extern RunTimeState RunTime;
+extern EndingState Ending;
 
 // The run time's part of the menu program's start: a fresh state and the
 // hooks taken.
 void RunTimeStartUp();
 
-// The program's process-wide hooks (the divide fault), taken once per
-// process; the end gives them back. Only the program takes them: the menus
-// through RunTimeStartUp, the command line and the batch themselves.
+// The program's process-wide hook, the divide fault (SIGFPE, the one handler
+// of that signal), taken once per process and kept to its end. Only the
+// program takes it: the menus through RunTimeStartUp, the command line and
+// the batch themselves.
 void TakeRunTimeHooks();
 
-// The end sequence: buffered text onto the screen, hooks given back, the
-// device's last screen with the message (EndWithError only), the device
-// given back, then the exit code. Neither returns.
+#ifndef _WIN32
+// A SIGFPE sent from outside (kill, sigqueue) is no fault of the program's:
+// it ends the program as that signal does, through `ending` where a device
+// has something to give back first (the terminal's modes), as its other
+// ending signals do. `ending` is async-signal-safe and does not return.
+void EndOutsideSignalsBy(void (*ending)(int signal));
+#endif
+
+// The end sequence: buffered text onto the screen, the device's last screen
+// with the message (EndWithError only), the device given back, then the
+// exit code. Neither returns.
 [[noreturn]] void EndProgram(uint8_t code);
 [[noreturn]] void EndWithError(uint8_t number, Place place);
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "console/console.h"
+#include "console/input_files.h"
 #include "console/runtime.h"
 
 namespace {
@@ -85,8 +86,8 @@ Written Send(Stream to, std::string_view bytes) {
 
 [[noreturn]] void EndForLostOutput(Written how) {
   if (how == Written::HungUp) EndForHangUp();
-  RunTime.OutputLost = 1;
-  int code = RunTime.endsOnError ? RunTime.ExitCode : 1;
+  Ending.OutputLost = 1;
+  int code = Ending.endsOnError ? Ending.ExitCode : 1;
   if (Console.device != nullptr) Console.device->GiveBack();
   if (how == Written::ClosedPipe) EndByClosedPipe(code);
   Send(Stream::Error, "numerava: cannot write to standard output\n");
@@ -97,7 +98,7 @@ Written Send(Stream to, std::string_view bytes) {
 
 void WriteAll(Stream to, std::string_view bytes) {
   Written how = Send(to, bytes);
-  if (how != Written::All && to == Stream::Output && !RunTime.OutputLost) EndForLostOutput(how);
+  if (how != Written::All && to == Stream::Output && !Ending.OutputLost) EndForLostOutput(how);
 }
 
 #ifdef _WIN32
@@ -105,69 +106,47 @@ bool ReaderGone(unsigned long error) {
   return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
-// The C run time's descriptor, binary since the start.
-long ReadStandardInput(char* buffer, size_t size, int) { return _read(0, buffer, static_cast<unsigned>(size)); }
-#else
-long ReadStandardInput(char* buffer, size_t size, int wake) {
-  for (;;) {
-    ssize_t n = read(STDIN_FILENO, buffer, size);
-    if (n >= 0 || errno != EAGAIN) return n;
-    if (WaitFor(STDIN_FILENO, false, wake) < 0) return -1;
-  }
-}
-#endif
-
 namespace {
 
-// The length of the well-formed UTF-8 character at the start of `text`
-// (no overlong form, no surrogate, nothing above U+10FFFF), 0 if there is none.
-size_t Utf8Length(std::string_view text) {
-  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-  uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 0;
-  if (length == 0 || text.size() < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  // The second byte's range where the lead alone does not settle it.
-  uint8_t second = byte(1);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) || (lead == 0xF0 && second < 0x90) ||
-      (lead == 0xF4 && second > 0x8F)) {
-    return 0;
-  }
-  return length;
+// The C run time's descriptor, binary since the start.
+long ReadOnce(char* buffer, size_t size, int) {
+  long n = _read(0, buffer, static_cast<unsigned>(size));
+  if (n < 0) NoteInputFailure(errno);
+  return n;
 }
 
 }  // namespace
+#else
+namespace {
 
-std::string EchoedText(std::string_view text, size_t limit) {
-  std::string shown;
-  for (size_t count = 0; !text.empty(); ++count) {
-    if (count == limit) return shown += "...";
-    size_t length = Utf8Length(text);
-    auto lead = static_cast<uint8_t>(text[0]);
-    if (length == 0) {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      shown += {'\\', 'x', kHex[lead >> 4], kHex[lead & 15]};
-      length = 1;
-    } else if (lead < 0x20 || lead == 0x7F || (lead == 0xC2 && static_cast<uint8_t>(text[1]) < 0xA0)) {
-      shown += '?';  // C0, DEL and C1 controls
-    } else {
-      shown += text.substr(0, length);
+long ReadOnce(char* buffer, size_t size, int wake) {
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, buffer, size);
+    if (n >= 0) return n;
+    if (errno != EAGAIN) {
+      if (errno != EINTR) NoteInputFailure(errno);
+      return -1;
     }
-    text.remove_prefix(length);
+    if (WaitFor(STDIN_FILENO, false, wake) < 0) return -1;
   }
-  return shown;
 }
 
-void ReportUnreadableInput() { Send(Stream::Error, "numerava: cannot read standard input\n"); }
+}  // namespace
+#endif
+
+// The end of one named file is the start of the next.
+long ReadStandardInput(char* buffer, size_t size, int wake) {
+  for (;;) {
+    long n = ReadOnce(buffer, size, wake);
+    if (n != 0 || size == 0) return n;
+    if (int next = NextInputFile(); next <= 0) return next;
+  }
+}
+
+void ReportUnreadableInput() { Send(Stream::Error, UnreadableInputMessage()); }
 
 void EndForHangUp() {
-  RunTime.OutputLost = 1;
+  Ending.OutputLost = 1;
   if (Console.device != nullptr) Console.device->GiveBack();
 #ifndef _WIN32
   RaiseByDefault(SIGHUP);

@@ -26,20 +26,16 @@ void WriteAll(Stream to, std::string_view bytes);
 
 // The one read of standard input, for every reader of it (the batch, the
 // menu program's keys): up to `size` bytes into `buffer`, as read() gives
-// them. A non-blocking descriptor with nothing in it is waited on until it
+// them; where files were named for it (input_files.h), their bytes in turn,
+// the end coming after the last. A non-blocking descriptor with nothing in it is waited on until it
 // can be read, never taken for a failure. Returns the count, 0 at the end of
 // the input, or -1 with errno set: EINTR when a signal broke the wait or the
 // read (read again), or when `wake` (a descriptor of the caller's, -1 for
 // none) became readable during the wait; any other errno is a real failure.
 long ReadStandardInput(char* buffer, size_t size, int wake = -1);
 
-// Text a message echoes (a name the user gave), made fit for one line of
-// UTF-8 whatever it holds: UTF-8 characters as they are, control characters
-// as "?", and each byte that is no part of a UTF-8 character as "\xHH"
-// (upper-case hexadecimal). Cut after `limit` of these, with "..." after.
-std::string EchoedText(std::string_view text, size_t limit = static_cast<size_t>(-1));
-
-// "numerava: cannot read standard input" on standard error.
+// "numerava: cannot read standard input" on standard error, or "numerava:
+// cannot read NAME: reason" when it was a named file.
 void ReportUnreadableInput();
 
 // The terminal the program runs on went away (a hang-up: the window closed,

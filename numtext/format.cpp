@@ -3,10 +3,9 @@
 #include <bit>
 #include <cstring>
 
+#include "numtext/char_words.h"
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
-
-static_assert(std::endian::native == std::endian::little, "the digits are put together eight to a word, first lowest");
 
 namespace {
 
@@ -44,8 +43,6 @@ uint64_t EightDigitChars(uint32_t n) {
   v = tens | (v - tens * 10) << 8;
   return v + 0x3030303030303030;
 }
-
-void PutWord(char* out, uint64_t chars) { std::memcpy(out, &chars, 8); }
 
 // y rounded to a whole number, nearest, ties to even; 1 <= y < 2^64.
 uint64_t WholeNearest(QuietExt80 y) { return WholeBelow2To64(soft::RoundToIntegral(y.parts).value); }
@@ -151,8 +148,8 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
   out[1] = kDigitPairs[2 * firstTwo];
   out[2] = '.';
   out[3] = kDigitPairs[2 * firstTwo + 1];
-  PutWord(out + 4, EightDigitChars(static_cast<uint32_t>(high - uint64_t{firstTwo} * kTenTo8)));
-  PutWord(out + 12, EightDigitChars(static_cast<uint32_t>(shown - high * kTenTo8)));
+  StoreEightChars(out + 4, EightDigitChars(static_cast<uint32_t>(high - uint64_t{firstTwo} * kTenTo8)));
+  StoreEightChars(out + 12, EightDigitChars(static_cast<uint32_t>(shown - high * kTenTo8)));
   char* exponent = out + 2 + digits;
   exponent[0] = 'E';
   exponent[1] = decimalExponent < 0 ? '-' : '+';
@@ -186,7 +183,7 @@ NumberText FormatWhole(int32_t value) {
   char all[20] = {};                    // and zeros after them
   uint32_t high = magnitude / kTenTo8;  // at most 42
   std::memcpy(all, &kDigitPairs[2 * high], 2);
-  PutWord(all + 2, EightDigitChars(magnitude - high * static_cast<uint32_t>(kTenTo8)));
+  StoreEightChars(all + 2, EightDigitChars(magnitude - high * static_cast<uint32_t>(kTenTo8)));
   int count = 1;
   while (count < 10 && magnitude >= kPowers[count]) ++count;
   std::memcpy(out, all + 10 - count, 10);

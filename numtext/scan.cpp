@@ -2,12 +2,10 @@
 // number, and a whole line already read as one number.
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
+#include "numtext/char_words.h"
 #include "numtext/number_text.h"
 #include "numtext/power_of_ten.h"
-
-static_assert(std::endian::native == std::endian::little, "eight characters are read as a word, the first lowest");
 
 namespace {
 
@@ -23,11 +21,11 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // at the end, and near it when the run is shorter than eight.
 bool LoadEight(const uint8_t* start, const uint8_t* p, const uint8_t* end, uint64_t& chars) {
   if (end - p >= 8) {
-    std::memcpy(&chars, p, 8);
+    chars = LoadEightChars(p);
     return true;
   }
   if (p == end || end - start < 8) return false;
-  std::memcpy(&chars, end - 8, 8);
+  chars = LoadEightChars(end - 8);
   chars >>= 8 * (8 - (end - p));  // 1 to 7 characters left: a shift by 8 to 56
   return true;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 #include "terminal/pc_keys.h"
 
 namespace {
@@ -213,22 +213,9 @@ DecodedKey Escape(const KeyDecoder& decoder, std::string_view bytes, bool comple
 // A UTF-8 character, as its PC code; dropped if the PC has none, and dropped
 // byte by byte where the encoding is broken.
 DecodedKey Utf8(std::string_view bytes, bool complete) {
-  auto lead = static_cast<uint8_t>(bytes[0]);
-  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                  : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                 : 0;
-  if (length == 0) return Swallowed(1);
-  char32_t ch = lead & (0x7F >> length);
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= bytes.size()) return complete ? Swallowed(bytes.size()) : DecodedKey{};
-    auto c = static_cast<uint8_t>(bytes[i]);
-    if ((c & 0xC0) != 0x80) return Swallowed(i);
-    ch = (ch << 6) | (c & 0x3F);
-  }
-  int code = UnicodeToCp437(ch);
-  if (code < 0) return Swallowed(length);
-  return {length, true, {static_cast<uint8_t>(code), 0}};
+  TypedPcCharacter typed = TypedPcCharacterOf(bytes, complete);
+  if (typed.code < 0) return Swallowed(typed.used);
+  return {typed.used, true, {static_cast<uint8_t>(typed.code), 0}};
 }
 
 DecodedKey DecodeOne(KeyDecoder& decoder, std::string_view bytes, bool complete) {

@@ -1,7 +1,7 @@
 #include "terminal/plain_text_device.h"
 
 #include "console/standard_streams.h"
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 
 uint8_t PlainTextDevice::Start() { return keys_.Start(); }
 

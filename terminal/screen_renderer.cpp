@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 
 namespace {
 
@@ -217,4 +217,11 @@ std::string RenderUpdate(TerminalShadow& shown, const ScreenGrid& grid, int curs
   // The cursor where the user types; kept inside a terminal too small for it.
   renderer.MoveTo(std::min(cursorColumn, columns), std::min(cursorLine, lines));
   return std::move(renderer.out);
+}
+
+std::string RenderSizeNotice(TerminalShadow& shown) {
+  shown.valid = false;
+  auto size = [](int columns, int lines) { return std::to_string(columns) + " x " + std::to_string(lines); };
+  return "\x1b[0m\x1b[H\x1b[2Jnumerava needs " + size(ScreenColumns, ScreenLines) + ";\r\nthis window is " +
+         size(shown.columns, shown.lines) + ".";
 }

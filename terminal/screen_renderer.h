@@ -36,6 +36,16 @@ struct TerminalShadow {
 std::string RenderUpdate(TerminalShadow& shown, const ScreenGrid& grid, int cursorColumn, int cursorLine,
                          ColorMode mode);
 
+// The terminal is smaller than the screen: too small to show it whole.
+inline bool TooSmall(const TerminalShadow& shown) { return shown.columns < ScreenColumns || shown.lines < ScreenLines; }
+
+// The bytes that clear a terminal too small for the screen and say, in its
+// own colours, how large it must be and how large it is:
+//   numerava needs 80 x 25;
+//   this window is 60 x 20.
+// `shown` is then unknown: the next update draws everything.
+std::string RenderSizeNotice(TerminalShadow& shown);
+
 // The control sequence that sets `attribute`, from `previous` (-1: not
 // known); empty when they are the same.
 std::string AttributeSequence(int previous, uint8_t attribute, ColorMode mode);

@@ -22,6 +22,8 @@
 #include "console/standard_streams.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
+#include "terminal/signal_policy.h"
+#include "terminal/tty.h"
 
 namespace {
 
@@ -39,327 +41,10 @@ constexpr int kAltWindowMs = 35;
 // wait at once, and past about 200 ms the delay of Esc's effect shows.
 constexpr int kSequenceWaitMs = 200;
 // What the terminal has not taken this long after the end began is given
-// up: the last screen and message of the program's own end, the reset of a
-// signal's. A terminal that reads nothing never keeps the program from
-// ending.
+// up: the last screen and message of the program's own end (a signal's
+// reset has kSignalWriteNs). A terminal that reads nothing never keeps the
+// program from ending.
 constexpr int64_t kEndWriteNs = 500'000'000;
-constexpr int64_t kSignalWriteNs = 250'000'000;
-
-int64_t NowNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
-// ---------------------------------------------------------------------------
-// The terminal's modes, shared with the signal handlers
-// ---------------------------------------------------------------------------
-
-// Only what a signal handler may touch: plain data, set up before the
-// handlers go in.
-struct TerminalModes {
-  bool inputIsTerminal = false;
-  termios found{};  // as the program found it
-  termios raw{};
-  volatile sig_atomic_t rawOn = 0;
-  int wakeRead = -1, wakeWrite = -1;  // a signal wakes the key wait here
-  volatile sig_atomic_t resized = 0;
-  volatile sig_atomic_t redraw = 0;  // the screen is not ours any more (after a stop)
-  // Standard output is the terminal: the grid is drawn there. Otherwise
-  // standard output is another's, and nothing at all is written to it.
-  bool draws = true;
-  // The terminal of standard output opened again, non-blocking: a write of
-  // the program's own that the terminal does not take can be given up, while
-  // standard output, shared with the shell, stays as it was. -1 where it
-  // cannot be opened: then standard output is made non-blocking for the
-  // bounded writes alone.
-  int out = -1;
-};
-TerminalModes Modes;
-
-// Async-signal-safe from here to the handlers.
-void Wake() {
-  int saved = errno;
-  if (Modes.wakeWrite >= 0) (void)!write(Modes.wakeWrite, "", 1);
-  errno = saved;
-}
-
-enum class Sent { All, GaveUp, HungUp, Failed };
-
-// `bytes` to the terminal, waiting while it takes nothing, until
-// `deadlineNs` at most (0: for as long as it takes).
-Sent SendToTerminal(std::string_view bytes, int64_t deadlineNs) {
-  int fd = Modes.out >= 0 ? Modes.out : STDOUT_FILENO;
-  int flags = -1;
-  if (Modes.out < 0 && deadlineNs != 0) {
-    flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  }
-  Sent result = Sent::All;
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // select, not poll: macOS's poll takes a terminal for an invalid descriptor.
-      int64_t left = deadlineNs == 0 ? 0 : deadlineNs - NowNs();
-      if (deadlineNs != 0 && left <= 0) {
-        result = Sent::GaveUp;
-        break;
-      }
-      fd_set writable;
-      FD_ZERO(&writable);
-      FD_SET(fd, &writable);
-      timeval limit{static_cast<time_t>(left / 1'000'000'000), static_cast<suseconds_t>(left % 1'000'000'000 / 1000)};
-      select(fd + 1, nullptr, &writable, nullptr, deadlineNs == 0 ? nullptr : &limit);
-      continue;
-    }
-    result = n < 0 && errno == EIO ? Sent::HungUp : Sent::Failed;
-    break;
-  }
-  if (flags >= 0) fcntl(fd, F_SETFL, flags);
-  return result;
-}
-
-void TakeTerminal() {
-  if (!Modes.inputIsTerminal) return;
-  // Marked first: a signal that comes in between gives back modes that may
-  // not have changed yet, never leaves raw ones.
-  Modes.rawOn = 1;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &Modes.raw);
-}
-
-// Modes as found, attributes reset, cursor shown; keys typed ahead thrown
-// away. The screen stays as drawn. Nothing here waits on the terminal beyond
-// `deadlineNs`: the modes change at once, not once the output has drained.
-void GiveTerminalBack(int64_t deadlineNs) {
-  if (Modes.draws) SendToTerminal("\x1b[0m\x1b[?25h", deadlineNs);
-  if (Modes.rawOn) {
-    tcflush(STDIN_FILENO, TCIFLUSH);
-    tcsetattr(STDIN_FILENO, TCSANOW, &Modes.found);
-    Modes.rawOn = 0;
-  }
-}
-
-// The interrupt key stands for Ctrl+Break.
-void OnInterrupt(int) {
-  SignalBreak();
-  Wake();
-}
-
-// Every signal whose default ends the program: the terminal back, then the
-// signal ends it as it would have (the same status, the core dump).
-void OnEnding(int signal) {
-  GiveTerminalBack(NowNs() + kSignalWriteNs);
-  RaiseByDefault(signal);
-  _exit(128 + signal);
-}
-
-// The processor's faults are the run time's (a divide fault is error 200);
-// SIGFPE sent from outside (kill, sigqueue, tgkill) ends the program as
-// that signal. The run time's handler, found at the start, takes the faults.
-struct sigaction RunTimeFault;
-
-void OnFloatingPointSignal(int signal, siginfo_t* info, void* context) {
-  if (!IsArithmeticFault(*info)) OnEnding(signal);
-  if (RunTimeFault.sa_flags & SA_SIGINFO) {
-    RunTimeFault.sa_sigaction(signal, info, context);
-  } else if (RunTimeFault.sa_handler != SIG_DFL && RunTimeFault.sa_handler != SIG_IGN) {
-    RunTimeFault.sa_handler(signal);
-  } else {
-    OnEnding(signal);
-  }
-}
-
-void OnSuspend(int);
-
-void InstallSuspend() {
-  struct sigaction action {};
-  action.sa_handler = OnSuspend;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &action, nullptr);
-}
-
-// A stop from outside: the terminal back first; raw mode and a full redraw
-// when the program goes on.
-void OnSuspend(int) {
-  int saved = errno;
-  bool wasRaw = Modes.rawOn;
-  GiveTerminalBack(NowNs() + kSignalWriteNs);
-  RaiseByDefault(SIGTSTP);  // stops here
-  InstallSuspend();
-  if (wasRaw) TakeTerminal();
-  Modes.redraw = 1;
-  Wake();
-  errno = saved;
-}
-
-// Also after a SIGSTOP, which no handler sees: whatever ran meanwhile drew on
-// the screen.
-void OnContinue(int) {
-  Modes.redraw = 1;
-  Wake();
-}
-
-void OnResize(int) {
-  Modes.resized = 1;
-  Wake();
-}
-
-// ---------------------------------------------------------------------------
-// The hooks taken over, and given back at the end
-// ---------------------------------------------------------------------------
-
-// Every signal whose default action ends the process, but SIGKILL and
-// SIGSTOP, which no handler sees, and SIGINT and SIGPIPE, which have hooks
-// of their own; the real-time signals are added at the start.
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGSEGV, SIGUSR1,
-    SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGEMT
-    SIGEMT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGLOST
-    SIGLOST,
-#endif
-#ifdef __linux__
-    SIGIO,  // ignored by default elsewhere
-#endif
-};
-
-struct Hook {
-  int signal;
-  void (*handler)(int);
-  int flags;
-};
-const Hook kHooks[] = {
-    {SIGINT, OnInterrupt, SA_RESTART},
-    {SIGTSTP, OnSuspend, SA_RESTART},
-    {SIGCONT, OnContinue, SA_RESTART},
-    {SIGWINCH, OnResize, SA_RESTART},
-    // A closed pipe is then a failed write, whose end gives the terminal back
-    // before SIGPIPE ends the program.
-    {SIGPIPE, SIG_IGN, 0},
-};
-
-// The handlers found, by signal number, and which of them are the program's now.
-struct sigaction SavedHooks[NSIG];
-bool Taken[NSIG];
-bool HooksTaken = false;
-
-// A stack of its own for the ending handlers, so that a stack that has run
-// out (SIGSEGV) still gives the terminal back; taken only where the thread
-// has none already (a host's). Not under AddressSanitizer: on an alternate
-// stack its check before a call that does not return reads the stack's
-// bounds with malloc, which waits for ever in a handler that interrupted
-// malloc.
-#if defined(__SANITIZE_ADDRESS__)
-#define NUMERAVA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NUMERAVA_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifdef NUMERAVA_ADDRESS_SANITIZER
-constexpr int kOnEndingStack = 0;
-#else
-constexpr int kOnEndingStack = SA_ONSTACK;
-#endif
-alignas(16) char EndingStack[64 * 1024];
-bool EndingStackTaken = false;
-
-void TakeEndingStack() {
-  if (kOnEndingStack == 0) return;
-  stack_t found{};
-  if (sigaltstack(nullptr, &found) != 0 || !(found.ss_flags & SS_DISABLE)) return;
-  stack_t own{};
-  own.ss_sp = EndingStack;
-  own.ss_size = sizeof EndingStack;
-  EndingStackTaken = sigaltstack(&own, nullptr) == 0;
-}
-
-void GiveEndingStackBack() {
-  if (!EndingStackTaken) return;
-  EndingStackTaken = false;
-  stack_t none{};
-  none.ss_flags = SS_DISABLE;
-  sigaltstack(&none, nullptr);
-}
-
-void Take(int signal, const struct sigaction& action) {
-  if (signal <= 0 || signal >= NSIG || Taken[signal]) return;
-  if (sigaction(signal, &action, &SavedHooks[signal]) == 0) Taken[signal] = true;
-}
-
-// The ending signals: one at a time (the handler of one ends the program
-// before another starts), and none that the parent ignored, so that nohup
-// and the like keep their meaning.
-void TakeEndingSignal(int signal, const sigset_t& endings) {
-  struct sigaction found {};
-  if (sigaction(signal, nullptr, &found) != 0 || (!(found.sa_flags & SA_SIGINFO) && found.sa_handler == SIG_IGN))
-    return;
-  struct sigaction action {};
-  action.sa_mask = endings;
-  action.sa_flags = kOnEndingStack;
-  if (signal == SIGFPE) {
-    RunTimeFault = found;
-    action.sa_sigaction = OnFloatingPointSignal;
-    action.sa_flags |= SA_SIGINFO;
-  } else {
-    action.sa_handler = OnEnding;
-  }
-  Take(signal, action);
-}
-
-void TakeHooks() {
-  std::vector<int> endings(std::begin(kEndingSignals), std::end(kEndingSignals));
-#ifdef SIGRTMIN
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) endings.push_back(signal);
-#endif
-  TakeEndingStack();
-  sigset_t endingSet;
-  sigemptyset(&endingSet);
-  for (int signal : endings) sigaddset(&endingSet, signal);
-  for (int signal : endings) TakeEndingSignal(signal, endingSet);
-  for (const Hook& hook : kHooks) {
-    struct sigaction action {};
-    action.sa_handler = hook.handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = hook.flags;
-    Take(hook.signal, action);
-  }
-  HooksTaken = true;
-}
-
-// Each hook still the program's gets its handler back; one that another has
-// changed since (the run time giving its own back first) is left as it is.
-void GiveHooksBack() {
-  if (!HooksTaken) return;
-  HooksTaken = false;
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (!Taken[signal]) continue;
-    Taken[signal] = false;
-    struct sigaction now {};
-    sigaction(signal, nullptr, &now);
-    bool ours = (now.sa_flags & SA_SIGINFO)
-                    ? now.sa_sigaction == OnFloatingPointSignal
-                    : now.sa_handler == OnEnding || now.sa_handler == OnInterrupt || now.sa_handler == OnSuspend ||
-                          now.sa_handler == OnContinue || now.sa_handler == OnResize ||
-                          (signal == SIGPIPE && now.sa_handler == SIG_IGN);
-    if (ours) sigaction(signal, &SavedHooks[signal], nullptr);
-  }
-  GiveEndingStackBack();
-}
 
 constexpr int kInputReady = 1, kWakeReady = 2;
 
@@ -370,13 +55,13 @@ int WaitReadable(int timeoutMs) {
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(STDIN_FILENO, &readable);
-  if (Modes.wakeRead >= 0) FD_SET(Modes.wakeRead, &readable);
+  if (Tty.wakeRead >= 0) FD_SET(Tty.wakeRead, &readable);
   timeval limit{timeoutMs / 1000, timeoutMs % 1000 * 1000};
   int n =
-      select(std::max(STDIN_FILENO, Modes.wakeRead) + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit);
+      select(std::max(STDIN_FILENO, Tty.wakeRead) + 1, &readable, nullptr, nullptr, timeoutMs < 0 ? nullptr : &limit);
   if (n <= 0) return n;
   return (FD_ISSET(STDIN_FILENO, &readable) ? kInputReady : 0) |
-         (Modes.wakeRead >= 0 && FD_ISSET(Modes.wakeRead, &readable) ? kWakeReady : 0);
+         (Tty.wakeRead >= 0 && FD_ISSET(Tty.wakeRead, &readable) ? kWakeReady : 0);
 }
 
 bool InputWaiting() {
@@ -389,22 +74,26 @@ bool InputWaiting() {
 // ---------------------------------------------------------------------------
 
 // A descriptor of the program's own moved above the standard three, so that
-// a closed standard stream stays closed and is never taken for one of ours.
-// -1 if it cannot be.
+// a closed standard stream stays closed and is never taken for one of ours;
+// closed on exec. -1 if it cannot be.
 int AboveStandard(int fd) {
   if (fd > STDERR_FILENO) return fd;
-  int moved = fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   close(fd);
   return moved;
 }
 
-// A non-blocking pipe closed on exec; pipe and fcntl, since pipe2 is missing
-// from macOS. The program starts no other thread, so nothing can exec between
-// the two steps. None when select could not wait on it (a parent that left
-// a thousand descriptors open): a signal then still ends the wait, with EINTR,
-// unless it comes just before.
+// A non-blocking pipe closed on exec: pipe2 where there is one, else (macOS)
+// pipe and fcntl; the program starts no other thread, so nothing can exec
+// between the two steps. None when select could not wait on it (a parent
+// that left a thousand descriptors open): a signal then still ends the wait,
+// with EINTR, unless it comes just before.
 bool OpenWakePipe(int (&ends)[2]) {
+#ifdef __linux__
+  if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+#else
   if (pipe(ends) != 0) return false;
+#endif
   ends[0] = AboveStandard(ends[0]);
   ends[1] = AboveStandard(ends[1]);
   if (ends[0] < 0 || ends[1] < 0 || std::max(ends[0], ends[1]) >= FD_SETSIZE) {
@@ -413,10 +102,12 @@ bool OpenWakePipe(int (&ends)[2]) {
     }
     return false;
   }
+#ifndef __linux__
   for (int fd : ends) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
+#endif
   return true;
 }
 
@@ -441,24 +132,26 @@ int OpenTerminalAgain() {
 class Terminal final : public ConsoleDevice {
  public:
   uint8_t Start() override {
-    Modes.inputIsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &Modes.found) == 0;
-    decoder_.timed = Modes.inputIsTerminal;
+    Tty.inputIsTerminal = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &Tty.found) == 0;
+    decoder_.timed = Tty.inputIsTerminal;
     const char* term = std::getenv("TERM");
-    decoder_.escTabIsShiftTab = Modes.inputIsTerminal && term && std::strcmp(term, "linux") == 0;
+    decoder_.escTabIsShiftTab = Tty.inputIsTerminal && term && std::strcmp(term, "linux") == 0;
     const char* colorTerm = std::getenv("COLORTERM");
     if (colorTerm && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
       mode_ = ColorMode::TrueColor;
     }
     shadow_.eraseKeepsBackground = std::getenv("STY") == nullptr;  // set inside GNU screen
-    ReadSize();
-    if (Modes.draws) Modes.out = OpenTerminalAgain();
+    if (Tty.draws) {
+      ReadSize();
+      Tty.out = OpenTerminalAgain();
+    }
     int wake[2];
     if (OpenWakePipe(wake)) {
-      Modes.wakeRead = wake[0];
-      Modes.wakeWrite = wake[1];
+      Tty.wakeRead = wake[0];
+      Tty.wakeWrite = wake[1];
     }
-    if (Modes.inputIsTerminal) {
-      termios raw = Modes.found;
+    if (Tty.inputIsTerminal) {
+      termios raw = Tty.found;
       raw.c_lflag &= ~(ECHO | ICANON | IEXTEN);                 // every key at once, no echo, no Ctrl+V
       raw.c_lflag |= ISIG | NOFLSH;                             // the interrupt key stays; output in flight is kept
       raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);  // Ctrl+S, Ctrl+Q, CR and 8 bits as typed
@@ -466,9 +159,10 @@ class Terminal final : public ConsoleDevice {
       raw.c_cc[VSUSP] = _POSIX_VDISABLE;                        // Ctrl+Z is code 26
       raw.c_cc[VMIN] = 1;
       raw.c_cc[VTIME] = 0;
-      Modes.raw = raw;
+      Tty.raw = raw;
     }
-    TakeHooks();
+    if (Tty.draws && Tty.out < 0) Tty.outFlags = fcntl(STDOUT_FILENO, F_GETFL);
+    TakeSignals();
     TakeTerminal();
     busySinceNs_ = NowNs();
     // A terminal cannot tell the attribute under its cursor: light grey on black.
@@ -488,11 +182,11 @@ class Terminal final : public ConsoleDevice {
 
   void DiscardKeys() override {
     input_.clear();
-    if (Modes.inputIsTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
+    if (Tty.inputIsTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
   }
 
   void Bell() override {
-    if (Modes.draws) Send("\a");
+    if (Tty.draws) Send("\a");
   }
 
   void AfterWrite(const ScreenView& screen) override {
@@ -502,8 +196,8 @@ class Terminal final : public ConsoleDevice {
 
   void End(const ProgramEnd& end, const ScreenView& screen) override {
     deadlineNs_ = NowNs() + kEndWriteNs;
-    Update(screen);
-    if (Modes.draws && !end.message.empty()) {
+    Update(screen, true);
+    if (Tty.draws && !end.message.empty()) {
       // Written like PC teletype output, in the colours of the cell it starts on.
       Cell under = screen.grid[screen.line - 1][screen.column - 1];
       std::string bytes = AttributeSequence(shadow_.attribute, under.attribute, mode_);
@@ -511,14 +205,12 @@ class Terminal final : public ConsoleDevice {
       Send(bytes);
     }
     // A line on standard error follows: it starts a line of its own.
-    if (Modes.draws && end.reportFollows && screen.column != 1) Send("\r\n");
+    if (Tty.draws && end.reportFollows && screen.column != 1) Send("\r\n");
     GiveBack();
   }
 
-  void GiveBack() override {
-    GiveTerminalBack(deadlineNs_ != 0 ? deadlineNs_ : NowNs() + kEndWriteNs);
-    GiveHooksBack();
-  }
+  // The signals stay taken: the process ends next.
+  void GiveBack() override { GiveTerminalBack(deadlineNs_ != 0 ? deadlineNs_ : NowNs() + kEndWriteNs); }
 
  private:
   void ReadSize() {
@@ -529,18 +221,29 @@ class Terminal final : public ConsoleDevice {
     }
   }
 
-  // The difference between the grid and the terminal, in one write.
-  void Update(const ScreenView& screen) {
-    if (!Modes.draws) return;
-    if (Modes.resized) {
-      Modes.resized = 0;
+  // The difference between the grid and the terminal, in one write. A
+  // terminal too small for the screen is told so instead, until it grows
+  // (the keys go on meanwhile); the end draws what fits, as the last screen.
+  void Update(const ScreenView& screen, bool atEnd = false) {
+    if (!Tty.draws) return;
+    if (Tty.resized) {
+      Tty.resized = 0;
       ReadSize();
       shadow_.valid = false;
+      noticeShown_ = false;
     }
-    if (Modes.redraw) {
-      Modes.redraw = 0;
+    if (Tty.redraw) {
+      Tty.redraw = 0;
       shadow_.valid = false;
+      noticeShown_ = false;
     }
+    if (TooSmall(shadow_) && !atEnd) {
+      if (!noticeShown_) Send(RenderSizeNotice(shadow_));
+      noticeShown_ = true;
+      lastUpdateNs_ = NowNs();
+      return;
+    }
+    noticeShown_ = false;
     std::string bytes = RenderUpdate(shadow_, screen.grid, screen.column, screen.line, mode_);
     Send(bytes);
     lastUpdateNs_ = NowNs();
@@ -584,9 +287,12 @@ class Terminal final : public ConsoleDevice {
         ReadInput();
         continue;
       }
-      if (!shown || Modes.resized || Modes.redraw) {
+      // A signal during the update's write may have drained the wake pipe:
+      // its flags are looked at again before the wait.
+      if (!shown || Tty.resized || Tty.redraw) {
         Update(screen);
         shown = true;
+        continue;
       }
       // A lone Esc waits first for a key pressed with it, then for the rest
       // of a sequence; any other beginning of a sequence for its rest.
@@ -612,7 +318,7 @@ class Terminal final : public ConsoleDevice {
       }
       if (ready & kWakeReady) {
         char drain[64];
-        while (read(Modes.wakeRead, drain, sizeof drain) > 0) {
+        while (read(Tty.wakeRead, drain, sizeof drain) > 0) {
         }
       }
       // Readable also at the end of the input or on a hang-up, where the read tells.
@@ -622,10 +328,10 @@ class Terminal final : public ConsoleDevice {
 
   void ReadInput() {
     char bytes[4096];
-    long n = ReadStandardInput(bytes, sizeof bytes, Modes.wakeRead);
+    long n = ReadStandardInput(bytes, sizeof bytes, Tty.wakeRead);
     if (n > 0) {
       input_.append(bytes, static_cast<size_t>(n));
-    } else if (Modes.inputIsTerminal && (n == 0 || errno == EIO)) {
+    } else if (Tty.inputIsTerminal && (n == 0 || errno == EIO)) {
       EndForHangUp();  // a terminal ends its input only by hanging up
     } else if (n == 0) {
       inputEnded_ = true;  // the end of a pipe or a file
@@ -638,6 +344,7 @@ class Terminal final : public ConsoleDevice {
   std::string input_;  // bytes read, not yet keys
   bool inputEnded_ = false;
   TerminalShadow shadow_;
+  bool noticeShown_ = false;  // the terminal shows that it is too small
   ColorMode mode_ = ColorMode::Palette;
   int64_t busySinceNs_ = 0;  // when the program last stopped waiting for a key
   int64_t lastUpdateNs_ = 0;
@@ -648,7 +355,7 @@ class Terminal final : public ConsoleDevice {
 
 ConsoleDevice& TerminalDevice(bool drawsScreen) {
   static Terminal terminal;
-  Modes.draws = drawsScreen;
+  Tty.draws = drawsScreen;
   return terminal;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 #include "terminal/plain_text_device.h"
 #include "terminal/windows_keys.h"
 

@@ -16,7 +16,7 @@
 
 #include "console/runtime.h"
 #include "console/standard_streams.h"
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 #include "terminal/key_decoder.h"
 #include "terminal/screen_renderer.h"
 #include "terminal/terminal_device.h"

@@ -1,6 +1,6 @@
 #include "terminal/windows_keys.h"
 
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 #include "terminal/pc_keys.h"
 
 namespace {

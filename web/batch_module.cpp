@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 
+#include "app/answer_modes.h"
 #include "app/answers.h"
 #include "app/batch.h"
 
@@ -47,4 +48,16 @@ EMSCRIPTEN_KEEPALIVE const char* numerava_batch_answers() { return Answers.data(
 
 // The exit status so far: that of the first line that failed.
 EMSCRIPTEN_KEEPALIVE int numerava_batch_status() { return Work.status; }
+
+// A new chunk of a batch cut at line ends, as numerava_batch_begin begins
+// one; only the `first` chunk is the input's start, whose first bytes may be
+// a byte order mark. The others are text from their first byte.
+EMSCRIPTEN_KEEPALIVE char* numerava_batch_begin_chunk(size_t pieceSize, int first) {
+  char* piece = numerava_batch_begin(pieceSize);
+  if (!first) Work.start = InputStart::Text;
+  return piece;
+}
+
+// The command's refusal of UTF-16 input, with its line end.
+EMSCRIPTEN_KEEPALIVE const char* numerava_batch_utf16_refusal() { return kUtf16Refused.data(); }
 }

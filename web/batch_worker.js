@@ -1,44 +1,46 @@
-// The batch panel's worker, after the batch module's own script in one
-// worker: the lines of one batch answered off the page's thread, piece by
-// piece, with the share done posted as it goes. The page makes a fresh worker
-// for each batch and ends it after, which gives its memory back.
+// A worker of the batch, after the batch module's own script in one worker:
+// chunks of the input answered off the page's thread, one at a time, piece
+// by piece, with the part done posted as it goes. A chunk is text or bytes;
+// the first is the input's start, whose first bytes may be a byte order
+// mark. Any failure is posted as an error, so that the page always hears
+// how a chunk ended.
 /* global NumeravaBatch */
 const kPiece = 1 << 18;            // input bytes per call into the module
 const kProgressIntervalMs = 100;
 
-// First the compiled module, which the worker makes its instance of at once,
-// then the text of the one batch it answers.
 let instance = null;
-self.onmessage = async ({ data: { module, text } }) => {
-  if (module) {
-    instance = NumeravaBatch({
-      instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(module, imports).then((made) => receive(made, module));
-        return {};
-      },
-    });
-    return;
-  }
-  const m = await instance;
+
+// The answers of one chunk, as bytes, and its exit status.
+function answerChunk(m, { index, first, text, bytes }) {
   const encoder = new TextEncoder();
+  const size = text !== undefined ? text.length : bytes.length;
   // The answers' bytes gathered in one buffer, grown by doubling, which is
-  // handed over rather than copied and which the page decodes once.
-  let output = new Uint8Array(2 * text.length + 64);
+  // handed over rather than copied.
+  let output = new Uint8Array(3 * size + 64);
   let answeredBytes = 0;
-  const at = m._numerava_batch_begin(kPiece);
+  const at = m._numerava_batch_begin_chunk(kPiece, first ? 1 : 0);
   let lastPost = performance.now();
-  // The text written straight into the module's piece, a third of a piece of
-  // UTF-16 units at a time (each at most three bytes), a surrogate pair never split.
+  // Text is written straight into the module's piece, a third of a piece of
+  // UTF-16 units at a time (each at most three bytes), a surrogate pair never
+  // split; bytes a piece at a time.
   for (let done = 0; ;) {
-    let end = Math.min(done + Math.floor(kPiece / 3), text.length);
-    if (end < text.length && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) --end;
-    const { written } = encoder.encodeInto(text.slice(done, end), m.HEAPU8.subarray(at, at + kPiece));
-    done = end;
-    const last = done === text.length;
+    let written;
+    if (text !== undefined) {
+      let end = Math.min(done + Math.floor(kPiece / 3), size);
+      if (end < size && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) --end;
+      written = encoder.encodeInto(text.slice(done, end), m.HEAPU8.subarray(at, at + kPiece)).written;
+      done = end;
+    } else {
+      const end = Math.min(done + kPiece, size);
+      m.HEAPU8.set(bytes.subarray(done, end), at);
+      written = end - done;
+      done = end;
+    }
+    const last = done === size;
     const answered = m._numerava_batch_piece(written, last ? 1 : 0);
     if (answered < 0) {
-      self.postMessage({ done: true, output: new Uint8Array(), exitCode: 2, utf16: true });
-      return;
+      const refusal = m.UTF8ToString(m._numerava_batch_utf16_refusal()).trimEnd();
+      return { index, done: true, output: new Uint8Array(), exitCode: 2, refusal };
     }
     const start = m._numerava_batch_answers();
     if (answeredBytes + answered > output.length) {
@@ -50,10 +52,31 @@ self.onmessage = async ({ data: { module, text } }) => {
     answeredBytes += answered;
     if (last) break;
     if (performance.now() - lastPost >= kProgressIntervalMs) {
-      self.postMessage({ progress: done / text.length });
+      self.postMessage({ index, progress: done });
       lastPost = performance.now();
     }
   }
-  self.postMessage({ done: true, output: output.subarray(0, answeredBytes), exitCode: m._numerava_batch_status() },
-                   [output.buffer]);
+  return { index, done: true, output: output.subarray(0, answeredBytes), exitCode: m._numerava_batch_status() };
+}
+
+const failed = (error) => self.postMessage({ error: String(error?.message ?? error) });
+self.addEventListener('unhandledrejection', (event) => failed(event.reason));
+
+// First the compiled module, which the worker makes its instance of at once,
+// then the chunks, one at a time.
+self.onmessage = ({ data }) => {
+  if (data.module) {
+    instance = NumeravaBatch({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(data.module, imports).then((made) => receive(made, data.module), failed);
+        return {};
+      },
+    });
+    instance.catch(failed);
+    return;
+  }
+  instance.then((m) => {
+    const result = answerChunk(m, data);
+    self.postMessage(result, [result.output.buffer]);
+  }).catch(failed);
 };

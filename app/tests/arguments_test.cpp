@@ -23,8 +23,9 @@ TEST(Arguments, HelpPrintsTheUsageToStandardOutput) {
   ProcessResult run = Numerava({"--help"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out.rfind("Usage: numerava [-h | --help | -V | --version | --batch [--jobs N]]\n"
-                          "       numerava [--] FUNCTION ARG...\n",
+  EXPECT_EQ(run.out.rfind("Usage: numerava [-h | --help | -V | --version]\n"
+                          "       numerava [--] FUNCTION ARG...\n"
+                          "       numerava --batch [--jobs N] [FILE...]\n",
                           0),
             0u)
       << run.out;
@@ -118,7 +119,6 @@ TEST(Arguments, AnythingElseIsRefusedWithOneLineAndStatus2) {
       // An option followed by anything is refused too, the option not done.
       {{"--help", "extra"}, "numerava: unexpected argument 'extra'; try 'numerava --help'\n"},
       {{"--version", "--help"}, "numerava: unexpected argument '--help'; try 'numerava --help'\n"},
-      {{"--batch", "sine"}, "numerava: unexpected argument 'sine'; try 'numerava --help'\n"},
       {{"-x", "--help"}, "numerava: unknown argument '-x'; try 'numerava --help'\n"},
       {{"-h", "extra"}, "numerava: unexpected argument 'extra'; try 'numerava --help'\n"},
       {{"-V", "-h"}, "numerava: unexpected argument '-h'; try 'numerava --help'\n"},
@@ -195,7 +195,9 @@ TEST(Arguments, JobsOfTheBatch) {
       {{"--jobsx"}, "numerava: unknown argument '--jobsx'; try 'numerava --help'\n"},
       {{"--batch", "--jobsx"}, "numerava: unexpected argument '--jobsx'; try 'numerava --help'\n"},
       {{"--batch", "--batch"}, "numerava: unexpected argument '--batch'; try 'numerava --help'\n"},
-      {{"--batch", "-j2", "sine"}, "numerava: unexpected argument 'sine'; try 'numerava --help'\n"},
+      // A word after --batch is a file to read: the batch's own tests cover those.
+      {{"--batch", "-j2", "-sine"}, "numerava: unexpected argument '-sine'; try 'numerava --help'\n"},
+      {{"sine.txt", "--batch"}, "numerava: unknown function 'sine.txt'; try 'numerava --help'\n"},
       {{"-j2", "--help"}, "numerava: unexpected argument '--help'; try 'numerava --help'\n"},
   };
   for (const Case& c : refused) {

@@ -1,5 +1,5 @@
 // The installation: cmake --install puts the program, its manual and its
-// bash completion where a Unix system looks for them.
+// completions for bash, zsh and fish where a Unix system looks for them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +37,11 @@ TEST(Install, PutsTheProgramInBinAndTheManualInMan1) {
   // Where bash-completion looks for a command's completion: under its name.
   fs::path completion = prefix.path / "share" / "bash-completion" / "completions" / "numerava";
   EXPECT_EQ(FileText(completion), FileText(NUMERAVA_SOURCE_DIR "/doc/numerava.bash-completion"));
+  // And where zsh and fish look for a package's own.
+  EXPECT_EQ(FileText(prefix.path / "share" / "zsh" / "vendor-completions" / "_numerava"),
+            FileText(NUMERAVA_SOURCE_DIR "/doc/_numerava"));
+  EXPECT_EQ(FileText(prefix.path / "share" / "fish" / "vendor_completions.d" / "numerava.fish"),
+            FileText(NUMERAVA_SOURCE_DIR "/doc/numerava.fish"));
   EXPECT_EQ(access(program.c_str(), X_OK), 0);
   EXPECT_EQ(FileText(manual), FileText(ManualSource()));
 

@@ -130,3 +130,28 @@ TEST(Manual, ErrorPlacesAreTheProgramsPlaces) {
 }
 
 }  // namespace
+
+// The answers the section on accuracy measures are the program's answers,
+// each shown there with the command that gives it.
+TEST(Manual, AccuracyExamplesAreTheProgramsAnswers) {
+  if (NumeravaBinary().empty()) GTEST_SKIP() << "NUMERAVA_BINARY not set";
+  std::string text = ManualText();
+  size_t at = text.find(".SH ACCURACY");
+  ASSERT_NE(at, std::string::npos);
+  std::string section = text.substr(at, text.find("\n.SH ", at + 1) - at);
+  const std::vector<std::string> examples[] = {
+      {"sine", "0.1"},          {"sine", "1e8"},           {"sine", "1e18"},
+      {"sine", "9.2233720e18"}, {"sine", "3.1415926536"},  {"cosine", "1.5707963268"},
+      {"acos", "0.9999999997"}, {"prime", "9.9999999999999999996300000e-1"},
+  };
+  for (const std::vector<std::string>& args : examples) {
+    std::vector<std::string> command = ProgramCommand();
+    command.insert(command.end(), args.begin(), args.end());
+    ProcessResult run = RunProcess(command);
+    ASSERT_EQ(run.status, 0) << args[0] << " " << args[1] << ": " << run.err;
+    std::string answer = Trimmed(run.out.substr(0, run.out.find('\n')));
+    if (args[0] == "prime") answer = answer.substr(args[1].size() + 1);
+    EXPECT_NE(section.find(answer), std::string::npos) << args[0] << " " << args[1] << " gives " << answer;
+    EXPECT_NE(section.find(args[1]), std::string::npos) << args[1];
+  }
+}

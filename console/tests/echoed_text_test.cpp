@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/standard_streams.h"
+#include "console/echoed_text.h"
 
 namespace {
 

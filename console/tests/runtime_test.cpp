@@ -121,15 +121,16 @@ __attribute__((no_sanitize("undefined"))) int DivideByZero() {
 
 void FoundHook(int) {}
 
-// A fresh start forgets the last run's lost output but keeps the hook found
-// before the program's own was put in its place, which the end gives back.
-TEST(RunTimeStartUp, AFreshStateKeepsTheHookFound) {
-  RunToEnd([] { EndProgram(0); });  // the program's hook given back
+// A fresh start forgets the last run's lost output; the divide-fault hook is
+// taken once per process and kept to its end: neither an end nor a second
+// start touches the handler in place (here a host's, put there meanwhile).
+TEST(RunTimeStartUp, AFreshStateTakesTheHookOnce) {
+  RunToEnd([] { EndProgram(0); });
   auto before = std::signal(SIGFPE, FoundHook);
-  RunTime.OutputLost = 1;
+  Ending.OutputLost = 1;
   Ended end = RunToEnd([] {
-    EXPECT_EQ(RunTime.OutputLost, 0);
-    RunTimeStartUp();  // once more, with the program's hook in place
+    EXPECT_EQ(Ending.OutputLost, 0);
+    RunTimeStartUp();
     EndProgram(0);
   });
   EXPECT_EQ(end.code, 0);

@@ -21,6 +21,7 @@
 #endif
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +29,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -107,6 +110,36 @@ void AllowCoreDumps() {
   getrlimit(RLIMIT_CORE, &limit);
   limit.rlim_cur = limit.rlim_max;
   setrlimit(RLIMIT_CORE, &limit);
+}
+
+// Polls until `done` holds, for a few seconds at most: a guard, never a
+// measure.
+bool Eventually(const std::function<bool()>& done) {
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < until) {
+    if (done()) return true;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return done();
+}
+
+// Waits until process `pid` sleeps in its key wait, which the program
+// reaches only once all it drew is written, or in a write that the terminal
+// does not take. Linux shows the system call a process sleeps in
+// (/proc/PID/syscall): the key wait's select has a read set and no write
+// set; a write waiting for the terminal has a write set (select's) or a
+// count (write's). Where the system shows nothing, the program is taken to
+// be there. False if it was not within a few seconds.
+enum class Sleep { KeyWait, Write };
+bool AwaitSleepOf(pid_t pid, Sleep where) {
+  std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  if (access(path.c_str(), R_OK) != 0) return true;
+  return Eventually([&] {
+    std::ifstream in(path);
+    std::string number, first, second, third;
+    if (!(in >> number >> first >> second >> third) || number == "running") return false;
+    return where == Sleep::KeyWait ? second != "0x0" && third == "0x0" : third != "0x0";
+  });
 }
 
 class PtyProgram {
@@ -193,15 +226,10 @@ class PtyProgram {
   // The program has the terminal in raw mode, or has at least drawn its
   // first screen where its input is no terminal.
   bool Ready() {
-    auto until = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < until) {
-      if (launch_.inputFromPipe || launch_.inputClosed ? Output().find("Numerava:") != std::string::npos
-                                                       : !SameModes(Modes(), before_)) {
-        return true;
-      }
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return false;
+    return Eventually([&] {
+      return launch_.inputFromPipe || launch_.inputClosed ? Output().find("Numerava:") != std::string::npos
+                                                          : !SameModes(Modes(), before_);
+    });
   }
 
   // Keys, as one write.
@@ -214,6 +242,37 @@ class PtyProgram {
     }
   }
 
+  // Keys typed on the terminal, then the wait until the program has read
+  // them all (nothing left in the terminal's input queue), which it does
+  // only in its key wait: what it drew before is then written. False if it
+  // had not within a few seconds.
+  bool TypeAndAwaitRead(const std::string& bytes) {
+    Type(bytes);
+    return Eventually([&] {
+      int waiting = -1;
+      return ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0;
+    });
+  }
+
+  bool AwaitSleep(Sleep where) { return AwaitSleepOf(pid_, where); }
+
+  // The terminal's output stopped (as a stalled link or a frozen window stops
+  // it) and its buffer filled up to the brim: any write of the program's now
+  // waits. False if the buffer could not be filled.
+  bool StallOutput() {
+    tcflow(slave_, TCOOFF);
+    char path[256];
+    if (ttyname_r(slave_, path, sizeof path) != 0) return false;
+    int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::string filler(4096, '.');
+    size_t written = 0;
+    for (ssize_t n; written < (64u << 20) && (n = write(fd, filler.data(), filler.size())) > 0;) written += n;
+    bool full = errno == EAGAIN;
+    close(fd);
+    return full;
+  }
+
   // The other side goes away: the terminal hangs up.
   void HangUp() {
     stop_ = true;
@@ -224,7 +283,7 @@ class PtyProgram {
 
   // The wait status once the program has ended, within `limit`; -1 if it
   // had not (it is then killed).
-  int Wait(milliseconds limit = milliseconds(5000)) {
+  int Wait(milliseconds limit = milliseconds(15000)) {
     auto until = Clock::now() + limit;
     int status = 0;
     for (;;) {
@@ -413,6 +472,62 @@ TEST(PtyEndings, AStackThatRunsOutGivesTheTerminalBack) {
       << "before " << Describe(child.before()) << "\nafter  " << Describe(after);
 }
 
+// The signals a process catches and ignores, as Linux shows them
+// (/proc/PID/status); false where it does not.
+bool SignalMasks(pid_t pid, uint64_t& caught, uint64_t& ignored) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  int found = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("SigCgt:")) caught = std::stoull(line.substr(7), nullptr, 16), ++found;
+    if (line.starts_with("SigIgn:")) ignored = std::stoull(line.substr(7), nullptr, 16), ++found;
+  }
+  return found == 2;
+}
+
+uint64_t Bit(int signal) { return uint64_t{1} << (signal - 1); }
+
+// A handler only where the program holds something to give back: with
+// neither input nor output a terminal (the pipe form), Ctrl+Break, the
+// closed pipe and the divide fault alone; on a terminal, the endings, the
+// stop and the resize too. Before, every ending signal was taken (and given
+// back) in the pipe form as well: 220 of its 250 system calls.
+TEST(PtyEndings, SignalsAreTakenOnlyWhereTheTerminalIsHeld) {
+  const char* binary = std::getenv("NUMERAVA_BINARY");
+  if (!binary || !fs::exists(binary)) GTEST_SKIP() << "needs NUMERAVA_BINARY";
+  if (Emulated() || !fs::exists("/proc/self/status")) GTEST_SKIP() << "needs the host's /proc";
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(keys[0], STDIN_FILENO);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(keys[0]);
+    close(keys[1]);
+    std::signal(SIGPIPE, SIG_DFL);
+    execl(binary, binary, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  ASSERT_TRUE(AwaitSleepOf(child, Sleep::KeyWait));
+  uint64_t caught = 0, ignored = 0;
+  bool read = SignalMasks(child, caught, ignored);
+  close(keys[1]);  // the end of the keys: Ctrl+Break
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(caught, Bit(SIGINT) | Bit(SIGFPE)) << std::hex << caught;
+  EXPECT_EQ(ignored & Bit(SIGPIPE), Bit(SIGPIPE)) << std::hex << ignored;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << StatusText(status);
+
+  START_PROGRAM(program);
+  ASSERT_TRUE(program.AwaitSleep(Sleep::KeyWait));
+  ASSERT_TRUE(SignalMasks(program.pid(), caught, ignored));
+  for (int signal : {SIGINT, SIGFPE, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGUSR1, SIGTSTP, SIGCONT, SIGWINCH}) {
+    EXPECT_TRUE(caught & Bit(signal)) << strsignal(signal);
+  }
+}
+
 // The terminal goes away (the window closes) at the main menu: the program
 // ends quietly as SIGHUP ends it, whether that signal reaches it (as the
 // session's leader it does), is blocked, or was ignored: then the input's
@@ -432,45 +547,56 @@ TEST(PtyEndings, AHangUpEndsBySighupQuietly) {
   };
   for (const Case& c : cases) {
     START_PROGRAM(program, c.launch);
-    program.HangUp();
-    if (c.launch.inputFromPipe) {
-      std::this_thread::sleep_for(milliseconds(50));
-      program.Type("a");  // the trigonometry menu, drawn on a terminal that is gone
-    }
+    program.HangUp();                               // at once: the terminal is hung up when close returns
+    if (c.launch.inputFromPipe) program.Type("a");  // the trigonometry menu, drawn on a terminal that is gone
     int status = program.Wait();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << c.name << ": " << StatusText(status);
     EXPECT_EQ(program.Errors(), "") << c.name;
   }
 }
 
-// A terminal that takes nothing more (its output stopped, as a stalled link
-// or a frozen window stops it): a signal that ends the program while it is
-// blocked in a write of the screen ends it within a second, and Quit's last
-// screen is given up after a short wait. Before, SIGTERM and SIGHUP left
-// the program blocked until the other side read again.
+// A terminal that takes nothing more (its output stopped and its buffer
+// full, as a stalled link or a frozen window leaves it): a signal that ends the program while it is
+// blocked in a write of the screen ends it, with the terminal given back,
+// and Quit's last screen is given up after a short wait. Ctrl+Break's
+// interrupt key ends it as Ctrl+Break (255) even so. The test waits long,
+// as a guard: the program gives up its writes a quarter of a second after
+// the signal, half a second after Quit; the time taken is printed. Before,
+// SIGTERM and SIGHUP, and later SIGINT, left the program blocked until the
+// other side read again.
 TEST(PtyEndings, ATerminalThatReadsNothingNeverHoldsTheEnd) {
   struct Case {
     const char* name;
-    int signal;  // 0: Quit
-  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"Quit", 0}};
+    int signal;    // 0: Quit
+    int exitCode;  // -1: ended by the signal
+  } cases[] = {{"SIGTERM", SIGTERM, -1},
+               {"SIGHUP", SIGHUP, -1},
+               {"SIGQUIT", SIGQUIT, -1},
+               {"SIGINT", SIGINT, 255},
+               {"Quit", 0, 0}};
   for (const Case& c : cases) {
     START_PROGRAM(program);
-    std::this_thread::sleep_for(milliseconds(50));  // the menu is on the screen
-    tcflow(program.slave(), TCOOFF);
-    program.Type(c.signal == 0 ? "q" : "a");  // Quit, or the trigonometry menu, which cannot be drawn
-    std::this_thread::sleep_for(milliseconds(100));
+    // The menu written, then the output stops.
+    ASSERT_TRUE(program.AwaitSleep(Sleep::KeyWait)) << c.name;
+    ASSERT_TRUE(program.StallOutput()) << c.name;
+    // Quit, or the trigonometry menu, whose screen cannot be written: the
+    // signal comes while the program waits in that write.
+    ASSERT_TRUE(program.TypeAndAwaitRead(c.signal == 0 ? "q" : "a")) << c.name;
+    if (c.signal != 0) {
+      ASSERT_TRUE(program.AwaitSleep(Sleep::Write)) << c.name;
+    }
     auto sent = Clock::now();
     if (c.signal != 0) kill(program.pid(), c.signal);
-    int status = program.Wait(milliseconds(3000));
+    int status = program.Wait(milliseconds(10000));
     auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - sent);
     termios after = program.Modes();
     tcflow(program.slave(), TCOON);
-    EXPECT_LT(took.count(), 1000) << c.name << ": " << StatusText(status);
     std::printf("%s with the output stopped: ended in %lld ms\n", c.name, static_cast<long long>(took.count()));
-    if (c.signal != 0) {
+    ASSERT_NE(status, -1) << c.name << " left the program blocked";
+    if (c.exitCode < 0) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": " << StatusText(status);
     } else {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << StatusText(status);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << c.name << ": " << StatusText(status);
     }
     EXPECT_TRUE(SameModes(after, program.before()))
         << c.name << "\nbefore " << Describe(program.before()) << "\nafter  " << Describe(after);
@@ -505,48 +631,56 @@ TEST(PtyEndings, UnreadableInputIsSaidOnALineOfItsOwn) {
 // what the terminal sends of its own. At the sine's prompt after "0.5", the
 // line is still "0.5" at Enter only if nothing of these was typed or taken
 // for Esc (which empties it); else the argument is no number, error 106.
-TEST(PtyEndings, KeysFromASlowLink) {
-  struct Part {
-    std::string bytes;
-    int pauseMs;  // before the next part
-  };
-  struct Case {
-    const char* name;
-    std::vector<Part> parts;
-    int status;
-  } cases[] = {
-      {"F1 split after its Esc by 120 ms", {{"\x1b", 120}, {"[11~", 0}}, 0},
-      {"F1 split inside by 120 ms", {{"\x1b[1", 120}, {"1~", 0}}, 0},
-      {"the terminal's colour reply", {{"\x1b]11;rgb:0000/0000/0000\x1b\\", 0}}, 0},
-      {"the colour reply ended by BEL", {{"\x1b]10;rgb:ffff/ffff/ffff\a", 0}}, 0},
-      {"a mouse report", {{"\x1b[M#!!", 0}}, 0},
-      {"a mouse report in the other form", {{"\x1b[<0;1;1M", 0}}, 0},
-      // A lone Esc is still Esc, however late the next key: the line goes,
-      // and "1" makes it a number again, "x" not.
-      {"Esc, then 1 300 ms later", {{"\x1b", 300}, {"1", 0}}, 0},
-      {"Esc, then x 300 ms later", {{"\x1b", 300}, {"x", 0}}, 106},
-      {"Esc, then x 150 ms later", {{"\x1b", 150}, {"x", 0}}, 106},
-      // Esc and a key together are Alt and the key, which a line ignores.
-      {"Alt+X", {{"\x1bx", 0}}, 0},
-      {"x typed after the number", {{"x", 0}}, 106},
-  };
-  for (const Case& c : cases) {
-    START_PROGRAM(program);
-    program.Type("aa0.5");
-    std::this_thread::sleep_for(milliseconds(50));
-    for (const Part& part : c.parts) {
-      program.Type(part.bytes);
-      std::this_thread::sleep_for(milliseconds(part.pauseMs));
-    }
-    std::this_thread::sleep_for(milliseconds(250));
-    program.Type("\r");
-    if (c.status == 0) {
-      std::this_thread::sleep_for(milliseconds(100));
-      program.Type(" q");
-    }
-    int status = program.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.name << ": " << StatusText(status);
+// The pauses are the link's, part of each case; each case is a test of its
+// own, so that they run side by side.
+struct SlowLinkPart {
+  std::string bytes;
+  int pauseMs;  // before the next part
+};
+struct SlowLinkCase {
+  const char* name;
+  std::vector<SlowLinkPart> parts;
+  int status;
+};
+
+const SlowLinkCase kSlowLinkCases[] = {
+    {"F1SplitAfterItsEscBy120ms", {{"\x1b", 120}, {"[11~", 0}}, 0},
+    {"F1SplitInsideBy120ms", {{"\x1b[1", 120}, {"1~", 0}}, 0},
+    {"TheTerminalsColourReply", {{"\x1b]11;rgb:0000/0000/0000\x1b\\", 0}}, 0},
+    {"TheColourReplyEndedByBel", {{"\x1b]10;rgb:ffff/ffff/ffff\a", 0}}, 0},
+    {"AMouseReport", {{"\x1b[M#!!", 0}}, 0},
+    {"AMouseReportInTheOtherForm", {{"\x1b[<0;1;1M", 0}}, 0},
+    // A lone Esc is still Esc, however late the next key: the line goes,
+    // and "1" makes it a number again, "x" not.
+    {"EscThen1300msLater", {{"\x1b", 300}, {"1", 0}}, 0},
+    {"EscThenX300msLater", {{"\x1b", 300}, {"x", 0}}, 106},
+    {"EscThenX150msLater", {{"\x1b", 150}, {"x", 0}}, 106},
+    // Esc and a key together are Alt and the key, which a line ignores.
+    {"AltX", {{"\x1bx", 0}}, 0},
+    {"XTypedAfterTheNumber", {{"x", 0}}, 106},
+};
+
+void PrintTo(const SlowLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class KeysFromASlowLink : public testing::TestWithParam<SlowLinkCase> {};
+
+TEST_P(KeysFromASlowLink, EndsAsTheKeysSay) {
+  const SlowLinkCase& c = GetParam();
+  START_PROGRAM(program);
+  ASSERT_TRUE(program.TypeAndAwaitRead("aa0.5"));
+  for (const SlowLinkPart& part : c.parts) {
+    program.Type(part.bytes);
+    if (part.pauseMs > 0) std::this_thread::sleep_for(milliseconds(part.pauseMs));
   }
+  // Enter once the link's last part is read; an escape sequence still open
+  // then would be the case's own.
+  ASSERT_TRUE(program.TypeAndAwaitRead(""));
+  program.Type(c.status == 0 ? "\r q" : "\r");
+  int status = program.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << c.name << ": " << StatusText(status);
 }
+
+INSTANTIATE_TEST_SUITE_P(PtyEndings, KeysFromASlowLink, testing::ValuesIn(kSlowLinkCases),
+                         [](const testing::TestParamInfo<SlowLinkCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 
 namespace {
 
@@ -122,6 +123,10 @@ struct Vt {
           case 'm':
             Sgr(p);
             break;
+          case 'J':  // the whole screen, in the background set
+            ASSERT_EQ(p[0], 2);
+            for (auto& row : cells) std::fill(row.begin(), row.end(), Shown{U' ', {39, pen.bg, false}});
+            break;
           default:
             ADD_FAILURE() << "unexpected final " << f;
         }
@@ -182,6 +187,38 @@ ScreenGrid Filled(uint8_t attribute) {
   ScreenGrid grid;
   for (auto& row : grid) row.fill(Cell{' ', attribute});
   return grid;
+}
+
+// What a row of `vt` shows, without its trailing blanks.
+std::string RowText(const Vt& vt, int line) {
+  std::string text;
+  for (const Shown& cell : vt.cells[line - 1]) text += cell.ch < 0x80 ? static_cast<char>(cell.ch) : '?';
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A terminal smaller than the screen is cleared and told both sizes in its
+// own colours; grown again, the next update draws every cell, however much
+// of the grid it had shown before.
+TEST(ScreenRenderer, AWindowTooSmallIsToldItsSizeThenShownWhole) {
+  ScreenGrid grid = Filled(0x1F);
+  grid[4][17] = {'N', 0x1F};
+  TerminalShadow shadow;
+  shadow.columns = 60;
+  shadow.lines = 20;
+  EXPECT_TRUE(TooSmall(shadow));
+  Vt small(60, 20);
+  small.Feed(RenderUpdate(shadow, grid, 54, 16, ColorMode::Palette));
+  small.Feed(RenderSizeNotice(shadow));
+  EXPECT_EQ(RowText(small, 1), "numerava needs 80 x 25;");
+  EXPECT_EQ(RowText(small, 2), "this window is 60 x 20.");
+  for (int line = 3; line <= 20; ++line) EXPECT_EQ(RowText(small, line), "") << line;
+  EXPECT_EQ(small.cells[0][0].pen, Pen{});
+  shadow.columns = 80;
+  shadow.lines = 25;
+  EXPECT_FALSE(TooSmall(shadow));
+  Vt grown(80, 25);
+  grown.Feed(RenderUpdate(shadow, grid, 54, 16, ColorMode::Palette));
+  ExpectShows(grown, grid, 54, 16, "grown again");
 }
 
 // Random edits of a grid, each shown and checked, on terminals of several sizes.

@@ -323,18 +323,34 @@ TEST(TerminalE2e, StopAndContinue) {
   EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
 }
 
-// A smaller terminal shows what fits; grown again, everything is drawn.
-TEST(TerminalE2e, Resize) {
+// A window smaller than the screen says how large it must be and how large
+// it is, and shows nothing of the screen; keys typed meanwhile count; grown
+// again, the screen comes back whole. Before, it showed what fitted, the
+// key-wait prompt off the window and nothing said why.
+TEST(TerminalE2e, AWindowTooSmallSaysSoAndComesBackWhole) {
   START_SESSION(s);
   ASSERT_TRUE(s.Shows("Numerava:"));
-  s.Tmux("resize-window -x 30 -y 6");
-  ASSERT_TRUE(Eventually([&] { return s.Screen().find("Trigonometry") == std::string::npos; }));
-  EXPECT_TRUE(s.Shows("Numerava:"));
+  s.Tmux("resize-window -x 60 -y 20");
+  ASSERT_TRUE(s.Shows("this window is 60 x 20."));
+  std::string screen = s.Screen();
+  EXPECT_EQ(Line(screen, 1), "numerava needs 80 x 25;");
+  EXPECT_EQ(screen.find("Numerava:"), std::string::npos) << screen;
+  // The sine of 0.5, typed where nothing of it shows.
+  s.Keys("a a 0 . 5 Enter");
   s.Tmux("resize-window -x 80 -y 25");
-  EXPECT_TRUE(s.Shows("     Q.   Quit"));
-  EXPECT_EQ(Line(s.Screen(), 7), "     A.   Trigonometry");
+  ASSERT_TRUE(s.Shows("Press any key when ready")) << s.Screen();
+  EXPECT_EQ(Line(s.Screen(), 16), "           Sine(0.5)= 4.79425538604203E-0001");
+  EXPECT_EQ(s.Screen().find("numerava needs"), std::string::npos);
+  // Smaller again, another size: the notice follows it.
+  s.Tmux("resize-window -x 30 -y 6");
+  ASSERT_TRUE(s.Shows("this window is 30 x 6."));
+  s.Tmux("resize-window -x 80 -y 25");
+  EXPECT_TRUE(s.Shows("Press any key when ready"));
+  s.Keys("Space");
+  ASSERT_TRUE(s.Shows("Enter Function:"));
   s.Keys("q");
   EXPECT_EQ(s.Status(), 0);
+  EXPECT_EQ(s.ModesAfter(), s.ModesBefore());
 }
 
 // The line editor on the real terminal: the sine reads its argument as a line.

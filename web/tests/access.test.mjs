@@ -30,7 +30,7 @@ describe('the way out of the grid', () => {
     await page.keyboard.press('Tab');
     assert.equal(await focused(page), 'batch-run');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('exit'));
+    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Done'));
     assert.equal(await page.textContent('#batch-output'), nativeBatch('sine 0.5').output);
     // None of those keys reached the program.
     assert.deepEqual(await page.evaluate(() => numerava.lastKey), last);
@@ -115,8 +115,8 @@ describe('screen readers', () => {
     const page = await listeningPage();
     await type(page, 'bb-5\r');
     let spoken = await heard(page);
-    const message = native('bb-5\r').message.replace(/\.$/, '');
-    assert.equal(spoken.at(-1), `Ended by ${message}, exit code 207. Press any key to start again.`);
+    const place = /at ([0-9A-F:]+)\./.exec(native('bb-5\r').message)[1];
+    assert.match(spoken.at(-1), new RegExp(`^The program ended on run-time error 207 at ${place}.*Press any key to start again\\.$`));
     await press(page, 'x');
     spoken = await heard(page);
     assert.match(spoken.at(-1), /^Numerava: A\./);
@@ -162,7 +162,7 @@ describe('axe-core finds no violation', () => {
     ['the batch panel with answers', async (page) => {
       await page.fill('#batch-input', 'sine 0.5\nln 0\npower 2 10');
       await page.click('#batch-run');
-      await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('exit'));
+      await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Done'));
     }],
   ];
   for (const [device, options] of [['desktop', { viewport: { width: 1280, height: 800 } }], ['phone', phoneUpright]]) {
@@ -211,7 +211,7 @@ describe('the page\'s text', () => {
     const texts = new Set();
     const collect = async () => {
       for (const text of await page.evaluate(() => {
-        const own = [...document.querySelectorAll('h1, h2, p, button, label, #batch-status, #readout, #spoken')]
+        const own = [...document.querySelectorAll('h1, h2, p, a, button, label, #batch-status, #readout, #spoken')]
           .filter((element) => element.id !== 'screen-lines');
         return own.map((element) => element.textContent.replace(/\s+/g, ' ').trim())
           .concat([...document.querySelectorAll('[aria-label]')].map((element) => element.getAttribute('aria-label')));
@@ -226,13 +226,16 @@ describe('the page\'s text', () => {
     await collect();
     await page.fill('#batch-input', 'sine 0.5');
     await page.click('#batch-run');
-    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('exit'));
+    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Done'));
     await collect();
     const faults = [...texts].filter((text) => /\.\.(?!\.)|[.,][.,]|\s[.,;:]|\s{2}/.test(text.replace(/\.\.\.$/, '')) &&
                                                 !/^(Numerava|Enter Function|Sine)/.test(text));
     assert.deepEqual(faults, []);
-    assert.ok([...texts].some((text) => text === 'Ended by Quit, exit code 0. Press any key to start again.'), [...texts].join('\n'));
-    assert.ok([...texts].some((text) => /^Ended by Runtime error 207 at [0-9A-F:]+, exit code 207\. Press any key to start again\.$/.test(text)), [...texts].join('\n'));
+    // On a touch screen: taps, not keys; no keyboard chord; the end said
+    // once, without "exit code", which is for scripts.
+    assert.ok(texts.has('The program ended: you chose Quit. Tap any key to start again.'), [...texts].join('\n'));
+    assert.ok([...texts].some((text) => /^The program ended on run-time error 207 at [0-9A-F:]+.*\. Tap any key to start again\.$/.test(text)), [...texts].join('\n'));
+    assert.deepEqual([...texts].filter((text) => /exit (code|status)|Ctrl\+|Alt\+|Shift\+Tab/.test(text)), []);
     await page.close();
   });
 });

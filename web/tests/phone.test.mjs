@@ -1,6 +1,7 @@
 // The page on phones: the grid fits the layout viewport at every width from
-// 320 px with stable cells, a readout in readable type under cells too small
-// to read, and the touch keys alone reach every answer.
+// 320 px with stable cells, a readout in readable type beside cells too small
+// to read, the keypad in the same arrangement at every size, held either way,
+// and the touch keys alone reach every answer with nothing to scroll.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
@@ -131,4 +132,113 @@ describe('touch keys', () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), 'typing');
     await context.close();
   });
+});
+
+// Where the keys stand, in CSS px of the layout viewport.
+const keyBoxes = (page) => page.evaluate(() => Object.fromEntries([...document.querySelectorAll('#touch-keys button')]
+  .map((button) => {
+    const box = button.getBoundingClientRect();
+    return [button.dataset.key, { left: box.left, top: box.top, right: box.right, bottom: box.bottom, width: box.width, height: box.height }];
+  })));
+
+describe('the keypad', () => {
+  const sizes = [[320, 480], [320, 568], [360, 740], [390, 844], [412, 915], [600, 960], [768, 1024],
+                 [568, 320], [667, 375], [740, 360], [844, 390], [932, 430], [1280, 800]];
+  for (const [width, height] of sizes) {
+    test(`${width} x ${height}: the digits in a numeric pad, the other keys beside and above, each key 44 px or more`, async () => {
+      const { page, context } = await phonePage({ ...phoneUpright, viewport: { width, height } });
+      const keys = await keyBoxes(page);
+      const rows = [['7', '8', '9'], ['4', '5', '6'], ['1', '2', '3'], ['0', '.']];
+      // Each row level and in order, each below the one before; the columns aligned.
+      for (const [i, row] of rows.entries()) {
+        for (const key of row) assert.equal(keys[key].top, keys[row[0]].top, `${key} in the row of ${row[0]}`);
+        for (let j = 1; j < row.length; ++j) assert.ok(keys[row[j]].left > keys[row[j - 1]].right - 1, `${row[j]} right of ${row[j - 1]}`);
+        if (i > 0) assert.ok(keys[row[0]].top >= keys[rows[i - 1][0]].bottom, `${row[0]} below ${rows[i - 1][0]}`);
+      }
+      for (const column of [['7', '4', '1', '0'], ['9', '6', '3', '.']]) {
+        for (const key of column) assert.equal(keys[key].left, keys[column[0]].left, `${key} under ${column[0]}`);
+      }
+      for (const column of [['8', '5', '2']]) {
+        for (const key of column) assert.equal(keys[key].left, keys[column[0]].left, `${key} under ${column[0]}`);
+      }
+      // The signs, $ and E beside the pad, the editing keys beside them, the menu letters above.
+      for (const key of ['-', '+', 'E', '$']) assert.ok(keys[key].left >= keys['9'].right, `${key} beside the pad`);
+      for (const key of ['Backspace', 'Escape', 'Enter']) assert.ok(keys[key].left >= keys['+'].right, `${key} beside the signs`);
+      for (const key of 'abcdefrq') assert.ok(keys[key].bottom <= keys['7'].top, `${key} above the pad`);
+      for (const [key, box] of Object.entries(keys)) {
+        assert.ok(box.width >= 44 && box.height >= 44, `${key}: ${box.width} x ${box.height}`);
+      }
+      // Every other control of the page at least 24 px square.
+      const small = await page.evaluate(() => [...document.querySelectorAll('a, button, input, textarea, select, progress, [tabindex="0"]')]
+        .filter((element) => !element.closest('#touch-keys, [aria-hidden="true"]') && element.getClientRects().length > 0)
+        .map((element) => [element.id || element.tagName, element.getBoundingClientRect()])
+        .filter(([, box]) => box.width < 24 || box.height < 24)
+        .map(([name, box]) => `${name} ${box.width} x ${box.height}`));
+      assert.deepEqual(small, []);
+      // On its side the keys stand beside the screen.
+      const grid = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().toJSON());
+      if (width > height) assert.ok(keys.a.left >= grid.right, `keys at ${keys.a.left}, grid to ${grid.right}`);
+      await context.close();
+    });
+  }
+});
+
+describe('taps alone, nothing to scroll', () => {
+  // Before each tap: the key, Enter and the line being typed (the readout, or
+  // the grid's line where the cells are readable) in the viewport, the page
+  // where it was.
+  const inView = (page, key) => page.evaluate((name) => {
+    const within = (element) => {
+      const box = element.getBoundingClientRect();
+      return box.height > 0 && box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight && box.right <= innerWidth;
+    };
+    const readout = document.getElementById('readout');
+    const typed = readout.hidden ? document.querySelectorAll('#screen .r')[15] : readout;
+    return { key: within(document.querySelector(`#touch-keys [data-key="${name}"]`)),
+             enter: within(document.querySelector('#touch-keys [data-key="Enter"]')),
+             typed: within(typed), scrolled: scrollX !== 0 || scrollY !== 0 };
+  }, key);
+  for (const [width, height] of [[320, 568], [844, 390], [320, 480], [932, 430]]) {
+    for (const [name, taps, keys] of [
+      ['the sine of 0.5', ['a', 'a', '0', '.', '5', 'Enter'], 'aa0.5\r'],
+      ['the power 2^10', ['b', 'a', '2', 'Enter', '1', '0', 'Enter'], 'ba2\r10\r'],
+    ]) {
+      test(`${width} x ${height}: ${name}`, async () => {
+        const { page, context } = await phonePage({ ...phoneUpright, viewport: { width, height } });
+        for (const key of taps) {
+          assert.deepEqual(await inView(page, key), { key: true, enter: true, typed: true, scrolled: false }, `before ${key}`);
+          await page.tap(`#touch-keys [data-key="${key}"]`);
+          await settle(page);
+        }
+        assert.equal((await handle(page)).text, native(keys).screens.at(-2));
+        await context.close();
+      });
+    }
+  }
+});
+
+test('on a touch screen the end is said once, in words, with how to start again by a tap', async () => {
+  const { page, context } = await phonePage(phoneUpright);
+  for (const key of ['b', 'b', '-', '5', 'Enter']) await page.tap(`#touch-keys [data-key="${key}"]`);
+  await settle(page);
+  // What is shown, without the text kept off the screen for screen readers.
+  const shown = await page.evaluate(() => {
+    const lines = document.body.innerText.split('\n');
+    for (const element of document.querySelectorAll('.offscreen')) {
+      for (const line of element.innerText.split('\n')) {
+        const at = line ? lines.indexOf(line) : -1;
+        if (at >= 0) lines.splice(at, 1);
+      }
+    }
+    return lines.join('\n');
+  });
+  const place = /at ([0-9A-F:]+)\./.exec(native('bb-5\r').message)[1];
+  const said = shown.split('\n').filter((line) => line.includes('ended'));
+  assert.equal(said.length, 1, shown);
+  assert.match(said[0], new RegExp(`^The program ended on run-time error 207 at ${place}.*\\. Tap any key to start again\\.$`));
+  assert.doesNotMatch(shown, /exit (code|status)|Ctrl\+|Alt\+/);
+  await page.tap('#touch-keys [data-key="7"]');
+  await settle(page);
+  assert.match((await handle(page)).text.split('\n')[4], /^ {17}Numerava:$/);
+  await context.close();
 });

@@ -2,7 +2,9 @@
 // Chromium, key presses that wait until the program is still, and the native
 // program's pipe output for the same keys.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { tmpdir } from 'node:os';
 import { createServer } from 'node:http';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -141,3 +143,24 @@ export function nativeBatch(input) {
 }
 
 export const blankScreen = Array(25).fill('').join('\n');
+
+// A copy of the site with its batch worker changed by `plant` (the page's
+// digest of it changed too), served; close() ends the server and removes it.
+export async function plantedSite(plant) {
+  const dir = mkdtempSync(join(tmpdir(), 'numerava-planted-'));
+  cpSync(siteDir, dir, { recursive: true });
+  const worker = plant(readFileSync(join(dir, 'batch_worker.js'), 'utf8'));
+  writeFileSync(join(dir, 'batch_worker.js'), worker);
+  const index = readFileSync(join(dir, 'index.html'), 'utf8');
+  const oldDigest = /data-batch="([0-9a-f]+)/.exec(index)[1];
+  writeFileSync(join(dir, 'index.html'), index.replace(oldDigest, createHash('sha256').update(worker).digest('hex')));
+  const served = await serveSite({ dir });
+  return { ...served, close: async () => { await served.close(); rmSync(dir, { recursive: true, force: true }); } };
+}
+
+// The native program's --batch given `bytes` as they are: its output's bytes,
+// its errors and its exit status.
+export function nativeBatchBytes(bytes) {
+  const run = spawnSync(nativeProgram, ['--batch'], { input: bytes, maxBuffer: 1 << 30 });
+  return { output: run.stdout, errors: run.stderr.toString('utf8'), exitCode: run.status };
+}

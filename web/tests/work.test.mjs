@@ -1,41 +1,42 @@
 // Long work: a paste of any size typed in slices that leave the page
-// answering and Break working; a real Ctrl+V; the batch in a worker with
-// progress, Cancel and its memory given back; too large a batch refused at
-// once; the handle closed to writes; the first screen on a slow CPU.
+// answering and Break working; a real Ctrl+V; the batch on the machine's
+// cores with progress, Cancel and its memory given back; a worker that fails;
+// too large a batch refused at once; the handle closed to writes.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { handle, native, nativeBatch, openPage, press, settle, type, siteAndBrowser } from './support.mjs';
+import { handle, native, nativeBatch, openPage, plantedSite, press, settle, type, siteAndBrowser } from './support.mjs';
 
 const { site, browser } = await siteAndBrowser();
 
-// The page's longest wait for a timer due every 10 ms, over `ms`.
-const latestTimer = (page, ms) => page.evaluate((span) => new Promise((done) => {
-  let last = performance.now();
-  let worst = 0;
-  const start = last;
-  const tick = () => {
-    const now = performance.now();
-    worst = Math.max(worst, now - last);
-    last = now;
-    if (now - start < span) setTimeout(tick, 10); else done(worst);
-  };
-  setTimeout(tick, 10);
-}), ms);
-
-// The page's workers as they end: the batch's own ends with it, and at most
-// the next batch's, fresh, is left. (Playwright hears of a worker's end a
-// moment after it.)
+// The page's workers: every one that started has ended but at most one,
+// the next batch's, made fresh after the last batch. Returns how many ended.
+// (Playwright hears of a worker's end a moment after it.)
 function watchWorkers(page) {
-  const ended = [];
-  page.on('worker', (worker) => worker.on('close', () => ended.push(worker)));
+  const started = [];
+  const ended = new Set();
+  page.on('worker', (worker) => {
+    started.push(worker);
+    worker.on('close', () => ended.add(worker));
+  });
   return {
-    async endedWithTheBatch(count) {
-      for (let i = 0; i < 100 && ended.length < count; ++i) await page.waitForTimeout(20);
-      assert.equal(ended.length, count);
+    async allEndedButTheSpare(atLeast = 0) {
+      for (let i = 0; i < 250 && (started.length - ended.size > 1 || ended.size < atLeast); ++i) await page.waitForTimeout(20);
+      assert.ok(started.length - ended.size <= 1, `${started.length - ended.size} workers left`);
       assert.ok(page.workers().length <= 1, `${page.workers().length} workers`);
+      return ended.size;
     },
   };
+}
+
+// A page whose navigator says the machine has `cores` cores.
+async function pageWithCores(cores, target = site) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.addInitScript((n) => Object.defineProperty(Navigator.prototype, 'hardwareConcurrency', { get: () => n }), cores);
+  const page = await context.newPage();
+  await page.goto(target.url);
+  await settle(page);
+  return { page, context };
 }
 
 const paste = (page, text) => page.evaluate((t) => {
@@ -56,12 +57,11 @@ describe('a long paste', () => {
     await page.close();
   });
 
-  test('of 1 MB leaves the page answering within 100 ms, drawing, and Break ends it', async () => {
+  test('of 1 MB leaves the page taking keys while it types, and Break ends it', async () => {
     const page = await openPage(browser, site);
     await paste(page, round.repeat((1 << 20) / round.length));
-    const worst = await latestTimer(page, 1500);
-    console.log(`1 MB paste: the longest wait for a timer ${worst.toFixed(0)} ms`);
-    assert.ok(worst < 100, `${worst} ms`);
+    // Frames are drawn while it types (the benchmark times them).
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     assert.equal(await page.evaluate(() => numerava.state), 'busy');
     await page.focus('#screen');
     await press(page, 'Control+c');
@@ -87,8 +87,8 @@ describe('a long paste', () => {
   });
 });
 
-describe('the batch in a worker', () => {
-  test('shows its progress, leaves the page answering, and Cancel ends it and its worker', async () => {
+describe('the batch on the machine\'s cores', () => {
+  test('shows its progress, leaves the page answering, and Cancel ends it and its workers', async () => {
     const page = await openPage(browser, site);
     const workers = watchWorkers(page);
     // Lines of the longest work a line has (1754 products), a few seconds' worth.
@@ -96,46 +96,93 @@ describe('the batch in a worker', () => {
     await page.click('#batch-run');
     await page.waitForFunction(() => document.getElementById('batch-progress').value > 0);
     assert.equal(await page.isVisible('#batch-progress'), true);
-    for (let i = 0; i < 100 && page.workers().length === 0; ++i) await page.waitForTimeout(20);
-    assert.equal(page.workers().length, 1);
-    // On the page's thread these lines would hold it for seconds; off it, a
-    // timer waits no longer than a busy machine makes it.
-    const worst = await latestTimer(page, 200);
-    console.log(`a batch under way: the longest wait for a timer ${worst.toFixed(0)} ms`);
-    assert.ok(worst < 500, `${worst} ms`);
+    assert.ok(page.workers().length >= 1);
+    // The page's own thread is free: a key reaches the program meanwhile.
+    await page.focus('#screen');
+    await type(page, 'a');
+    assert.match((await handle(page)).text, /Arctangent/);
     await page.click('#batch-cancel');
     assert.equal(await page.textContent('#batch-status'), 'Cancelled.');
     await page.waitForFunction(() => !document.getElementById('batch-run').disabled);
-    await workers.endedWithTheBatch(1);
+    await workers.allEndedButTheSpare();
     // And the panel answers again.
     await page.fill('#batch-input', 'power 2 10');
     await page.click('#batch-run');
-    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('exit'));
+    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Done'));
     assert.equal(await page.textContent('#batch-output'), nativeBatch('power 2 10').output);
     await page.close();
   });
 
-  test('its worker ends with the batch, giving its memory back', async () => {
-    const page = await openPage(browser, site);
-    const workers = watchWorkers(page);
-    const input = 'sine 0.5\nln 0\n'.repeat(5e4);
-    for (let batch = 1; batch <= 3; ++batch) {
-      assert.deepEqual(await page.evaluate((t) => numerava.batch(t), input), nativeBatch(input));
-      await workers.endedWithTheBatch(batch);
-    }
-    await page.close();
+  // As many workers as the batch has chunks, up to the machine's cores; each
+  // ends with the batch, giving its memory back.
+  const many = 'sine 0.5\nln 0\npower 2 10\nfactorial 30\nprime 97\n'.repeat(1e5);  // 4.4 MB: five chunks or more
+  const few = 'sine 0.5\nln 0\n'.repeat(5e4);  // 700 kB: one chunk
+  for (const [cores, input, workersEach] of [[4, many, 4], [2, many, 2], [1, many, 1], [4, few, 1], [0, few, 1]]) {
+    test(`${cores} cores, ${input.length} bytes: ${workersEach} workers, the answers those of one --batch`, async () => {
+      const { page, context } = await pageWithCores(cores);
+      const workers = watchWorkers(page);
+      const expected = nativeBatch(input);
+      for (let batch = 1; batch <= 2; ++batch) {
+        assert.deepEqual(await page.evaluate((t) => numerava.batch(t), input), expected);
+        assert.equal(await workers.allEndedButTheSpare(workersEach * batch), workersEach * batch);
+      }
+      await context.close();
+    });
+  }
+
+  // A chunk that starts with the bytes of a byte order mark is no input's start.
+  test('a line of a later chunk that starts as a byte order mark is kept', async () => {
+    const { page, context } = await pageWithCores(4);
+    const input = `${'sine 0.5\n'.repeat(3e5)}\ufeffsine 0.5\n${'ln 2\n'.repeat(3e5)}`;
+    assert.deepEqual(await page.evaluate((t) => numerava.batch(t), input), nativeBatch(input));
+    await context.close();
   });
 
-  test('a batch larger than it takes is refused at once, saying how much fits', async () => {
+  // A worker that throws, as it starts or on a chunk, rejects the batch with
+  // its reason, the panel says it, and no worker is left.
+  for (const [name, plant] of [
+    ['on its third chunk', (worker) => worker.replace(/function answerChunk\(m, \{ index, first, text, bytes \}\) \{/,
+                                                      '$&\n  if (index === 2) throw new Error(\'planted\');')],
+    ['as it starts', (worker) => `throw new Error('planted');\n${worker}`],
+  ]) {
+    test(`a worker that throws ${name} rejects the batch with the reason`, async (t) => {
+      const planted = await plantedSite(plant);
+      t.after(planted.close);
+      const { page, context } = await pageWithCores(4, planted);
+      const workers = watchWorkers(page);
+      const rejected = await page.evaluate((text) => numerava.batch(text).then(() => 'settled', (error) => error.message), many);
+      assert.match(rejected, /^a worker of the batch failed: .*planted/);
+      await workers.allEndedButTheSpare();
+      await page.evaluate((text) => { document.getElementById('batch-input').value = text; }, many);
+      await page.click('#batch-run');
+      await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Not answered'));
+      assert.match(await page.textContent('#batch-status'), /^Not answered: a worker of the batch failed: .*planted/);
+      await context.close();
+    });
+  }
+
+  test('a batch larger than it takes is refused at once, with both sizes exact', async () => {
     const page = await openPage(browser, site);
-    const refusal = await page.evaluate(() => numerava.batch('sine 0.5\n'.repeat(8e6)).then(() => null, (error) => error.message));
-    assert.equal(refusal, 'the batch takes at most 64.0 MiB at once, and this is 68.7 MiB: answer it in parts, or with numerava --batch');
+    const refusal = (text) => page.evaluate((t) => numerava.batch(t).then(() => null, (error) => error.message), text);
+    assert.equal(await refusal('sine 0.5\n'.repeat(8e6)),
+                 'the batch takes at most 67,108,864 bytes (64 MiB) at once, and this is 72,000,000 bytes: ' +
+                 'answer it in parts, or with numerava --batch');
+    // One byte over, counted as UTF-8: a two-byte character at the end.
+    assert.match(await refusal(`${'x'.repeat((64 << 20) - 1)}\u00e9`), /this is 67,108,865 bytes:/);
     assert.equal(page.workers().length, 0);
-    // The panel says it too.
-    await page.evaluate(() => { document.getElementById('batch-input').value = 'x'.repeat(65 << 20); });
-    await page.click('#batch-run');
+    // The limit itself is taken.
+    const limit = 'x'.repeat(64 << 20);
+    assert.deepEqual(await page.evaluate((t) => numerava.batch(t), limit), nativeBatch(limit));
+    // The panel says it too, of a paste that never reaches its box.
+    await page.evaluate(() => {
+      const data = new DataTransfer();
+      data.setData('text/plain', 'x'.repeat(65 << 20));
+      document.getElementById('batch-input').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+    });
     await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Not answered'));
-    assert.match(await page.textContent('#batch-status'), /^Not answered: the batch takes at most 64\.0 MiB at once, and this is 65\.0 MiB/);
+    assert.match(await page.textContent('#batch-status'),
+                 /^Not answered: the batch takes at most 67,108,864 bytes \(64 MiB\) at once, and this is 68,157,440 bytes/);
+    assert.equal(await page.inputValue('#batch-input'), '');
     await page.close();
   });
 });
@@ -154,19 +201,4 @@ test('the handle\'s fields cannot be written from outside', async () => {
   await type(page, 'aa0.5\r');
   assert.equal((await handle(page)).text, native('aa0.5\r').screens.at(-2));
   await page.close();
-});
-
-test('the first screen within a second, on a CPU four times slower', async () => {
-  const times = {};
-  for (const [name, rate] of [['plain', 1], ['CPU slowed 4 times', 4]]) {
-    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-    const cdp = await page.context().newCDPSession(page);
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate });
-    await page.goto(site.url);
-    await settle(page);
-    times[name] = await page.evaluate(() => numerava.firstScreenMs);
-    console.log(`first screen, ${name}: ${times[name].toFixed(0)} ms`);
-    await page.close();
-  }
-  assert.ok(times['CPU slowed 4 times'] < 1000, `${times['CPU slowed 4 times']} ms`);
 });

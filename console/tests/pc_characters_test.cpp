@@ -1,4 +1,4 @@
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #endif
 
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -65,6 +66,40 @@ TEST(Cp437, EveryHighCodeRoundTripsAndLengthsAgree) {
   EXPECT_EQ(UnicodeToCp437(U'\u263A'), -1);  // a control glyph is no typed key
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1);
   EXPECT_EQ(UnicodeToCp437(U'A'), -1);
+}
+
+// One typed character: how many bytes it takes and the PC code it stands
+// for, whether the key decoder or the answer road reads it.
+TEST(TypedPcCharacter, UsedBytesAndCode) {
+  struct {
+    const char* what;
+    std::string_view bytes;
+    bool complete;
+    size_t used;
+    int code;
+  } const cases[] = {
+      {"two bytes in the PC set", "\xc3\xa9x", true, 2, 0x82},
+      {"pi", "\xcf\x80", true, 2, 0xE3},
+      {"three bytes in the PC set", "\xe2\x96\x91", true, 3, 0xB0},
+      {"no-break space", "\xc2\xa0", true, 2, 0xFF},
+      {"outside the PC set, taken whole",
+       "\xe2\x82\xac"
+       "1",
+       true, 3, -1},
+      {"four bytes, outside", "\xf0\x9f\x98\x80", true, 4, -1},
+      {"cut short, more may follow", "\xe2\x96", false, 0, -1},
+      {"cut short at the end", "\xe2\x96", true, 2, -1},
+      {"a lead before a non-continuation", "\xc3x", true, 1, -1},
+      {"broken after two bytes", "\xe2\x96x", true, 2, -1},
+      {"a stray continuation byte", "\x80\xa9", true, 1, -1},
+      {"a lead that starts nothing", "\xc0\xaf", true, 1, -1},
+      {"past the last lead", "\xf5\x80\x80\x80", true, 1, -1},
+  };
+  for (const auto& c : cases) {
+    TypedPcCharacter typed = TypedPcCharacterOf(c.bytes, c.complete);
+    EXPECT_EQ(typed.used, c.used) << c.what;
+    EXPECT_EQ(typed.code, c.code) << c.what;
+  }
 }
 
 }  // namespace

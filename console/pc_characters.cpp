@@ -1,4 +1,4 @@
-#include "terminal/cp437.h"
+#include "console/pc_characters.h"
 
 #include <algorithm>
 #include <array>
@@ -75,4 +75,22 @@ void AppendCp437Glyph(std::string& out, uint8_t code) {
 int UnicodeToCp437(char32_t ch) {
   auto at = std::lower_bound(kByCharacter.begin(), kByCharacter.end(), std::pair{ch, uint8_t{0}});
   return at != kByCharacter.end() && at->first == ch ? at->second : -1;
+}
+
+size_t Utf8LengthOfLead(uint8_t lead) {
+  return lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
+TypedPcCharacter TypedPcCharacterOf(std::string_view bytes, bool complete) {
+  auto lead = static_cast<uint8_t>(bytes[0]);
+  size_t length = Utf8LengthOfLead(lead);
+  if (length == 0) return {1, -1};
+  char32_t ch = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return {complete ? bytes.size() : 0, -1};
+    auto c = static_cast<uint8_t>(bytes[i]);
+    if ((c & 0xC0) != 0x80) return {i, -1};
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  return {length, UnicodeToCp437(ch)};
 }

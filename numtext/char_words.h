@@ -1,0 +1,24 @@
+// Eight characters as one 64-bit word, the first character in the lowest
+// byte, on a machine of either byte order: the scanner and the formatter
+// work on eight digits at once in such words.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+constexpr uint64_t LittleEndianWord(uint64_t word) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+  return word;
+}
+
+inline uint64_t LoadEightChars(const void* from) {
+  uint64_t word;
+  std::memcpy(&word, from, 8);
+  return LittleEndianWord(word);
+}
+
+inline void StoreEightChars(void* to, uint64_t word) {
+  word = LittleEndianWord(word);
+  std::memcpy(to, &word, 8);
+}
