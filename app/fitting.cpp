@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "app/functions.h"
+#include "ext80/parts.h"
 #include "numtext/number_text.h"
 
 namespace {
@@ -421,7 +422,7 @@ FitOutcome FitIeee(Float value, int keeps, FittedText& out) {
   using Bits = std::conditional_t<sizeof(Float) == 8, uint64_t, uint32_t>;
   constexpr int kFraction = std::numeric_limits<Float>::digits - 1;
   constexpr int kBias = std::numeric_limits<Float>::max_exponent - 1;
-  Bits bits = std::bit_cast<Bits>(value);
+  Bits bits = BitCast<Bits>(value);
   bool negative = (bits >> (sizeof(Bits) * 8 - 1)) != 0;
   int exponentField = static_cast<int>((bits >> kFraction) & ((Bits{1} << (sizeof(Bits) * 8 - 1 - kFraction)) - 1));
   if (exponentField == 2 * kBias + 1) return FitOutcome::NotFinite;
@@ -481,12 +482,12 @@ FitOutcome FitLong(Long value, int keeps, FittedText& out) {
     static_assert(sizeof parts == sizeof(Long), "a long double of another format");
     std::memcpy(parts, &value, sizeof parts);
     auto fields = [](double d, Big& f, int& e) {
-      uint64_t bits = std::bit_cast<uint64_t>(d);
+      uint64_t bits = BitCast<uint64_t>(d);
       int field = static_cast<int>((bits >> 52) & 0x7FF);
       SetU64(f, (bits & ((uint64_t{1} << 52) - 1)) | (field > 0 ? uint64_t{1} << 52 : 0));
       e = std::max(field, 1) - 1075;
     };
-    uint64_t highBits = std::bit_cast<uint64_t>(parts[0]);
+    uint64_t highBits = BitCast<uint64_t>(parts[0]);
     if (((highBits >> 52) & 0x7FF) == 0x7FF) return FitOutcome::NotFinite;
     if ((highBits << 1) == 0) {
       WriteZero(highBits >> 63, out);
@@ -497,11 +498,11 @@ FitOutcome FitLong(Long value, int keeps, FittedText& out) {
     int highExponent = 0, lowExponent = 0;
     fields(parts[0], b.f, highExponent);
     b.exponent = highExponent;
-    if ((std::bit_cast<uint64_t>(parts[1]) << 1) != 0) {
+    if ((BitCast<uint64_t>(parts[1]) << 1) != 0) {
       Big low;
       fields(parts[1], low, lowExponent);
       ShiftLeft(b.f, highExponent - lowExponent);
-      if ((std::bit_cast<uint64_t>(parts[1]) >> 63) == (highBits >> 63)) {
+      if ((BitCast<uint64_t>(parts[1]) >> 63) == (highBits >> 63)) {
         Add(b.f, low);
       } else {
         Subtract(b.f, low);

@@ -6,18 +6,15 @@ const coarse = window.matchMedia('(pointer: coarse)');
 export const touchFirst = () => coarse.matches;
 
 // The reason the program gives for run-time error `number` at `place` (the
-// message's "SSSS:OOOO"), or '' where its module has no reasons.
+// message's "SSSS:OOOO"), or '' where it has none.
 function reasonOf(program, number, place) {
-  if (typeof program?._numerava_reason !== 'function') return '';
+  if (typeof program?._numerava_page_reason !== 'function') return '';
   const [segment, offset] = place.split(':').map((part) => parseInt(part, 16));
-  const size = 256;
-  const out = program._malloc(size);
-  try {
-    const length = program._numerava_reason(number, segment << 16 | offset, out, size);
-    return length > 0 ? new TextDecoder().decode(program.HEAPU8.subarray(out, out + Math.min(length, size - 1))) : '';
-  } finally {
-    program._free(out);
-  }
+  const at = program._numerava_page_reason(number, segment, offset);
+  if (!at) return '';
+  const heap = program.HEAPU8;
+  // The table's general words name a typed text X, which the page has not kept.
+  return new TextDecoder().decode(heap.subarray(at, heap.indexOf(0, at))).replace(/^X is /, 'the text typed is ');
 }
 
 // The end said once: `code` and `message` as the program ended with them.

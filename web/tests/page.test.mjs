@@ -165,11 +165,11 @@ describe('the ends', () => {
 
   // The run-time errors: the message as the native program gives it, written
   // into the screen where the cursor was.
-  for (const [name, keys, code] of [
-    ['a typed number that is not a number', 'bbabc\r', 106],
-    ['the logarithm of a negative number', 'bb-5\r', 207],
-    ['an overflow', 'be1755\r', 205],
-    ['arcsine outside its domain', 'ad2\r', 207],
+  for (const [name, keys, code, reason] of [
+    ['a typed number that is not a number', 'bbabc\r', 106, 'the text typed is not a number'],
+    ['the logarithm of a negative number', 'bb-5\r', 207, 'the logarithm of a number not above zero'],
+    ['an overflow', 'be1755\r', 205, 'a factorial above 1754!'],
+    ['arcsine outside its domain', 'ad2\r', 207, 'the arcsine of a number beyond -1 to 1'],
   ]) {
     test(`run-time error ${code}: ${name}`, async () => {
       const page = await openPage(browser, site);
@@ -189,10 +189,10 @@ describe('the ends', () => {
       lines.splice(at, 1);
       nativeLines.splice(at, 1);
       assert.deepEqual(lines, nativeLines);
-      // Said once, in words, with the number and place.
+      // Said in words, with the number, the place and the reason.
       const place = /at ([0-9A-F]{4}:[0-9A-F]{4})/.exec(expected.message)[1];
-      assert.match(await page.textContent('#status'),
-                   new RegExp(`^The program ended on run-time error ${code} at ${place}.*\\. Press any key to start again\\.$`));
+      assert.equal(await page.textContent('#status'),
+                   `The program ended on run-time error ${code} at ${place}: ${reason}. Press any key to start again.`);
       await page.close();
     });
   }
