@@ -1,6 +1,7 @@
 #include "app/reasons.h"
 
 #include "app/functions.h"
+#include "console/echoed_text.h"
 #include "console/standard_streams.h"
 #include "console/runtime.h"
 

@@ -69,8 +69,8 @@ for kind in sine mix; do
   native_runs=() node_runs=()
   for ((i = 0; i < repeats; i++)); do
     # In turn, so that a busy machine slows both alike.
-    native_runs+=("$(time_ms "${pin[@]}" "$native" --batch <"$in" >/dev/null || true)")
-    node_runs+=("$(time_ms "${pin[@]}" node "$work/filter.mjs" <"$in" >"$work/filter.out" || true)")
+    native_runs+=("$(time_ms "${pin[@]}" sh -c 'exec "$0" --batch <"$1" >"$2"' "$native" "$in" "$work/batch.out")")
+    node_runs+=("$(time_ms "${pin[@]}" sh -c 'exec node "$0" <"$1" >"$2"' "$work/filter.mjs" "$in" "$work/filter.out")")
   done
   cmp -s "$work/native.out" "$work/filter.out" || { echo "$kind: the filter's output differs from the native one" >&2; exit 1; }
   call_ms=$("${pin[@]}" node "$work/call.mjs" "$in" "$work/call.out" "$repeats")

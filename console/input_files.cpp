@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/echoed_text.h"
 #include "console/standard_streams.h"
 
 namespace {
