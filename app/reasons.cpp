@@ -2,7 +2,6 @@
 
 #include "app/functions.h"
 #include "console/echoed_text.h"
-#include "console/standard_streams.h"
 #include "console/runtime.h"
 
 namespace {

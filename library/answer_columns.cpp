@@ -17,7 +17,6 @@
 #include "app/batch.h"
 #include "app/functions.h"
 #include "console/echoed_text.h"
-#include "console/standard_streams.h"
 #include "ext80/ext80.h"
 #include "library/fitted.h"
 
