@@ -63,6 +63,24 @@ export type Argument = string | number | bigint;
  */
 export function answer(fn: string, ...args: Argument[]): string;
 
+/**
+ * The text a number becomes at argument `position` (0, the default, for the
+ * first) of the function, as `answer` and `answers` write it: the decimal
+ * text with the most significant digits the prompt keeps (12 characters for
+ * the trigonometric functions, whose argument passes through a six-byte real
+ * of about 12 digits anyway; 64 for a number the other prompts read; 32 for
+ * the factorial, 126 for the prime test). Its shortest text that reads back
+ * as the same number where that fits (`"0.1"`, `"1e-7"`), else the number
+ * correctly rounded to the most digits that fit (`fitted('sine', Math.PI)`
+ * is `"3.1415926536"`).
+ *
+ * @throws {RangeError} for an unknown function, a position it has no
+ *   argument at, or a number that is NaN or infinite
+ *   (`"sine: X is inf, not a finite number"`).
+ * @throws {TypeError} for a value that is no number.
+ */
+export function fitted(fn: string, value: number, position?: number): string;
+
 /** One cell of a column: missing when `null`, `undefined` or `NaN`. */
 export type Cell = Argument | null | undefined;
 

@@ -175,6 +175,21 @@ export function answer(fn, ...args) {
   throw new RangeError(line);
 }
 
+/**
+ * The text a number becomes at argument `position` (0 for the first) of the
+ * function, as answer() and answers() write it.
+ */
+export function fitted(fn, value, position = 0) {
+  checkFunction(fn);
+  if (typeof value !== 'number') throw new TypeError('numerava: fitted() writes a number');
+  if (!Number.isInteger(position) || position < 0) throw new RangeError('numerava: the position is 0, 1...');
+  const m = loaded();
+  const named = [0];
+  writeTexts(m, [fn], named);
+  if (m._numerava_npm_fitted(named[0], position, value) === 2) throw new RangeError(output(m));
+  return output(m);
+}
+
 // The rows of one call into the module at a time.
 const kRows = 8192;
 

@@ -2,63 +2,84 @@
 // command line gives it, and many rows answered at once as the batch answers
 // its lines. The package's JavaScript writes the texts of a call into one
 // buffer here and reads what the call made from another; a number comes as a
-// double and is written here as the text its prompt keeps.
+// double and is written here as the text its prompt keeps, by the same
+// fitting as the C library's.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/answers.h"
 #include "app/batch.h"
+#include "app/fitting.h"
 #include "app/functions.h"
+#include "app/reasons.h"
 
 namespace {
 
-std::string In;                // a call's texts, the function's name first, written by the caller
-std::vector<double> Values;    // answers: each cell's number
-std::vector<int32_t> Sizes;    // answers: each cell's text size, or kNumber, or kMissing
-std::string Out;               // what the last call made
-std::string Reason;            // answer: the run-time error's reason in words
-int LastOutcome = 0;
+std::string In;              // a call's texts, the function's name first, written by the caller
+std::vector<double> Values;  // answers: each cell's number
+std::vector<int32_t> Sizes;  // answers: each cell's text size, or kNumber, or kMissing
+std::string Out;             // what the last call made
+std::string Why;             // answer: the run-time error's reason in words
 int LastStatus = 0;
 
 constexpr int32_t kNumber = -1;   // the cell is Values' number
 constexpr int32_t kMissing = -2;  // the cell is missing: its row has no answer
 
-// A number as the text typed at prompt `prompt` of `function`: the shortest
-// text that reads back as the same double.
-// (Where the library's fitting to the prompt's width comes in.)
-std::string FittedText(std::string_view function, size_t prompt, double value) {
-  (void)function;
-  (void)prompt;
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  std::array<char, 32> text;
-  for (int digits = 1;; ++digits) {
-    std::snprintf(text.data(), text.size(), "%.*g", digits, value);
-    if (digits == 17 || std::strtod(text.data(), nullptr) == value) return text.data();
+// One row's work: its texts as given, a number as the text its prompt keeps
+// (the library's fitting, as C and Python callers have it).
+struct Row {
+  GivenWork work;
+  std::array<FittedText, 2> fitted;
+  std::string refusal;  // of a number that is no finite one
+};
+
+// The row of `count` arguments, the first `cells` of them from `sizes` and
+// `values`, its texts read from `In` at `at`, which moves past them. False,
+// with the row's refusal, where a number is no finite one.
+bool Fill(Row& row, std::string_view name, size_t count, size_t cells, const int32_t* sizes, const double* values,
+          size_t& at) {
+  row.work = {};
+  row.work.function = GivenTextOf(name);
+  row.work.count = count;
+  row.refusal.clear();
+  // A number is fitted where its prompt is known: an unknown function and a
+  // wrong count are the misuse the answer road says they are.
+  const Function* function = FindFunction(name);
+  bool prompted = function != nullptr && count == static_cast<size_t>(function->count);
+  for (size_t i = 0; i < cells; ++i) {
+    if (sizes[i] >= 0) {
+      GivenText text = GivenTextOf(std::string_view(In).substr(at, static_cast<size_t>(sizes[i])));
+      at += static_cast<size_t>(sizes[i]);
+      if (i < row.work.texts.size()) row.work.texts[i] = text;
+    } else if (sizes[i] == kNumber && prompted && row.refusal.empty()) {
+      int prompt = static_cast<int>(i);
+      if (FitDouble(name, prompt, values[i], row.fitted[i]) == FitOutcome::NotFinite) {
+        row.refusal = NotFiniteRefusal(name, prompt, std::signbit(values[i]), std::isnan(values[i]));
+      }
+      row.work.texts[i] = GivenTextOf(row.fitted[i].View());
+    }
   }
+  return row.refusal.empty();
 }
 
-// A cell as the answer road takes it: its text in `In` from `at`, or its
-// number written out into `store`.
-GivenText CellText(std::string_view function, size_t prompt, int32_t size, double value, size_t& at,
-               std::string& store) {
-  if (size == kNumber) {
-    store = FittedText(function, prompt, value);
-    return GivenTextOf(store);
-  }
-  GivenText text = GivenTextOf(std::string_view(In).substr(at, static_cast<size_t>(size)));
-  at += static_cast<size_t>(size);
-  return text;
+// Why a run-time error came, in words, with the texts as given: the command
+// line's line under the message, after "numerava: FUNCTION: ".
+std::string ReasonOf(const GivenWork& work, const Answered& answer) {
+  const Function* function = FindFunction(work.function.kept);
+  if (function == nullptr) return "";
+  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
+  return ReasonFor(function->name, answer.status, answer.place,
+                   std::span(texts, std::min(work.count, std::size(texts))));
 }
 
 }  // namespace
@@ -87,20 +108,49 @@ EMSCRIPTEN_KEEPALIVE int32_t* numerava_npm_sizes() { return Sizes.data(); }
 // numerava_npm_output.
 EMSCRIPTEN_KEEPALIVE int numerava_npm_answer(size_t functionSize, size_t count, int32_t size0, double value0,
                                              int32_t size1, double value1) {
-  std::string_view name(In.data(), functionSize);
+  const int32_t sizes[] = {size0, size1};
+  const double values[] = {value0, value1};
   size_t at = functionSize;
-  std::array<std::string, 2> stores;
-  GivenWork work;
-  work.function = GivenTextOf(name);
-  work.count = count;
-  if (count > 0) work.texts[0] = CellText(name, 0, size0, value0, at, stores[0]);
-  if (count > 1) work.texts[1] = CellText(name, 1, size1, value1, at, stores[1]);
+  static Row row;
   Out.clear();
-  Answered answer = AnswerOf(work, Out);
-  Reason = answer.outcome == Outcome::RunTimeError ? WhyNoNumber(work, answer) : "";
-  LastOutcome = static_cast<int>(answer.outcome);
+  Why.clear();
+  if (!Fill(row, std::string_view(In.data(), functionSize), count, std::min(count, std::size(sizes)), sizes, values,
+            at)) {
+    Out = row.refusal;
+    LastStatus = 2;
+    return static_cast<int>(Outcome::Refused);
+  }
+  Answered answer = AnswerOf(row.work, Out);
+  if (answer.outcome == Outcome::RunTimeError) Why = ReasonOf(row.work, answer);
   LastStatus = answer.status;
-  return LastOutcome;
+  return static_cast<int>(answer.outcome);
+}
+
+// The text `value` becomes at prompt `prompt` of the function (the first
+// `functionSize` bytes of the input), at numerava_npm_output: 0 where it
+// reads back as the value, 1 where it is the value rounded, 2 with the
+// refusal instead (an unknown function or prompt, a value no finite number).
+EMSCRIPTEN_KEEPALIVE int numerava_npm_fitted(size_t functionSize, int prompt, double value) {
+  std::string_view name(In.data(), functionSize);
+  FittedText text;
+  Out.clear();
+  switch (FitDouble(name, prompt, value, text)) {
+    case FitOutcome::Fitted:
+      Out = text.View();
+      return text.rounded ? 1 : 0;
+    case FitOutcome::NotFinite:
+      Out = NotFiniteRefusal(name, prompt, std::signbit(value), std::isnan(value));
+      return 2;
+    case FitOutcome::UnknownFunction:
+      // As the answer road words it.
+      AnswerOf(GivenWork{GivenTextOf(name), {}, 0}, Out);
+      return 2;
+    default: {
+      const Function* function = FindFunction(name);
+      Out.append(function->name).append(" has no argument ").append(std::to_string(prompt + 1));
+      return 2;
+    }
+  }
 }
 
 // Rows of `columns` cells each (numerava_npm_values' and _sizes', row after
@@ -110,25 +160,18 @@ EMSCRIPTEN_KEEPALIVE int numerava_npm_answer(size_t functionSize, size_t count, 
 EMSCRIPTEN_KEEPALIVE size_t numerava_npm_answers(size_t functionSize, size_t columns, size_t rows) {
   std::string_view name(In.data(), functionSize);
   size_t at = functionSize;
-  std::array<std::string, 2> stores;
+  static Row row;
   Out.clear();
-  for (size_t row = 0; row < rows; ++row) {
-    const double* values = Values.data() + row * columns;
-    const int32_t* sizes = Sizes.data() + row * columns;
-    GivenWork work;
-    work.function = GivenTextOf(name);
-    work.count = columns;
-    bool missing = false;
-    for (size_t column = 0; column < columns; ++column) {
-      if (sizes[column] == kMissing) {
-        missing = true;
-      } else if (column < work.texts.size()) {
-        work.texts[column] = CellText(name, column, sizes[column], values[column], at, stores[column]);
-      } else if (sizes[column] >= 0) {
-        at += static_cast<size_t>(sizes[column]);
-      }
+  for (size_t r = 0; r < rows; ++r) {
+    const int32_t* sizes = Sizes.data() + r * columns;
+    bool missing = std::find(sizes, sizes + columns, kMissing) != sizes + columns;
+    if (missing) {
+      for (size_t c = 0; c < columns; ++c) at += static_cast<size_t>(std::max(sizes[c], 0));
+    } else if (Fill(row, name, columns, columns, sizes, Values.data() + r * columns, at)) {
+      AnswerAsBatchLine(row.work, Out);
+    } else {
+      Out.append("Error: ").append(row.refusal);
     }
-    if (!missing) AnswerAsBatchLine(work, Out);
     Out += '\n';
   }
   return Out.size();
@@ -151,6 +194,6 @@ EMSCRIPTEN_KEEPALIVE int numerava_npm_ascii(const char* bytes, size_t size) {
 EMSCRIPTEN_KEEPALIVE const char* numerava_npm_output() { return Out.data(); }
 EMSCRIPTEN_KEEPALIVE size_t numerava_npm_output_size() { return Out.size(); }
 EMSCRIPTEN_KEEPALIVE int numerava_npm_status() { return LastStatus; }
-EMSCRIPTEN_KEEPALIVE const char* numerava_npm_reason() { return Reason.data(); }
-EMSCRIPTEN_KEEPALIVE size_t numerava_npm_reason_size() { return Reason.size(); }
+EMSCRIPTEN_KEEPALIVE const char* numerava_npm_reason() { return Why.data(); }
+EMSCRIPTEN_KEEPALIVE size_t numerava_npm_reason_size() { return Why.size(); }
 }

@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 
 import {
-  commandLineCases, installedPackage, nativeAnswer, nativeBatch, nativeVersion, randomBytes, randomLines, runInFolder,
+  commandLineCases, generator, installedPackage, nativeAnswer, nativeBatch, nativeVersion, randomBytes, randomLines, runInFolder,
 } from './support.mjs';
 
 const kRandomLines = Number(process.env.NUMERAVA_NPM_RANDOM_LINES ?? 1e5);
@@ -65,17 +65,10 @@ describe('the same bytes as the native program', () => {
     const got = runInFolder(user.folder, 'run_checks.js', { cases, batchText, batchBytes });
 
     assert.equal(got.cases.length, cases.length);
-    let differ = 0;
     cases.forEach((words, i) => {
-      const expected = nativeAnswer(words);
-      const { place, reason, ...outcome } = got.cases[i];
-      if (expected.code > 2) {
-        assert.equal(`Runtime error ${expected.code} at ${place}.`, expected.text, JSON.stringify(words));
-        assert.equal(reason, expected.reason, JSON.stringify(words));
-      }
-      delete expected.reason;
-      assert.deepEqual(outcome, expected, `case ${i}: ${JSON.stringify(words)}`);
-      differ += JSON.stringify(outcome) !== JSON.stringify(expected);
+      const { place, ...outcome } = got.cases[i];
+      assert.deepEqual(outcome, nativeAnswer(words), `case ${i}: ${JSON.stringify(words)}`);
+      if (place !== undefined) assert.equal(`Runtime error ${outcome.code} at ${place}.`, outcome.text);
     });
     console.log(`${cases.length} command-line cases answered alike`);
 
@@ -123,11 +116,16 @@ describe('answer', () => {
     [['power', 2, '10'], ' 1.02400000000000E+0003'],
     [['prime', 7n], '7 is Prime!'],
     [['prime', 2147483647], '2147483647 is Prime!'],
-    [['ln', 0], { name: 'RunTimeError', number: 207, place: '0005:0039', message: 'Runtime error 207 at 0005:0039.' }],
-    [['fact', 1755], { name: 'RunTimeError', number: 205, place: '000A:0014' }],
-    [['sine', '0,5'], { name: 'RunTimeError', number: 106, place: '0004:002C', reason: "sine: X '0,5' is not a number" }],
+    [['ln', 0], { name: 'RunTimeError', number: 207, place: '0005:0039', message: 'Runtime error 207 at 0005:0039.',
+                  reason: 'the logarithm of 0' }],
+    [['fact', 1755], { name: 'RunTimeError', number: 205, place: '000A:0014', reason: 'the factorial of 1755, above 1754!' }],
+    [['sine', '0,5'], { name: 'RunTimeError', number: 106, place: '0004:002C', reason: "X '0,5' is not a number" }],
     [['sine', '1234567890123'], { name: 'RangeError', message: 'sine: X is longer than 12 characters' }],
-    [['sine', ''], { name: 'RunTimeError', number: 106, reason: "sine: X '' is not a number" }],
+    [['sine', ''], { name: 'RunTimeError', number: 106, reason: "X '' is not a number" }],
+    [['sine', NaN], { name: 'RangeError', message: 'sine: X is nan, not a finite number' }],
+    [['power', 2, -Infinity], { name: 'RangeError', message: 'power: EXPONENT is -inf, not a finite number' }],
+    [['power', NaN, 1, 2], { name: 'RangeError', message: 'power takes 2 arguments, not 3' }],
+    [['sine', Math.PI], '-9.42522687501224E-0012'],
     [['ln', ''], { name: 'RangeError', message: 'ln: X is empty' }],
     [['sine', 'a\tb'], { name: 'RangeError', message: 'sine: X holds a control character' }],
     [['sine'], { name: 'RangeError', message: 'sine takes 1 argument, not 0' }],
@@ -167,6 +165,7 @@ describe('answer', () => {
 
 describe('answers', () => {
   const cases = [
+    [['sine', [Infinity, -Infinity, NaN]], ['Error: sine: X is inf, not a finite number', 'Error: sine: X is -inf, not a finite number', null]],
     [['ln', [2, 0, 'x', null, undefined, NaN, 1]],
      [' 6.93147180559945E-0001', 'Runtime error 207 at 0005:0039.', 'Runtime error 106 at 0005:0037.', null, null, null,
       ' 0.00000000000000E+0000']],
@@ -203,6 +202,45 @@ describe('answers', () => {
     const { output } = await numerava.batch(lines);
     const expected = output.split('\n');
     column.forEach((value, i) => assert.equal(got[i], value === null ? null : expected[i], `row ${i}: ${value}`));
+  });
+});
+
+describe('fitted', () => {
+  // [function, argument, the most characters its prompt keeps]
+  const prompts = [['sine', 0, 12], ['arctangent', 0, 12], ['ln', 0, 64], ['log', 0, 12], ['log', 1, 64],
+                   ['power', 0, 64], ['power', 1, 64], ['factorial', 0, 32], ['prime', 0, 126]];
+  const random = generator(seed);
+  const values = [Math.PI, -Math.E, 1 / 3, 0.1 + 0.2, 5e-324, -1.7976931348623157e308, 2 ** 60, -0, 0, 1e-7, 123456789012.5];
+  for (let i = 0; i < 300; ++i) values.push((random.next() - 0.5) * 10 ** (random.below(40) - 20));
+
+  test('a number is answered as the text it is fitted to, which fits its prompt', () => {
+    let checkedNatively = 0;
+    for (const [fn, position, keeps] of prompts) {
+      for (const [k, value] of values.entries()) {
+        const text = numerava.fitted(fn, value, position);
+        assert.ok(text.length <= keeps, `${fn} ${position}: ${value} as ${text}`);
+        // Where a text that reads back as the value fits, the fitted one is such a text.
+        if (String(value).replace('e+', 'e').length <= keeps) assert.equal(Number(text), value, `${fn}: ${value} as ${text}`);
+        const args = position === 0 ? [value] : [2, value];
+        const texts = position === 0 ? [text] : ['2', text];
+        if (fn === 'log' || fn === 'power') args.length === 1 && args.push(2) && texts.push('2');
+        const outcome = (words) => { try { return numerava.answer(...words); } catch (error) { return `${error.name} ${error.message}`; } };
+        assert.equal(outcome([fn, ...args]), outcome([fn, ...texts]), `${fn} ${args}`);
+        if (k % 40 === 0) {
+          const native = nativeAnswer([fn, ...texts]);
+          assert.equal(outcome([fn, ...args]), native.code === 0 ? native.text : outcome([fn, ...texts]));
+          ++checkedNatively;
+        }
+      }
+    }
+    console.log(`${values.length} values at ${prompts.length} prompts, ${checkedNatively} of them natively`);
+  });
+
+  test('refuses what has no text', () => {
+    assert.throws(() => numerava.fitted('sine', Infinity), { name: 'RangeError', message: 'sine: X is inf, not a finite number' });
+    assert.throws(() => numerava.fitted('sqrt', 1), { name: 'RangeError', message: "unknown function 'sqrt'" });
+    assert.throws(() => numerava.fitted('sine', 1, 1), { name: 'RangeError', message: 'sine has no argument 2' });
+    assert.throws(() => numerava.fitted('sine', '1'), TypeError);
   });
 });
 

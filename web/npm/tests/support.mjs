@@ -42,13 +42,14 @@ export function runInFolder(folder, script, input = null) {
 
 // `numerava WORDS...`: its exit code and its line (the answer; a run-time
 // error's message; for 2 the reason after "numerava: " without the hint),
-// and for a run-time error the line under the message, if any.
+// and for a run-time error the reason in words on the line under the
+// message, after "numerava: FUNCTION: ".
 export function nativeAnswer(words) {
   const run = spawnSync(nativeProgram, words, { encoding: 'utf8' });
   const [first = '', second] = run.stderr.split('\n');
   if (run.status === 0) return { code: 0, text: run.stdout.replace(/\n$/, '') };
   if (run.status === 2) return { code: 2, text: first.replace(/^numerava: /, '').replace(/; try 'numerava --help'$/, '') };
-  return { code: run.status, text: first, reason: (second ?? '').replace(/^numerava: /, '') };
+  return { code: run.status, text: first, reason: (second ?? '').replace(/^numerava: [^:]*: /, '') };
 }
 
 // `numerava --batch` on `input` (text or bytes): its output's bytes, exit
