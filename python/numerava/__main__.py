@@ -1,10 +1,12 @@
 """``python3 -m numerava``: the ``numerava`` command without its menus:
-FUNCTION ARG..., --batch (with --jobs), --help and --version, with the
+FUNCTION ARG..., --batch (with --jobs and FILEs), --help and --version, with the
 command's output, byte for byte, and its exit codes."""
 
+import errno
 import os
 import select
 import signal
+import stat
 import sys
 
 from numerava import _numerava, _jobs
@@ -45,22 +47,72 @@ def _input_ready(stdin):
         return True
 
 
-def _batch(jobs):
-    """The lines of standard input answered, the answers out whenever no
-    more input waits (so that a co-process gets its answers)."""
-    stdin = sys.stdin.buffer.raw if hasattr(sys.stdin.buffer, "raw") else sys.stdin.buffer
-    status, start, rest, out = 0, True, b"", bytearray()
-    while True:
+def _standard_input():
+    return sys.stdin.buffer.raw if hasattr(sys.stdin.buffer, "raw") else sys.stdin.buffer
+
+
+def _open_files(names):
+    """Every named file opened before anything is read, as (name, file) in
+    order, "-" standing for standard input; None after naming on standard
+    error each that cannot be opened, with the system's reason."""
+    sources, failed = [], False
+    for name in names:
+        if name == "-":
+            sources.append((None, _standard_input()))
+            continue
         try:
-            block = stdin.read(_BLOCK)
-        except InterruptedError:
-            continue
-        except OSError:
+            file = open(name, "rb", buffering=0)
+            if os.path.isdir(name) or _is_folder(file):
+                file.close()
+                raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR))
+            sources.append((name, file))
+        except OSError as error:
+            shown = _numerava.echoed(os.fsencode(name))
+            _write(sys.stderr, b"numerava: " + shown + b": " + os.strerror(error.errno or errno.EIO).encode() + b"\n")
+            failed = True
+    return None if failed else sources
+
+
+def _is_folder(file):
+    return stat.S_ISDIR(os.fstat(file.fileno()).st_mode)
+
+
+def _blocks(sources):
+    """The sources' bytes as one stream, block by block, as cat joins them:
+    (name, file, block), an empty block at the end of the last."""
+    for name, file in sources:
+        while True:
+            try:
+                block = file.read(_BLOCK)
+            except InterruptedError:
+                continue
+            except OSError as error:
+                yield name, file, error
+                return
+            if block is None:
+                continue
+            if not block:
+                break
+            yield name, file, block
+    yield None, None, b""
+
+
+def _batch(jobs, sources):
+    """The lines of the sources answered, the answers out whenever no more
+    input waits (so that a co-process gets its answers)."""
+    status, start, rest, out = 0, True, b"", bytearray()
+    stream = _blocks(sources)
+    while True:
+        name, file, block = next(stream)
+        if isinstance(block, OSError):
             _write(sys.stdout, bytes(out))
-            _write(sys.stderr, b"numerava: cannot read standard input\n")
+            if name is None:
+                _write(sys.stderr, b"numerava: cannot read standard input\n")
+            else:
+                shown = _numerava.echoed(os.fsencode(name))
+                reason = os.strerror(block.errno or errno.EIO).encode()
+                _write(sys.stderr, b"numerava: cannot read " + shown + b": " + reason + b"\n")
             return 1
-        if block is None:
-            continue
         data = rest + block
         if start and len(data) < 3 and block:
             rest = data  # too little yet to know how the input starts
@@ -79,7 +131,7 @@ def _batch(jobs):
             start = False
             out += answered
             status = status or line_status
-        if out and (len(out) >= _BLOCK or not block or not _input_ready(stdin)):
+        if out and (len(out) >= _BLOCK or not block or not _input_ready(file)):
             _write(sys.stdout, bytes(out))
             out.clear()
         if not block:
@@ -87,11 +139,17 @@ def _batch(jobs):
 
 
 def _options(args):
-    """--batch and its --jobs N, in any order, the last --jobs counting."""
-    batch, jobs, i = False, 1, 0
+    """--batch, its --jobs N and the files to read, in any order, the last
+    --jobs counting; "-" is standard input, and after "--" every word is a
+    file."""
+    batch, jobs, i, options, files = False, 1, 0, True, []
     while i < len(args):
         arg = args[i]
-        if arg == "--batch" and not batch:
+        if not options or arg == "-" or not arg.startswith("-"):
+            files.append(arg)
+        elif arg == "--":
+            options = False
+        elif arg == "--batch" and not batch:
             batch = True
         elif arg in ("--jobs", "-j"):
             if i + 1 == len(args):
@@ -110,7 +168,10 @@ def _options(args):
         i += 1
     if not batch:
         return _refuse("--batch must go with", args[0])
-    return _batch(jobs)
+    sources = _open_files(files) if files else [(None, _standard_input())]
+    if sources is None:
+        return 2
+    return _batch(jobs, sources)
 
 
 def main(args=None):

@@ -819,6 +819,21 @@ except Exception as error:
         for data in [b"\xef\xbb\xbfsine 1\n\xef\xbb\xbfsine 1\n", b"\xff\xfes\x00", b"", b"ln 0\nln 2"]:
             with self.subTest(data=data):
                 self.module_as_the_command(("--batch",), data)
+        # Named files, read in turn as one stream; one that cannot be opened
+        # is named before any output.
+        with tempfile.TemporaryDirectory() as folder:
+            def named(name, data):
+                path = os.path.join(folder, name)
+                with open(path, "wb") as file:
+                    file.write(data)
+                return path
+            a = named("a", b"sine 0.5\nln 0\nfact")
+            b = named("b", b" 5\r\n")
+            utf16 = named("u", b"\xff\xfes\x00")
+            for words in [("--batch", a, b), ("--batch", "-j", "3", b, "-", a), ("--batch", "--", "-"),
+                          ("--batch", os.path.join(folder, "missing"), a, folder), ("--batch", utf16)]:
+                with self.subTest(words=words):
+                    self.module_as_the_command(words, b"prime 7\n")
 
 
 class Package(unittest.TestCase):
