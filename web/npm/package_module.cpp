@@ -122,6 +122,8 @@ EMSCRIPTEN_KEEPALIVE int numerava_npm_answer(size_t functionSize, size_t count, 
   }
   Answered answer = AnswerOf(row.work, Out);
   if (answer.outcome == Outcome::RunTimeError) Why = ReasonOf(row.work, answer);
+  // A refusal in the command line's words: a text too long with the text to try.
+  if (answer.outcome == Outcome::Refused) Out = RefusalFor(row.work, answer);
   LastStatus = answer.status;
   return static_cast<int>(answer.outcome);
 }

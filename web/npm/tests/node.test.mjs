@@ -120,7 +120,7 @@ describe('answer', () => {
                   reason: 'the logarithm of 0' }],
     [['fact', 1755], { name: 'RunTimeError', number: 205, place: '000A:0014', reason: 'the factorial of 1755, above 1754!' }],
     [['sine', '0,5'], { name: 'RunTimeError', number: 106, place: '0004:002C', reason: "X '0,5' is not a number" }],
-    [['sine', '1234567890123'], { name: 'RangeError', message: 'sine: X is longer than 12 characters' }],
+    [['sine', '1234567890123'], { name: 'RangeError', message: "sine: '1234567890123' is longer than the 12 characters the prompt keeps; try 123456789e4" }],
     [['sine', ''], { name: 'RunTimeError', number: 106, reason: "X '' is not a number" }],
     [['sine', NaN], { name: 'RangeError', message: 'sine: X is nan, not a finite number' }],
     [['power', 2, -Infinity], { name: 'RangeError', message: 'power: EXPONENT is -inf, not a finite number' }],
