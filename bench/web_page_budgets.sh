@@ -111,7 +111,7 @@ const panelDone = `() => new Promise((resolve) => {
   report('  (its answers, in the panel)', ((Date.now() - start) / 1000).toFixed(1), '-', 's');
   await page.close();
 }
-for (const [name, size, into] of [['a 64 MiB paste', 64 << 20, 'batch-input'], ['the most its box shows', 1 << 18, 'batch-input']]) {
+for (const [name, size, into] of [['a 64 MiB paste', 64 << 20, 'batch-input'], ['the most its box shows (32 KiB)', 1 << 15, 'batch-input']]) {
   const page = await openPage(browser, site);
   await page.evaluate(() => numerava.batch('sine 0.5'));
   // The text made before the clock starts; its paste and answers timed.

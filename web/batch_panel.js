@@ -8,7 +8,7 @@ import { answerBatch, cancelBatches, kBatchLimit, sizeText, tooLarge } from './b
 
 // The most text the box is given to show: more would hold up the page's
 // frames while it lays the text out.
-export const kBoxLimit = 1 << 18;
+export const kBoxLimit = 1 << 15;
 // What the panel shows of a long output; Save and Copy take it all.
 const kShownAnswers = 1 << 16;
 

@@ -54,7 +54,8 @@ function onKeyDown(event) {
 
 for (const target of [screen, typing]) target.addEventListener('keydown', onKeyDown);
 document.addEventListener('paste', (event) => {
-  if (!ready() || !frameHasFocus()) return;
+  // A paste into the batch panel is the panel's, wherever the focus is.
+  if (!ready() || !frameHasFocus() || event.target.closest?.('#batch')) return;
   event.preventDefault();
   typeText(event.clipboardData.getData('text/plain'));
 });

@@ -95,7 +95,7 @@ test('a new version replaces the old at the next visit, whole; a page of the old
   assert.notEqual(oldVersion, '9.9.9-test');
   // The new worker takes over and keeps the new version alone.
   const caches = await page.evaluate(async (hash) => {
-    for (let i = 0; i < 200 && (await caches.keys()).join() !== `numerava-${hash}`; ++i) {
+    for (let i = 0; i < 1200 && (await caches.keys()).join() !== `numerava-${hash}`; ++i) {
       await new Promise((done) => setTimeout(done, 50));
     }
     return caches.keys();

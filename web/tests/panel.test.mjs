@@ -66,6 +66,20 @@ describe('a file', () => {
   });
 });
 
+test('a paste longer than the box shows is answered as it came, without entering the box', async () => {
+  const page = await openPage(browser, site);
+  const text = 'sine 0.5\rcosine 1\r\nln 0\n'.repeat(4000);  // 100 kB, a lone CR in each line
+  await page.evaluate((t) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', t);
+    document.getElementById('batch-input').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+  }, text);
+  await finished(page);
+  assert.equal(await page.inputValue('#batch-input'), '');
+  assert.deepEqual(await saved(page), nativeBatchBytes(Buffer.from(text)).output);
+  await page.close();
+});
+
 test('Copy puts the answers on the clipboard', async () => {
   const context = await browser.newContext({ permissions: ['clipboard-read', 'clipboard-write'] });
   const page = await context.newPage();

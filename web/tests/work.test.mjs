@@ -39,11 +39,14 @@ async function pageWithCores(cores, target = site) {
   return { page, context };
 }
 
-const paste = (page, text) => page.evaluate((t) => {
+// Text pasted into the element `target`: `text`, or `size` bytes of x made in the page.
+const pasteInto = (page, target, text, size = 0) => page.evaluate(([id, t, n]) => {
   const data = new DataTransfer();
-  data.setData('text/plain', t);
-  document.getElementById('screen').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-}, text);
+  data.setData('text/plain', n ? 'x'.repeat(n) : t);
+  document.getElementById(id).dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
+}, [target, text, size]);
+const paste = (page, text) => pasteInto(page, 'screen', text);
+const pasteIntoPanel = (page, text, size) => pasteInto(page, 'batch-input', text, size);
 
 describe('a long paste', () => {
   const round = 'aa0.5\rxr';  // the sine of 0.5, back to the main menu
@@ -92,8 +95,8 @@ describe('the batch on the machine\'s cores', () => {
     const page = await openPage(browser, site);
     const workers = watchWorkers(page);
     // Lines of the longest work a line has (1754 products), a few seconds' worth.
-    await page.evaluate(() => { document.getElementById('batch-input').value = 'factorial 1754\n'.repeat(3e5); });
-    await page.click('#batch-run');
+    // Pasted: too long for the box, it is answered as it comes.
+    await pasteIntoPanel(page, 'factorial 1754\n'.repeat(3e5));
     await page.waitForFunction(() => document.getElementById('batch-progress').value > 0);
     assert.equal(await page.isVisible('#batch-progress'), true);
     assert.ok(page.workers().length >= 1);
@@ -153,8 +156,7 @@ describe('the batch on the machine\'s cores', () => {
       const rejected = await page.evaluate((text) => numerava.batch(text).then(() => 'settled', (error) => error.message), many);
       assert.match(rejected, /^a worker of the batch failed: .*planted/);
       await workers.allEndedButTheSpare();
-      await page.evaluate((text) => { document.getElementById('batch-input').value = text; }, many);
-      await page.click('#batch-run');
+      await pasteIntoPanel(page, many);
       await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Not answered'));
       assert.match(await page.textContent('#batch-status'), /^Not answered: a worker of the batch failed: .*planted/);
       await context.close();
@@ -174,11 +176,7 @@ describe('the batch on the machine\'s cores', () => {
     const limit = 'x'.repeat(64 << 20);
     assert.deepEqual(await page.evaluate((t) => numerava.batch(t), limit), nativeBatch(limit));
     // The panel says it too, of a paste that never reaches its box.
-    await page.evaluate(() => {
-      const data = new DataTransfer();
-      data.setData('text/plain', 'x'.repeat(65 << 20));
-      document.getElementById('batch-input').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    });
+    await pasteIntoPanel(page, '', 65 << 20);
     await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Not answered'));
     assert.match(await page.textContent('#batch-status'),
                  /^Not answered: the batch takes at most 67,108,864 bytes \(64 MiB\) at once, and this is 68,157,440 bytes/);
