@@ -3,22 +3,10 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
+import { generator } from './generator.mjs';
 import { handle, native, openPage, press, type, siteAndBrowser } from './support.mjs';
 
 const kRuns = Number(process.env.NUMERAVA_WEB_RANDOM_RUNS ?? 60);
-
-// A small generator with a seed, so a failure can be run again.
-function generator(seed) {
-  let state = seed >>> 0;
-  const next = () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  return { next, pick: (list) => list[Math.floor(next() * list.length)] };
-}
 
 // Arguments of every kind: ordinary, huge, tiny, negative, limits, not numbers.
 function argument(random) {

@@ -7,6 +7,8 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { generator } from '../../tests/generator.mjs';
+
 const here = dirname(fileURLToPath(import.meta.url));
 export const projectDir = resolve(here, '../../..');
 const projectVersion = /project\(numerava VERSION ([0-9.]+)/.exec(readFileSync(join(projectDir, 'CMakeLists.txt'), 'utf8'))[1];
@@ -84,19 +86,8 @@ export function commandLineCases() {
   return lines.map((line) => line.split('\t'));
 }
 
-// A small generator with a seed, so that a failure can be run again.
-export function generator(seed) {
-  let state = seed >>> 0;
-  const next = () => {
-    state = (state + 0x6d2b79f5) >>> 0;
-    let t = state;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-  const below = (n) => Math.floor(next() * n);
-  return { next, below, pick: (list) => list[below(list.length)] };
-}
+// Random numbers with a seed, as the page's tests have them.
+export { generator } from '../../tests/generator.mjs';
 
 const kNames = ['sine', 'sin', 'SIN', 'Cosine', 'cos', 'tangent', 'tan', 'arcsine', 'asin', 'arccosine', 'acos',
                 'arctangent', 'atan', 'power', 'pow', 'log10', 'ln', 'LN', 'log', 'factorial', 'fact', 'prime',
