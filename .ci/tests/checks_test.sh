@@ -8,7 +8,7 @@ source "$root/.ci/checks.sh"
 # renamed, or whose block is empty, gives none and is refused.
 must_pass "the README's Quick start gives its two commands" \
   eval 'README=$root/README.md readme_command 1 >/dev/null && README=$root/README.md readme_command 2 >/dev/null'
-sed 's/^## Quick start/## Getting started/' "$root/README.md" >"$scratch/renamed.md"
+sed 's/^\(#\{1,\}\) Quick start/\1 Getting started/' "$root/README.md" >"$scratch/renamed.md"
 must_fail "planted: a renamed Quick start heading" eval 'README=$scratch/renamed.md readme_command 2'
 printf '# x\n## Quick start\n```sh\n   \n```\n' >"$scratch/blank.md"
 must_fail "planted: a Quick start block of blanks" eval 'README=$scratch/blank.md readme_command 1'
