@@ -25,9 +25,10 @@
 #include "library/numerava.h"
 
 #ifndef _WIN32
-// The allocator, failing on purpose on a thread that asks it to; the run
-// time's own delete frees what malloc gave. (The DLL holds its own C++ run
-// time, which a program cannot stand in for.)
+// The allocator, failing on purpose on a thread that asks it to, and its
+// deletes, which give back to free what malloc gave (the sanitizers hold the
+// two to each other). (The DLL holds its own C++ run time, which a program
+// cannot stand in for.)
 thread_local bool NoMemory = false;
 
 void* operator new(size_t size) {
@@ -35,6 +36,8 @@ void* operator new(size_t size) {
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 #endif
 
 namespace {
