@@ -1,5 +1,6 @@
 #include "python/values.h"
 
+#include <bit>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -110,7 +111,13 @@ void RaiseNotAValue(PyObject* object) {
 // for any other type. Complex numbers are refused.
 bool TypedColumn(const Py_buffer& view, ValueColumn& column) {
   std::string_view format = view.format ? view.format : "B";
-  if (!format.empty() && std::string_view("@=<").find(format[0]) != std::string_view::npos) format.remove_prefix(1);
+  // Only the machine's own byte order is read in place; another is read
+  // element by element, as Python gives each.
+  constexpr std::string_view kNative = std::endian::native == std::endian::little ? "@=<" : "@=>!";
+  if (!format.empty() && std::string_view("@=<>!").find(format[0]) != std::string_view::npos) {
+    if (kNative.find(format[0]) == std::string_view::npos) return false;
+    format.remove_prefix(1);
+  }
   if (format.starts_with("Z")) RaiseComplex(format.data());
   column.itemSize = static_cast<size_t>(view.itemsize);
   column.base = static_cast<const char*>(view.buf);

@@ -343,6 +343,20 @@ class Answers(Lines):
         self.assertTrue(numerava.answers("sine", ["1234567890123"])[0].startswith(
             "Error: sine: X is longer than 12 characters"))
 
+    @unittest.skipIf(numpy is None, "needs numpy")
+    def test_an_array_in_either_byte_order(self):
+        # Each order read as itself: in place where it is the machine's, else
+        # element by element.
+        values = [0.5, -2.25, 1e-300, 3]
+        want = [numerava.answer("sine", v) for v in values]
+        for dtype in ["<f8", ">f8", "<f4", ">f4", "<i4", ">i8"]:
+            with self.subTest(dtype=dtype):
+                column = numpy.array(values if "f" in dtype else [0, -2, 1, 3], dtype)
+                expected = want if "f" in dtype else [numerava.answer("sine", v) for v in [0, -2, 1, 3]]
+                if dtype.endswith("f4"):
+                    expected = [numerava.answer("sine", numpy.float32(v)) for v in values]
+                self.assertEqual(numerava.answers("sine", column).tolist(), expected)
+
     def test_missing_in_missing_out_and_inf_refused_in_its_place(self):
         got = numerava.answers("log", [2, None, 2, 2, float("inf")], [8, 8, float("nan"), Decimal("nan"), 8])
         self.assertEqual(got[0], numerava.answer("log", 2, 8))
