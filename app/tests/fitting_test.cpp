@@ -369,8 +369,11 @@ TEST(Fitting, LongDoublesAreWrittenFromTheirOwnPrecision) {
   ASSERT_EQ(FitLongDouble("ln", 0, near, t), FitOutcome::Fitted);
   EXPECT_NE(t.View(), "1");
   EXPECT_EQ(strtold(t.chars, nullptr), near) << t.chars;
-  ASSERT_EQ(FitLongDouble("ln", 0, 1e-4000L, t), FitOutcome::Fitted);
-  EXPECT_EQ(t.View(), "1e-4000");
+  // Where the long double reaches that far (not a pair of doubles).
+  if (std::numeric_limits<long double>::min_exponent10 < -4000) {
+    ASSERT_EQ(FitLongDouble("ln", 0, strtold("1e-4000", nullptr), t), FitOutcome::Fitted);
+    EXPECT_EQ(t.View(), "1e-4000");
+  }
   std::mt19937_64 random(11);
   std::uniform_real_distribution<long double> small(-10, 10);
   for (int i = 0; i < 4000; ++i) {
