@@ -157,6 +157,11 @@ struct Case {
   bool rounded;
 };
 
+// A double uniform in [-10, 10) from 53 random bits, with no long double on
+// the way: the standard distribution reckons with the C library's logl,
+// which a build whose long double is a double cannot call rightly.
+double SmallDouble(std::mt19937_64& random) { return std::ldexp(static_cast<double>(random() >> 11), -53) * 20 - 10; }
+
 TEST(Fitting, DoublesAtTheEdges) {
   const Case cases[] = {
       {"sine", 0.5, "0.5", false},
@@ -279,7 +284,7 @@ TEST(Fitting, EachPromptKeepsWhatItReadsWhole) {
 
 TEST(Fitting, RandomDoublesKeepTheirClaims) {
   std::mt19937_64 random(20270104);
-  std::uniform_real_distribution<double> small(-10, 10);
+  auto small = SmallDouble;
   for (int i = 0; i < 100000; ++i) ClaimsHoldForDouble("sine", small(random));
   for (int i = 0; i < 20000; ++i) {
     double v = std::bit_cast<double>(random());
@@ -443,7 +448,7 @@ TEST(Fitting, DecimalsAreWrittenFromTheirDigits) {
 // A double's exact expansion given as a decimal is rounded as the double is.
 TEST(Fitting, ADecimalRoundsAsTheBinaryOfTheSameValue) {
   std::mt19937_64 random(3);
-  std::uniform_real_distribution<double> small(-10, 10);
+  auto small = SmallDouble;
   for (int i = 0; i < 20000; ++i) {
     double v = i % 2 ? small(random) : std::bit_cast<double>(random());
     if (!std::isfinite(v)) continue;
@@ -467,7 +472,7 @@ TEST(Fitting, ADecimalRoundsAsTheBinaryOfTheSameValue) {
 TEST(Fitting, TheTextAnswersAsTyped) {
   AnswerSetUp();
   std::mt19937_64 random(5);
-  std::uniform_real_distribution<double> small(-10, 10);
+  auto small = SmallDouble;
   for (int i = 0; i < 2000; ++i) {
     double v = small(random);
     for (const char* function : {"sine", "cosine", "arctangent", "ln", "power", "log", "prime"}) {

@@ -67,6 +67,11 @@ Call AnswerLine(std::string_view line) {
   return {code, out};
 }
 
+// A double uniform in [-10, 10) from 53 random bits, with no long double on
+// the way: the standard distribution reckons with the C library's logl,
+// which a build whose long double is a double cannot call rightly.
+double SmallDouble(std::mt19937_64& random) { return std::ldexp(static_cast<double>(random() >> 11), -53) * 20 - 10; }
+
 TEST(Library, EachCodeWithItsLine) {
   struct Case {
     const char* function;
@@ -262,7 +267,7 @@ TEST(Library, DoublesAnsweredAsTheirFittedTexts) {
 // numerava_answer: the road of the command line and the batch.
 TEST(Library, ADoubleAnswersAsItsFittedText) {
   std::mt19937_64 random(9);
-  std::uniform_real_distribution<double> small(-10, 10);
+  auto small = SmallDouble;
   for (int i = 0; i < 3000; ++i) {
     double v = i % 3 ? small(random) : std::ldexp(small(random), static_cast<int>(random() % 200) - 100);
     for (const char* function : {"sine", "cosine", "tangent", "arctangent", "ln", "log10", "prime"}) {
