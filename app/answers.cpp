@@ -205,13 +205,9 @@ namespace {
 // The reason in words after a run-time error's message, as its own line:
 // "numerava: ln: the logarithm of 0".
 std::string ReasonLine(const GivenWork& work, const Answered& answer) {
-  const Function* function = FindFunction(work.function.kept);
-  if (function == nullptr) return "";
-  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
-  std::string reason = ReasonFor(function->name, answer.status, answer.place,
-                                 std::span(texts, std::min(work.count, std::size(texts))));
+  std::string reason = ReasonFor(work, answer);
   if (reason.empty()) return "";
-  return "numerava: " + std::string(function->name) + ": " + reason + "\n";
+  return "numerava: " + std::string(FindFunction(work.function.kept)->name) + ": " + reason + "\n";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/reasons.h"
 
+#include <algorithm>
+
 #include "app/fitting.h"
 #include "app/functions.h"
 #include "console/echoed_text.h"
@@ -41,6 +43,14 @@ std::string ReasonFor(std::string_view function, int number, ErrorPlace place,
     words.remove_prefix(slot + 3);
   }
   return said;
+}
+
+std::string ReasonFor(const GivenWork& work, const Answered& answer) {
+  const Function* function = FindFunction(work.function.kept);
+  if (function == nullptr) return "";
+  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
+  return ReasonFor(function->name, answer.status, answer.place,
+                   std::span(texts, std::min(work.count, std::size(texts))));
 }
 
 std::string RefusalFor(const GivenWork& work, const Answered& answer) {

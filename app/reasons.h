@@ -27,6 +27,10 @@ std::string ReasonFor(std::string_view function, int number, ErrorPlace place,
 // characters the prompt keeps; try 3.1415926536".
 std::string RefusalFor(const GivenWork& work, const Answered& answer);
 
+// The reason in words for an answered run-time error of the work, with its
+// texts as given ("the logarithm of 0"); empty for an unknown function.
+std::string ReasonFor(const GivenWork& work, const Answered& answer);
+
 // A place as its message writes it, "0005:0039" (hexadecimal digits of
 // either case); false for text of another form.
 bool PlaceFromText(std::string_view text, ErrorPlace& place);

@@ -72,16 +72,6 @@ bool Fill(Row& row, std::string_view name, size_t count, size_t cells, const int
   return row.refusal.empty();
 }
 
-// Why a run-time error came, in words, with the texts as given: the command
-// line's line under the message, after "numerava: FUNCTION: ".
-std::string ReasonOf(const GivenWork& work, const Answered& answer) {
-  const Function* function = FindFunction(work.function.kept);
-  if (function == nullptr) return "";
-  std::string_view texts[] = {work.texts[0].kept, work.texts[1].kept};
-  return ReasonFor(function->name, answer.status, answer.place,
-                   std::span(texts, std::min(work.count, std::size(texts))));
-}
-
 }  // namespace
 
 extern "C" {
@@ -121,7 +111,7 @@ EMSCRIPTEN_KEEPALIVE int numerava_npm_answer(size_t functionSize, size_t count, 
     return static_cast<int>(Outcome::Refused);
   }
   Answered answer = AnswerOf(row.work, Out);
-  if (answer.outcome == Outcome::RunTimeError) Why = ReasonOf(row.work, answer);
+  if (answer.outcome == Outcome::RunTimeError) Why = ReasonFor(row.work, answer);
   // A refusal in the command line's words: a text too long with the text to try.
   if (answer.outcome == Outcome::Refused) Out = RefusalFor(row.work, answer);
   LastStatus = answer.status;
