@@ -13,7 +13,7 @@ standin dpkg-query 'echo 1.1.0'
 standin numerava '
 case "$*" in
   "sine 0.5") echo " 4.79425538604203E-0001"; [ "${FAULT:-}" = status ] && exit 3; exit 0 ;;
-  "ln 0") echo "Runtime error 207 at 0005:0039." >&2; [ "${FAULT:-}" = status-ln ] && exit 0; exit 207 ;;
+  "ln 0") printf "Runtime error 207 at 0005:0039.\nnumerava: ln: the logarithm of 0\n" >&2; [ "${FAULT:-}" = status-ln ] && exit 0; exit 207 ;;
   --batch) while read -r line; do
              case $line in "sine 0.5") echo " 4.79425538604203E-0001" ;; "ln 0") echo "Runtime error 207 at 0005:0039." ;;
                            "log 2 8") echo " 3.00000000000000E+0000" ;; esac
