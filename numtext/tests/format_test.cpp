@@ -132,7 +132,7 @@ TEST(FormatScientific, ExponentsAroundEveryPowerOfTen) {
   for (int e = -4931; e <= 4931; ++e) {
     Ext80 power = ParseNumberText(ShortText::From("1e" + std::to_string(e))).value;
     auto exponentText = [](int decimal) {
-      char text[8];
+      char text[16];  // room for any int, as the compiler asks
       std::snprintf(text, sizeof text, "E%c%04d", decimal < 0 ? '-' : '+', std::abs(decimal));
       return std::string(text);
     };
