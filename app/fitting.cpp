@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -445,8 +446,58 @@ bool FromFields(bool negative, uint64_t fieldHigh, uint64_t fieldLow, int expone
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The quick road of a double or a float
+// ---------------------------------------------------------------------------
+
+// The correctly rounded digits the quick road rounds again: more than any
+// prompt it serves keeps, and few enough to be made fast.
+constexpr int kQuickDigits = 17;
+
+// to_chars' "d.ddde-X" (no sign) as Digits, trailing zeros dropped.
+void ReadScientific(const char* text, const char* end, Digits& v) {
+  v.n = 0;
+  const char* c = text;
+  for (; c < end && *c != 'e'; ++c) {
+    if (*c != '.') v.d[v.n++] = *c;
+  }
+  int exponent = 0;
+  std::from_chars(c + 1 + (c[1] == '+'), end, exponent);
+  v.point = exponent + 1;
+  v.sticky = false;
+  DropTrailingZeros(v);
+}
+
+// The fitted text by to_chars' digits, many times faster than the big
+// integers: its shortest digits are ShortestOrDigits' (the shortest that
+// read back, of two the nearer, ties to the even digit). When they do not
+// fit, kQuickDigits correctly rounded digits rounded again to the most that
+// fit, which is the value correctly rounded unless those digits end in a
+// 5 right after the ones kept (the value may be just below, at or just
+// above the midpoint): false then, and for a prompt that keeps as many
+// digits as are made, for the exact road to decide.
 template <class Float>
-FitOutcome FitIeee(Float value, int keeps, FittedText& out) {
+bool FitQuickly(Float magnitude, bool negative, int keeps, FittedText& out) {
+  char text[48];
+  Digits v;
+  auto shortest = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  ReadScientific(text, shortest.ptr, v);
+  out.rounded = false;
+  if (WriteFitted(v, negative, keeps, out)) return true;
+  if (keeps >= kQuickDigits) return false;
+  auto rounded = std::to_chars(text, text + sizeof text, static_cast<double>(magnitude), std::chars_format::scientific,
+                               kQuickDigits - 1);
+  ReadScientific(text, rounded.ptr, v);
+  out.rounded = true;
+  for (int n = keeps; n >= 1; --n) {
+    if (n < v.n && v.d[n] == '5' && n + 1 == v.n) return false;
+    if (WriteFitted(RoundedTo(v, n), negative, keeps, out)) return true;
+  }
+  return false;
+}
+
+template <class Float>
+FitOutcome FitIeee(Float value, int keeps, FittedText& out, bool exactly = false) {
   using Bits = std::conditional_t<sizeof(Float) == 8, uint64_t, uint32_t>;
   constexpr int kFraction = std::numeric_limits<Float>::digits - 1;
   constexpr int kBias = std::numeric_limits<Float>::max_exponent - 1;
@@ -455,6 +506,9 @@ FitOutcome FitIeee(Float value, int keeps, FittedText& out) {
   int exponentField = static_cast<int>((bits >> kFraction) & ((Bits{1} << (sizeof(Bits) * 8 - 1 - kFraction)) - 1));
   if (exponentField == 2 * kBias + 1) return FitOutcome::NotFinite;
   Binary b;
+  if (!exactly && (bits << 1) != 0 && FitQuickly(negative ? -value : value, negative, keeps, out)) {
+    return FitOutcome::Fitted;
+  }
   if (!FromFields(negative, 0, bits & ((Bits{1} << kFraction) - 1), exponentField, kFraction, kBias, b)) {
     WriteZero(negative, out);
   } else {
@@ -595,6 +649,18 @@ FitOutcome FitDouble(std::string_view function, int prompt, double value, Fitted
   int keeps = 0;
   if (FitOutcome o = KeepsOf(function, prompt, keeps); o != FitOutcome::Fitted) return o;
   return FitIeee(value, keeps, out);
+}
+
+FitOutcome FitDoubleExactly(std::string_view function, int prompt, double value, FittedText& out) {
+  int keeps = 0;
+  if (FitOutcome o = KeepsOf(function, prompt, keeps); o != FitOutcome::Fitted) return o;
+  return FitIeee(value, keeps, out, true);
+}
+
+FitOutcome FitFloatExactly(std::string_view function, int prompt, float value, FittedText& out) {
+  int keeps = 0;
+  if (FitOutcome o = KeepsOf(function, prompt, keeps); o != FitOutcome::Fitted) return o;
+  return FitIeee(value, keeps, out, true);
 }
 
 FitOutcome FitFloat(std::string_view function, int prompt, float value, FittedText& out) {
