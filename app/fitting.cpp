@@ -174,10 +174,11 @@ void AddUnit(Digits& v) {
 
 // `exact` correctly rounded to `n` significant digits, ties to even.
 Digits RoundedTo(const Digits& exact, int n) {
-  Digits v = exact;
-  v.sticky = false;
+  Digits v;  // the digits in use alone are copied
+  v.point = exact.point;
+  v.n = std::min(n, exact.n);
+  std::memcpy(v.d, exact.d, static_cast<size_t>(v.n));
   if (n >= exact.n) return v;
-  v.n = n;
   char next = exact.d[n];
   bool rest = exact.sticky;
   for (int i = n + 1; i < exact.n && !rest; ++i) rest = exact.d[i] != '0';
@@ -280,8 +281,16 @@ bool WriteFitted(const Digits& v, bool negative, int keeps, FittedText& out) {
     Write(v, negative, usual, out);
     return true;
   }
+  // Every form holds the digits, and one with an exponent two characters
+  // more: forms that cannot fit are not weighed.
+  if (v.n > room) return false;
   Form best{Form::PlainBare};
   int64_t shortest = LengthOf(v, best);
+  if (v.n + 2 > room) {
+    if (shortest > room) return false;
+    Write(v, negative, best, out);
+    return true;
+  }
   auto consider = [&](Form form) {
     if (int64_t length = LengthOf(v, form); length < shortest) {
       shortest = length;
@@ -454,6 +463,9 @@ bool FromFields(bool negative, uint64_t fieldHigh, uint64_t fieldLow, int expone
 // prompt it serves keeps, and few enough to be made fast.
 constexpr int kQuickDigits = 17;
 
+// The most digits a double's shortest digits are rounded to directly.
+constexpr int kRoundedFromShortest = 12;
+
 // to_chars' "d.ddde-X" (no sign) as Digits, trailing zeros dropped.
 void ReadScientific(const char* text, const char* end, Digits& v) {
   v.n = 0;
@@ -468,27 +480,47 @@ void ReadScientific(const char* text, const char* end, Digits& v) {
   DropTrailingZeros(v);
 }
 
+// Whether digits `v` rounded to `n` may round otherwise than the value they
+// stand for, which lies within `window` units of the digit after the n-th
+// (in 10^-4) of them: the four digits after the n-th fall within the window
+// of a midpoint.
+bool NearMidpoint(const Digits& v, int n, int window) {
+  int next = 0;
+  for (int i = n; i < n + 4; ++i) next = next * 10 + (i < v.n ? v.d[i] - '0' : 0);
+  return next >= 5000 - window && next < 5000 + window;
+}
+
 // The fitted text by to_chars' digits, many times faster than the big
 // integers: its shortest digits are ShortestOrDigits' (the shortest that
 // read back, of two the nearer, ties to the even digit). When they do not
-// fit, kQuickDigits correctly rounded digits rounded again to the most that
-// fit, which is the value correctly rounded unless those digits end in a
-// 5 right after the ones kept (the value may be just below, at or just
-// above the midpoint): false then, and for a prompt that keeps as many
-// digits as are made, for the exact road to decide.
+// fit, they are rounded again to the most that fit. A normal double's
+// shortest digits lie within half its unit, 2^-53 of it, of the value: for
+// 12 digits or fewer that is 1.2 units of the fourth digit after the ones
+// kept, so the rounding is the value's unless those four digits are within
+// two of a midpoint. A float's (or a denormal's) unit is wider: its digits
+// are rounded from kQuickDigits correctly rounded ones instead, which round
+// as the value unless they end in a 5 right after the ones kept. False, for
+// the exact road to decide, where neither holds.
 template <class Float>
-bool FitQuickly(Float magnitude, bool negative, int keeps, FittedText& out) {
+bool FitQuickly(Float magnitude, bool negative, int keeps, bool normal, FittedText& out) {
   char text[48];
   Digits v;
   auto shortest = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
   ReadScientific(text, shortest.ptr, v);
   out.rounded = false;
   if (WriteFitted(v, negative, keeps, out)) return true;
+  out.rounded = true;
+  if (std::is_same_v<Float, double> && normal && keeps <= kRoundedFromShortest) {
+    for (int n = keeps; n >= 1; --n) {
+      if (n < v.n && NearMidpoint(v, n, 2)) return false;
+      if (WriteFitted(RoundedTo(v, n), negative, keeps, out)) return true;
+    }
+    return false;
+  }
   if (keeps >= kQuickDigits) return false;
   auto rounded = std::to_chars(text, text + sizeof text, static_cast<double>(magnitude), std::chars_format::scientific,
                                kQuickDigits - 1);
   ReadScientific(text, rounded.ptr, v);
-  out.rounded = true;
   for (int n = keeps; n >= 1; --n) {
     if (n < v.n && v.d[n] == '5' && n + 1 == v.n) return false;
     if (WriteFitted(RoundedTo(v, n), negative, keeps, out)) return true;
@@ -506,7 +538,7 @@ FitOutcome FitIeee(Float value, int keeps, FittedText& out, bool exactly = false
   int exponentField = static_cast<int>((bits >> kFraction) & ((Bits{1} << (sizeof(Bits) * 8 - 1 - kFraction)) - 1));
   if (exponentField == 2 * kBias + 1) return FitOutcome::NotFinite;
   Binary b;
-  if (!exactly && (bits << 1) != 0 && FitQuickly(negative ? -value : value, negative, keeps, out)) {
+  if (!exactly && (bits << 1) != 0 && FitQuickly(negative ? -value : value, negative, keeps, exponentField != 0, out)) {
     return FitOutcome::Fitted;
   }
   if (!FromFields(negative, 0, bits & ((Bits{1} << kFraction) - 1), exponentField, kFraction, kBias, b)) {
