@@ -459,15 +459,9 @@ bool FromFields(bool negative, uint64_t fieldHigh, uint64_t fieldLow, int expone
 // The quick road of a double or a float
 // ---------------------------------------------------------------------------
 
-// The correctly rounded digits the quick road rounds again: more than any
-// prompt it serves keeps, and few enough to be made fast.
-constexpr int kQuickDigits = 17;
-
-// The most digits a double's shortest digits are rounded to directly.
-constexpr int kRoundedFromShortest = 12;
-
-// to_chars' "d.ddde-X" (no sign) as Digits, trailing zeros dropped.
-void ReadScientific(const char* text, const char* end, Digits& v) {
+// to_chars' "d.ddde-X" (no sign) as Digits, trailing zeros dropped (unused
+// where the quick road is not built).
+[[maybe_unused]] void ReadScientific(const char* text, const char* end, Digits& v) {
   v.n = 0;
   const char* c = text;
   for (; c < end && *c != 'e'; ++c) {
@@ -480,49 +474,41 @@ void ReadScientific(const char* text, const char* end, Digits& v) {
   DropTrailingZeros(v);
 }
 
-// Whether digits `v` rounded to `n` may round otherwise than the value they
-// stand for, which lies within `window` units of the digit after the n-th
-// (in 10^-4) of them: the four digits after the n-th fall within the window
-// of a midpoint.
-bool NearMidpoint(const Digits& v, int n, int window) {
-  int next = 0;
-  for (int i = n; i < n + 4; ++i) next = next * 10 + (i < v.n ? v.d[i] - '0' : 0);
-  return next >= 5000 - window && next < 5000 + window;
+// Whether the standard library writes binary floats (an older one, as
+// some WebAssembly tool chains have, writes only integers: the exact road
+// serves alone there).
+template <class Float>
+concept WritesFloats = requires(char* c, Float f) { std::to_chars(c, c, f, std::chars_format::scientific); };
+
+// The shortest digits that read back as `magnitude`, by to_chars.
+template <class Float>
+void ShortestDigits(Float magnitude, Digits& v) {
+  char text[48];
+  auto written = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  ReadScientific(text, written.ptr, v);
 }
 
 // The fitted text by to_chars' digits, many times faster than the big
 // integers: its shortest digits are ShortestOrDigits' (the shortest that
 // read back, of two the nearer, ties to the even digit). When they do not
-// fit, they are rounded again to the most that fit. A normal double's
-// shortest digits lie within half its unit, 2^-53 of it, of the value: for
-// 12 digits or fewer that is 1.2 units of the fourth digit after the ones
-// kept, so the rounding is the value's unless those four digits are within
-// two of a midpoint. A float's (or a denormal's) unit is wider: its digits
-// are rounded from kQuickDigits correctly rounded ones instead, which round
-// as the value unless they end in a 5 right after the ones kept. False, for
-// the exact road to decide, where neither holds.
+// fit, they are rounded to fewer digits, the most that fit, which rounds as
+// the value does unless they end in a 5 right after the ones kept: a
+// midpoint between the value and its shortest digits would have no more
+// digits than those and lie nearer the value, and so be its shortest digits
+// itself. Roundings to as many digits as the shortest or more are those
+// digits again where the value's unit is below 10^-15 of it (`fine`: a
+// normal double) and the prompt keeps 15 digits or fewer. False, for the
+// exact road to decide, where neither holds.
 template <class Float>
-bool FitQuickly(Float magnitude, bool negative, int keeps, bool normal, FittedText& out) {
-  char text[48];
+bool FitQuickly(Float magnitude, bool negative, int keeps, bool fine, FittedText& out) {
   Digits v;
-  auto shortest = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
-  ReadScientific(text, shortest.ptr, v);
+  ShortestDigits(magnitude, v);
   out.rounded = false;
   if (WriteFitted(v, negative, keeps, out)) return true;
   out.rounded = true;
-  if (std::is_same_v<Float, double> && normal && keeps <= kRoundedFromShortest) {
-    for (int n = keeps; n >= 1; --n) {
-      if (n < v.n && NearMidpoint(v, n, 2)) return false;
-      if (WriteFitted(RoundedTo(v, n), negative, keeps, out)) return true;
-    }
-    return false;
-  }
-  if (keeps >= kQuickDigits) return false;
-  auto rounded = std::to_chars(text, text + sizeof text, static_cast<double>(magnitude), std::chars_format::scientific,
-                               kQuickDigits - 1);
-  ReadScientific(text, rounded.ptr, v);
-  for (int n = keeps; n >= 1; --n) {
-    if (n < v.n && v.d[n] == '5' && n + 1 == v.n) return false;
+  if (keeps >= v.n && (!fine || keeps > 15)) return false;
+  for (int n = std::min(keeps, v.n - 1); n >= 1; --n) {
+    if (v.d[n] == '5' && n + 1 == v.n) return false;
     if (WriteFitted(RoundedTo(v, n), negative, keeps, out)) return true;
   }
   return false;
@@ -538,8 +524,11 @@ FitOutcome FitIeee(Float value, int keeps, FittedText& out, bool exactly = false
   int exponentField = static_cast<int>((bits >> kFraction) & ((Bits{1} << (sizeof(Bits) * 8 - 1 - kFraction)) - 1));
   if (exponentField == 2 * kBias + 1) return FitOutcome::NotFinite;
   Binary b;
-  if (!exactly && (bits << 1) != 0 && FitQuickly(negative ? -value : value, negative, keeps, exponentField != 0, out)) {
-    return FitOutcome::Fitted;
+  if constexpr (WritesFloats<Float>) {
+    bool fine = sizeof(Float) == sizeof(double) && exponentField != 0;
+    if (!exactly && (bits << 1) != 0 && FitQuickly(negative ? -value : value, negative, keeps, fine, out)) {
+      return FitOutcome::Fitted;
+    }
   }
   if (!FromFields(negative, 0, bits & ((Bits{1} << kFraction) - 1), exponentField, kFraction, kBias, b)) {
     WriteZero(negative, out);

@@ -49,8 +49,8 @@ int PromptKeeps(std::string_view function, int prompt);
 FitOutcome FitDouble(std::string_view function, int prompt, double value, FittedText& out);
 FitOutcome FitFloat(std::string_view function, int prompt, float value, FittedText& out);
 // The same texts made with big integers alone, digit by digit: the road
-// the quick one (the standard library's shortest and correctly rounded
-// digits) is checked against, and takes where rounding twice could differ.
+// the quick one (the standard library's shortest digits, rounded where
+// they do not fit) is checked against, and takes at a tie.
 FitOutcome FitDoubleExactly(std::string_view function, int prompt, double value, FittedText& out);
 FitOutcome FitFloatExactly(std::string_view function, int prompt, float value, FittedText& out);
 // An IEEE half-precision value, by its 16 bits.

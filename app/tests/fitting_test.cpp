@@ -535,8 +535,17 @@ TEST(Fitting, TheQuickRoadWritesTheExactRoadsTexts) {
     DoubleRoadsAgree(v);
   }
   std::mt19937 narrow(20270105);
+  auto floatRoadsAgree = [](float v) { RoadsAgree(v, FitFloat, FitFloatExactly); };
   for (int i = 0; i < samples; ++i) {
-    RoadsAgree(std::bit_cast<float>(static_cast<uint32_t>(narrow())), FitFloat, FitFloatExactly);
+    floatRoadsAgree(std::bit_cast<float>(static_cast<uint32_t>(narrow())));
+    // Near the midpoints of 2 to 8 digits, as for the doubles.
+    char text[40];
+    int digits = 2 + static_cast<int>(narrow() % 7);
+    std::snprintf(text, sizeof text, "%c%07u5e%d", static_cast<char>('1' + narrow() % 9),
+                  static_cast<unsigned>(narrow() % 10'000'000), static_cast<int>(narrow() % 70) - 35 - digits);
+    std::memmove(text + digits - 1, text + 8, std::strlen(text + 8) + 1);  // "d...d5eX" with `digits` digits
+    float near = std::strtof(text, nullptr);
+    for (float v : {near, std::nextafter(near, 0.0f), std::nextafter(near, INFINITY)}) floatRoadsAgree(v);
   }
 }
 
