@@ -134,6 +134,10 @@ struct StreamReader {
 
   // The slot's first `size` bytes as its chunk; the rest carried.
   Made Hand(StreamSlot& slot, size_t size, bool last) {
+    // Room for the chunk's answers at once (an answer's field a line is
+    // about twice a usual line), so that they are not copied as they grow.
+    size_t answers = std::min(2 * size, 2 * kChunkBytes);
+    if (slot.output.capacity() < answers) slot.output.reserve(answers);
     carried = slot.size - size;
     std::memcpy(carry.get(), slot.input + size, carried);
     slot.size = size;
@@ -185,7 +189,12 @@ struct StreamReader {
     if (!filling) Begin(slot);
     for (;;) {
       if (start == InputStart::Text) {
-        if (CountLines({slot.input, slot.size}, want, scanned, lines, whole)) return Hand(slot, whole, false);
+        // Every whole line read goes with the chunk once it has its lines:
+        // the bytes carried on to the next slot are a line's at most, not
+        // a read's worth copied from slot to slot.
+        if (CountLines({slot.input, slot.size}, want, scanned, lines, whole)) {
+          return Hand(slot, std::string_view(slot.input, slot.size).rfind('\n') + 1, false);
+        }
         if (slot.size == kChunkBytes) {
           if (whole > 0) return Hand(slot, whole, false);
           // A line longer than a chunk: split into its fields as one job
@@ -203,7 +212,7 @@ struct StreamReader {
       if (mayWait && !Flush()) return Made::End;
       // Reads of about what the chunk wants (lines of usual length), so that
       // little is left over to carry to the next.
-      size_t room = std::min(kChunkBytes - slot.size, std::max<size_t>(4096, want * 32));
+      size_t room = std::min(kChunkBytes - slot.size, std::max<size_t>(4096, want * 16));
       long n;
       do {
         n = stream.read(slot.input + slot.size, room);
@@ -236,6 +245,9 @@ BatchRun BatchOfStream(unsigned jobs, const BatchStream& stream) {
   for (size_t i = 0; i < used; ++i) (*slots)[i].input = inputs.get() + i * kChunkBytes;
   StreamReader reader{stream};
   std::string& out = reader.out;
+  // The small chunks' answers (a line at a time, as a co-process asks) gather
+  // here up to a block: room had once, not grown by copies.
+  out.reserve(kBatchBlock + 4096);
   PoolWork work;
   work.jobs = jobs;
   work.make = [&](size_t slot, size_t lines, bool mayWait) { return reader.Make((*slots)[slot], lines, mayWait); };
@@ -250,8 +262,9 @@ BatchRun BatchOfStream(unsigned jobs, const BatchStream& stream) {
     StreamSlot& chunk = (*slots)[slot];
     if (run.status == 0) run.status = chunk.status;
     run.unreadable = chunk.unreadable;
-    // A large chunk's answers, or the last's, go out as they are.
-    if (out.empty() && (chunk.last || chunk.output.size() >= kBatchBlock / 2)) {
+    // A chunk's answers of a page or more, or the last's, go out as they
+    // are: gathering them would only copy them into more memory.
+    if (out.empty() && (chunk.last || chunk.output.size() >= 4096)) {
       reader.stopped = reader.stopped || !stream.write(chunk.output);
       return !reader.stopped;
     }

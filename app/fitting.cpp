@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -173,10 +174,11 @@ void AddUnit(Digits& v) {
 
 // `exact` correctly rounded to `n` significant digits, ties to even.
 Digits RoundedTo(const Digits& exact, int n) {
-  Digits v = exact;
-  v.sticky = false;
+  Digits v;  // the digits in use alone are copied
+  v.point = exact.point;
+  v.n = std::min(n, exact.n);
+  std::memcpy(v.d, exact.d, static_cast<size_t>(v.n));
   if (n >= exact.n) return v;
-  v.n = n;
   char next = exact.d[n];
   bool rest = exact.sticky;
   for (int i = n + 1; i < exact.n && !rest; ++i) rest = exact.d[i] != '0';
@@ -279,8 +281,16 @@ bool WriteFitted(const Digits& v, bool negative, int keeps, FittedText& out) {
     Write(v, negative, usual, out);
     return true;
   }
+  // Every form holds the digits, and one with an exponent two characters
+  // more: forms that cannot fit are not weighed.
+  if (v.n > room) return false;
   Form best{Form::PlainBare};
   int64_t shortest = LengthOf(v, best);
+  if (v.n + 2 > room) {
+    if (shortest > room) return false;
+    Write(v, negative, best, out);
+    return true;
+  }
   auto consider = [&](Form form) {
     if (int64_t length = LengthOf(v, form); length < shortest) {
       shortest = length;
@@ -445,8 +455,67 @@ bool FromFields(bool negative, uint64_t fieldHigh, uint64_t fieldLow, int expone
   return true;
 }
 
+// ---------------------------------------------------------------------------
+// The quick road of a double or a float
+// ---------------------------------------------------------------------------
+
+// to_chars' "d.ddde-X" (no sign) as Digits, trailing zeros dropped (unused
+// where the quick road is not built).
+[[maybe_unused]] void ReadScientific(const char* text, const char* end, Digits& v) {
+  v.n = 0;
+  const char* c = text;
+  for (; c < end && *c != 'e'; ++c) {
+    if (*c != '.') v.d[v.n++] = *c;
+  }
+  int exponent = 0;
+  std::from_chars(c + 1 + (c[1] == '+'), end, exponent);
+  v.point = exponent + 1;
+  v.sticky = false;
+  DropTrailingZeros(v);
+}
+
+// Whether the standard library writes binary floats (an older one, as
+// some WebAssembly tool chains have, writes only integers: the exact road
+// serves alone there).
 template <class Float>
-FitOutcome FitIeee(Float value, int keeps, FittedText& out) {
+concept WritesFloats = requires(char* c, Float f) { std::to_chars(c, c, f, std::chars_format::scientific); };
+
+// The shortest digits that read back as `magnitude`, by to_chars.
+template <class Float>
+void ShortestDigits(Float magnitude, Digits& v) {
+  char text[48];
+  auto written = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific);
+  ReadScientific(text, written.ptr, v);
+}
+
+// The fitted text by to_chars' digits, many times faster than the big
+// integers: its shortest digits are ShortestOrDigits' (the shortest that
+// read back, of two the nearer, ties to the even digit). When they do not
+// fit, they are rounded to fewer digits, the most that fit, which rounds as
+// the value does unless they end in a 5 right after the ones kept: a
+// midpoint between the value and its shortest digits would have no more
+// digits than those and lie nearer the value, and so be its shortest digits
+// itself. Roundings to as many digits as the shortest or more are those
+// digits again where the value's unit is below 10^-15 of it (`fine`: a
+// normal double) and the prompt keeps 15 digits or fewer. False, for the
+// exact road to decide, where neither holds.
+template <class Float>
+bool FitQuickly(Float magnitude, bool negative, int keeps, bool fine, FittedText& out) {
+  Digits v;
+  ShortestDigits(magnitude, v);
+  out.rounded = false;
+  if (WriteFitted(v, negative, keeps, out)) return true;
+  out.rounded = true;
+  if (keeps >= v.n && (!fine || keeps > 15)) return false;
+  for (int n = std::min(keeps, v.n - 1); n >= 1; --n) {
+    if (v.d[n] == '5' && n + 1 == v.n) return false;
+    if (WriteFitted(RoundedTo(v, n), negative, keeps, out)) return true;
+  }
+  return false;
+}
+
+template <class Float>
+FitOutcome FitIeee(Float value, int keeps, FittedText& out, bool exactly = false) {
   using Bits = std::conditional_t<sizeof(Float) == 8, uint64_t, uint32_t>;
   constexpr int kFraction = std::numeric_limits<Float>::digits - 1;
   constexpr int kBias = std::numeric_limits<Float>::max_exponent - 1;
@@ -455,6 +524,12 @@ FitOutcome FitIeee(Float value, int keeps, FittedText& out) {
   int exponentField = static_cast<int>((bits >> kFraction) & ((Bits{1} << (sizeof(Bits) * 8 - 1 - kFraction)) - 1));
   if (exponentField == 2 * kBias + 1) return FitOutcome::NotFinite;
   Binary b;
+  if constexpr (WritesFloats<Float>) {
+    bool fine = sizeof(Float) == sizeof(double) && exponentField != 0;
+    if (!exactly && (bits << 1) != 0 && FitQuickly(negative ? -value : value, negative, keeps, fine, out)) {
+      return FitOutcome::Fitted;
+    }
+  }
   if (!FromFields(negative, 0, bits & ((Bits{1} << kFraction) - 1), exponentField, kFraction, kBias, b)) {
     WriteZero(negative, out);
   } else {
@@ -595,6 +670,18 @@ FitOutcome FitDouble(std::string_view function, int prompt, double value, Fitted
   int keeps = 0;
   if (FitOutcome o = KeepsOf(function, prompt, keeps); o != FitOutcome::Fitted) return o;
   return FitIeee(value, keeps, out);
+}
+
+FitOutcome FitDoubleExactly(std::string_view function, int prompt, double value, FittedText& out) {
+  int keeps = 0;
+  if (FitOutcome o = KeepsOf(function, prompt, keeps); o != FitOutcome::Fitted) return o;
+  return FitIeee(value, keeps, out, true);
+}
+
+FitOutcome FitFloatExactly(std::string_view function, int prompt, float value, FittedText& out) {
+  int keeps = 0;
+  if (FitOutcome o = KeepsOf(function, prompt, keeps); o != FitOutcome::Fitted) return o;
+  return FitIeee(value, keeps, out, true);
 }
 
 FitOutcome FitFloat(std::string_view function, int prompt, float value, FittedText& out) {

@@ -10,8 +10,9 @@
 //
 // Each value is written from its own precision: a long double never passes
 // through a double, a decimal never through a binary value. No call touches
-// the floating-point environment (the digits are made in integers), keeps
-// state or allocates: any thread may fit at any time.
+// the floating-point environment (the digits are made in integers, or by
+// the standard library's to_chars, which reads none), keeps state or
+// allocates: any thread may fit at any time.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,11 @@ int PromptKeeps(std::string_view function, int prompt);
 // The fitted text of a binary value.
 FitOutcome FitDouble(std::string_view function, int prompt, double value, FittedText& out);
 FitOutcome FitFloat(std::string_view function, int prompt, float value, FittedText& out);
+// The same texts made with big integers alone, digit by digit: the road
+// the quick one (the standard library's shortest digits, rounded where
+// they do not fit) is checked against, and takes at a tie.
+FitOutcome FitDoubleExactly(std::string_view function, int prompt, double value, FittedText& out);
+FitOutcome FitFloatExactly(std::string_view function, int prompt, float value, FittedText& out);
 // An IEEE half-precision value, by its 16 bits.
 FitOutcome FitHalf(std::string_view function, int prompt, uint16_t bits, FittedText& out);
 // The host's long double in its own format (x87 extended, binary128, a

@@ -34,11 +34,13 @@ using Clock = std::chrono::steady_clock;
 
 size_t ChunkLines(size_t index, unsigned workers) {
   // The first chunk is a long one: shorter work is all in it, answered by
-  // the calling thread alone as one job answers it, touching no more
-  // memory. After it, short chunks, so that the workers, once their start
+  // the calling thread alone as one job answers it; half the longest, so
+  // that its answers touch little more memory than one job's buffers. After
+  // it, short chunks, so that the workers, once their start
   // is worth it, each have one at once; then each round of `workers`
   // chunks twice as long as the last, so that the hand-overs thin out.
-  if (index == 0 || workers <= 1) return kMostLines;
+  if (workers <= 1) return kMostLines;
+  if (index == 0) return kMostLines / 2;
   size_t rounds = (index - 1) / (2 * size_t{workers});
   return rounds >= 4 ? kMostLines : std::min(kMostLines, kFirstLines << rounds);
 }
@@ -82,6 +84,7 @@ struct PoolState {
   // What a worker costs and what a chunk is worth, as measured: a worker
   // starts only for more work than its start takes, one at a time.
   Clock::duration chunkTime{};                           // of the caller's last chunk; none yet
+  Clock::duration callerTime{};                          // of all the caller's chunks
   // Until a worker has started, one is taken to cost a millisecond: what a
   // busy machine takes, many times what an idle one does.
   Clock::duration startTime = std::chrono::milliseconds(1);  // of the last worker, to its first chunk
@@ -159,7 +162,10 @@ struct PoolState {
     }
     Clock::duration took = onCaller ? Clock::now() - begun : Clock::duration{};
     hold.lock();
-    if (onCaller && !gaveBack) chunkTime = took;
+    if (onCaller && !gaveBack) {
+      chunkTime = took;
+      callerTime += took;
+    }
     --answering;
     if (gaveBack) {
       State(chunk) = SlotState::Made;
@@ -199,6 +205,11 @@ struct PoolState {
     size_t waiting = made - taken + given.size();
     if (stop || waiting < 2 || waiting <= idle || starting || workers.size() >= mostWorkers) return;
     if (chunkTime == Clock::duration{} || chunkTime * static_cast<long>(waiting) < 2 * startTime) return;
+    // The first worker waits until the calling thread alone has answered
+    // for four starts' time: work it ends sooner pays for no thread, nor for
+    // the fresh memory a worker's chunks touch, which some machines make
+    // dear (tens of microseconds a page).
+    if (workers.empty() && callerTime < 4 * startTime) return;
     starting = true;
     startedAt = Clock::now();
     hold.unlock();

@@ -97,7 +97,8 @@ class PoolStop {
 
 struct PoolWork {
   // Called on the calling thread, in order: makes the next chunk in `slot`,
-  // of at most `lines` lines (the rule's). With `mayWait` false it returns
+  // of about `lines` lines (the rule's; a stream's chunk may take the whole
+  // lines its reads brought beyond them). With `mayWait` false it returns
   // Later rather than wait for input that is not there yet; the pool asks
   // again with `mayWait` true once every chunk made so far is delivered
   // (so a batch whose reader waits for its answers gets them first).

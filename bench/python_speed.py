@@ -8,7 +8,12 @@ values X uniform in [-10, 10], as
 - numerava.answers("sine", X) on a float64 array, on one core, and with
   jobs=4 on four;
 - numerava.answers("sine", T) on the texts as a list of str, the same;
-- numerava.batch(lines) of the same lines as bytes, on one core and on four.
+- numerava.batch(lines) of the same lines as bytes, on one core and on four;
+- for the reading of these: the answers' text made 10^6 fresh strs
+  (str.splitlines), on one core. Every call that gives 10^6 answers makes as
+  many strs on the calling thread, whatever its jobs: where fresh memory is
+  dear (a page fault a few thousand strs, as on some virtual machines), this
+  bounds answers() on any number of cores.
 
 Each figure is the median of RUNS rounds, the contenders taking turns; lines
 per second, and each one's ratio to the batch's on one core. The answers are
@@ -60,6 +65,7 @@ def main():
                 subprocess.run(pin + [binary, "--batch"], stdin=input, stdout=subprocess.DEVNULL, check=True)
 
         expected = subprocess.run([binary, "--batch"], input=lines, capture_output=True, check=True).stdout
+        answered = expected.decode()
         for what, got in [("answers() of the values", numerava.answers("sine", values, jobs=4)),
                           ("answers() of the texts", numerava.answers("sine", texts, jobs=4))]:
             if "".join(a + "\n" for a in got).encode() != expected:
@@ -85,6 +91,7 @@ def main():
             "answers(str, jobs=4), 4": in_process(four, lambda: numerava.answers("sine", texts, jobs=4)),
             "batch(), one core": in_process(one, lambda: numerava.batch(lines)),
             "batch(jobs=4), four cores": in_process(four, lambda: numerava.batch(lines, jobs=4)),
+            "the answers as fresh strs, 1": in_process(one, answered.splitlines),
         }
         # A call's time, its answers freed after it.
         times = {name: [] for name in contenders}

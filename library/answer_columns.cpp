@@ -117,55 +117,12 @@ DecimalDigits DigitsOf(std::string_view text) {
   return d;
 }
 
-// Digits after the first that a finite nonzero double's exact decimal
-// expansion has at most: m x 2^e with m odd is m x 5^-e x 10^e below 1,
-// a whole number of at most 309 digits above.
-int ExactPrecision(double value) {
-  int exponent = 0;
-  auto m = static_cast<uint64_t>(std::ldexp(std::fabs(std::frexp(value, &exponent)), 53));
-  int e = exponent - 53 + std::countr_zero(m);
-  m >>= std::countr_zero(m);
-  if (e >= 0) return 310;
-  return static_cast<int>(std::log10(static_cast<double>(m))) + 1 + static_cast<int>(-e * 0.69897000433601886) + 1;
-}
-
-// A double's or a float's fitted text, as FitDouble and FitFloat give it,
-// from digits made by to_chars, which is many times faster than their big
-// integers: the shortest digits that read back as the value, fitted as they
-// are when they fit; else its exact digits (every binary value has a finite
-// decimal expansion, at most 767 significant digits for a double), rounded
-// by the same fitting.
-template <typename Binary>
-FitOutcome FitQuickly(std::string_view function, int prompt, Binary value, FittedText& out) {
-  if (!std::isfinite(value) || value == 0) {
-    if constexpr (std::is_same_v<Binary, double>) return FitDouble(function, prompt, value, out);
-    return FitFloat(function, prompt, value, out);
-  }
-  std::array<char, 800> room;
-  auto fit = [&](std::to_chars_result written) {
-    DecimalDigits d = DigitsOf({room.data(), static_cast<size_t>(written.ptr - room.data())});
-    return FitDecimal(function, prompt, d.negative, d.digits, d.exponent, false, out);
-  };
-  auto shortest = std::to_chars(room.data(), room.data() + room.size(), value, std::chars_format::scientific);
-  // Its digits are "d.ddd" before the "e": more than the prompt keeps fit in no form.
-  auto digits = std::find(room.data(), shortest.ptr, 'e') - room.data() - (value < 0) - 1;
-  int keeps = PromptKeeps(function, prompt);
-  if (keeps < 0 || digits <= keeps) {
-    FitOutcome outcome = fit(shortest);
-    if (outcome != FitOutcome::Fitted || !out.rounded) return outcome;
-  }
-  FitOutcome outcome = fit(std::to_chars(room.data(), room.data() + room.size(), static_cast<double>(value),
-                                         std::chars_format::scientific, ExactPrecision(static_cast<double>(value))));
-  out.rounded = true;
-  return outcome;
-}
-
 // The text the library's fitting gives `value` at `prompt`, or false and
 // the reason it has none.
 FitOutcome Fit(std::string_view function, int prompt, const Value& value, FittedText& out) {
   switch (value.type) {
-    case ValueType::Double: return FitQuickly(function, prompt, value.number, out);
-    case ValueType::Float: return FitQuickly(function, prompt, static_cast<float>(value.number), out);
+    case ValueType::Double: return FitDouble(function, prompt, value.number, out);
+    case ValueType::Float: return FitFloat(function, prompt, static_cast<float>(value.number), out);
     case ValueType::Half: return FitHalf(function, prompt, static_cast<uint16_t>(value.uwhole), out);
     case ValueType::LongDouble: return FitLongDouble(function, prompt, value.wide, out);
     default: {

@@ -185,7 +185,50 @@ py::str Fitted(const py::handle& function, const py::handle& value, size_t argum
   return Text(text);
 }
 
-py::list Answers(const py::handle& function, const py::list& given, int jobs, bool strict) {
+// Where answers' strs go: a list of the rows' length, or a numpy array of
+// objects given by the caller (written in place, so that no list is made
+// only to be copied into it).
+class AnswerSlots {
+ public:
+  AnswerSlots(const py::handle& into, size_t rows) {
+    if (into.is_none()) {
+      list_ = py::list(rows);
+      slots_ = PySequence_Fast_ITEMS(list_.ptr());
+      return;
+    }
+    if (PyObject_GetBuffer(into.ptr(), &view_, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS | PyBUF_WRITABLE) != 0) {
+      throw py::error_already_set();
+    }
+    viewed_ = true;
+    if (std::string_view(view_.format ? view_.format : "") != "O" || view_.itemsize != sizeof(PyObject*) ||
+        static_cast<size_t>(view_.len) != rows * sizeof(PyObject*)) {
+      throw py::value_error("the answers go into a contiguous array of objects of the rows' length");
+    }
+    slots_ = static_cast<PyObject**>(view_.buf);
+  }
+  ~AnswerSlots() {
+    if (viewed_) PyBuffer_Release(&view_);
+  }
+  AnswerSlots(const AnswerSlots&) = delete;
+  AnswerSlots& operator=(const AnswerSlots&) = delete;
+
+  // Row `row`'s str, taken over; what the slot held (None) let go.
+  void Set(size_t row, PyObject* answer) {
+    PyObject* old = slots_[row];
+    slots_[row] = answer;
+    Py_XDECREF(old);
+  }
+
+  py::object Result() { return viewed_ ? py::none() : py::object(std::move(list_)); }
+
+ private:
+  py::list list_;
+  Py_buffer view_{};
+  bool viewed_ = false;
+  PyObject** slots_ = nullptr;
+};
+
+py::object Answers(const py::handle& function, const py::list& given, int jobs, bool strict, const py::handle& into) {
   std::string name = FunctionName(function);
   std::vector<std::unique_ptr<PyColumn>> columns;
   size_t rows = 0;
@@ -204,7 +247,7 @@ py::list Answers(const py::handle& function, const py::list& given, int jobs, bo
   if (!sized) throw py::value_error("answers takes at least one sequence of values; answer takes single ones");
   std::vector<ValueColumn> read;
   for (const auto& column : columns) read.push_back(column->column);
-  py::list answers(rows);
+  AnswerSlots answers(into, rows);
   WithoutTheGil([&](WithoutGil& gil) {
     ColumnsCaller caller;
     caller.prepare = [&](size_t begin, size_t end) {
@@ -224,7 +267,7 @@ py::list Answers(const py::handle& function, const py::list& given, int jobs, bo
             answer = NewText({lines.text.data() + start, lines.ends[i] - start});
             if (answer == nullptr) throw py::error_already_set();
           }
-          PyList_SET_ITEM(answers.ptr(), static_cast<Py_ssize_t>(begin + i), answer);
+          answers.Set(begin + i, answer);
           start = lines.ends[i];
         }
       });
@@ -232,7 +275,7 @@ py::list Answers(const py::handle& function, const py::list& given, int jobs, bo
     caller.waiting = [&] { return gil.Holding([] {}); };
     return AnswerColumns(name, read, rows, jobs, strict, caller);
   });
-  return answers;
+  return answers.Result();
 }
 
 // The batch's output for `input` as bytes, and its exit status.

@@ -16,6 +16,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "app/answers.h"
 #include "console/runtime.h"
@@ -464,6 +465,87 @@ TEST(Fitting, ADecimalRoundsAsTheBinaryOfTheSameValue) {
                 FitOutcome::Fitted);
       ASSERT_EQ(decimal.View(), binary.View()) << exact;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The quick road against the exact one
+// ---------------------------------------------------------------------------
+
+// How many values of each kind the roads are compared on (about seven
+// doubles and a float each): NUMERAVA_FITTING_SAMPLES for a longer look.
+int RoadSamples() {
+  const char* text = std::getenv("NUMERAVA_FITTING_SAMPLES");
+  return text ? std::atoi(text) : 300'000;
+}
+
+// The same text and the same `rounded` from both roads, at a prompt of
+// each width: the first value that differs, in hex.
+template <class Float, class Quick, class Exact>
+void RoadsAgree(Float v, Quick quick, Exact exact) {
+  for (const char* function : {"sine", "fact", "ln"}) {
+    FittedText fast, slow;
+    FitOutcome a = quick(function, 0, v, fast), b = exact(function, 0, v, slow);
+    ASSERT_EQ(a, b);
+    ASSERT_TRUE(fast.View() == slow.View() && fast.rounded == slow.rounded)
+        << function << " " << std::hexfloat << static_cast<double>(v) << ": quick " << fast.chars
+        << (fast.rounded ? " (rounded)" : "") << ", exact " << slow.chars << (slow.rounded ? " (rounded)" : "");
+    if (std::string_view(function) == "sine" && !slow.rounded) return;  // the wider prompts hold its shortest too
+  }
+}
+
+void DoubleRoadsAgree(double v) { RoadsAgree(v, FitDouble, FitDoubleExactly); }
+
+TEST(Fitting, TheQuickRoadWritesTheExactRoadsTexts) {
+  std::mt19937_64 random(20270105);
+  const int samples = RoadSamples();
+  auto small = SmallDouble;
+  for (int i = 0; i < samples; ++i) {
+    // Every exponent, the denormals, inf and nan: the exact road is slow
+    // for the widest exponents, and the quick one reads them as any other.
+    if (i % 8 == 0) DoubleRoadsAgree(std::bit_cast<double>(random()));
+    DoubleRoadsAgree(small(random));                    // as data often is
+    // Near the midpoints where rounding twice could go wrong: decimals of
+    // 2 to 17 digits ending in 5, at any exponent, read as the nearest
+    // double (exactly the midpoint where the double holds it), and their
+    // neighbours.
+    char text[40];
+    int digits = 2 + static_cast<int>(random() % 16);
+    uint64_t mantissa = random() % 10'000'000'000'000'000ull;
+    std::snprintf(text, sizeof text, "%017llu", static_cast<unsigned long long>(mantissa));
+    text[digits - 1] = '5';
+    text[0] = static_cast<char>('1' + random() % 9);
+    std::snprintf(text + digits, sizeof text - static_cast<size_t>(digits), "e%d",
+                  static_cast<int>(random() % 80) - 40 - digits);
+    double near = std::strtod(text, nullptr);
+    if (i % 2) near = -near;
+    for (double v : {near, std::nextafter(near, 0.0), std::nextafter(near, INFINITY)}) DoubleRoadsAgree(v);
+    // Whole numbers ending in 5 or in 5 and zeros, which a double holds exactly.
+    uint64_t whole = (random() % 900'000'000'000'000ull) * 10 + 5;
+    for (uint64_t scale = 1; whole * scale < (uint64_t{1} << 53); scale *= 10) {
+      DoubleRoadsAgree(static_cast<double>(whole * scale));
+    }
+  }
+  for (int e = -1074; e <= 1023; ++e) {
+    double p = std::ldexp(1.0, e);
+    for (double v : {p, std::nextafter(p, 0.0), std::nextafter(p, INFINITY), -p}) DoubleRoadsAgree(v);
+  }
+  for (double v : {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                   std::numeric_limits<double>::min(), 0.0, -0.0}) {
+    DoubleRoadsAgree(v);
+  }
+  std::mt19937 narrow(20270105);
+  auto floatRoadsAgree = [](float v) { RoadsAgree(v, FitFloat, FitFloatExactly); };
+  for (int i = 0; i < samples; ++i) {
+    floatRoadsAgree(std::bit_cast<float>(static_cast<uint32_t>(narrow())));
+    // Near the midpoints of 2 to 8 digits, as for the doubles.
+    char text[40];
+    int digits = 2 + static_cast<int>(narrow() % 7);
+    std::snprintf(text, sizeof text, "%c%07u5e%d", static_cast<char>('1' + narrow() % 9),
+                  static_cast<unsigned>(narrow() % 10'000'000), static_cast<int>(narrow() % 70) - 35 - digits);
+    std::memmove(text + digits - 1, text + 8, std::strlen(text + 8) + 1);  // "d...d5eX" with `digits` digits
+    float near = std::strtof(text, nullptr);
+    for (float v : {near, std::nextafter(near, 0.0f), std::nextafter(near, INFINITY)}) floatRoadsAgree(v);
   }
 }
 

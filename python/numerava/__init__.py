@@ -224,7 +224,7 @@ def answers(function: str, *columns, jobs: int = 1, strict: bool = False):
             flat = [numpy.broadcast_to(flat[0], shape)] + flat[1:]
         out = numpy.empty(int(numpy.prod(shape, dtype=numpy.int64)), dtype=object)
         if out.size:
-            out[:] = _numerava.answers(function, flat, jobs, strict)
+            _numerava.answers(function, flat, jobs, strict, out)
         out = out.reshape(shape)
         return _as_series(out, series) if series is not None and out.ndim == 1 else out
     flat = []
@@ -234,8 +234,12 @@ def answers(function: str, *columns, jobs: int = 1, strict: bool = False):
             flat.append(_flat(values) if hasattr(values, "dtype") else list(values))
         else:
             flat.append(column if kind != "sequence" or isinstance(column, (list, tuple)) else list(column))
-    got = _numerava.answers(function, flat, jobs, strict)
-    return _as_series(got, series) if series is not None else got
+    if series is None:
+        return _numerava.answers(function, flat, jobs, strict, None)
+    import numpy
+    out = numpy.empty(len(series), dtype=object)
+    _numerava.answers(function, flat, jobs, strict, out)
+    return _as_series(out, series)
 
 
 def _as_series(answers, series):
