@@ -1,9 +1,13 @@
 // The batch: lines in, the answers `numerava --batch` gives out, on as many
 // workers as the machine has cores (navigator.hardwareConcurrency, at least
-// one). The input is cut into chunks at line ends; each worker answers one
-// chunk at a time with the batch module, and the answers are put together in
-// the chunks' order, so that the bytes are those of one --batch run. A worker
-// that fails rejects the batch with its reason.
+// one). The input, text or a file (a Blob), is cut into chunks at line ends,
+// a file's found by reading a little around each cut; each worker answers
+// one chunk at a time with the batch module, reading a file's chunk itself,
+// and the answers are put together in the chunks' order, so that the bytes
+// are those of one --batch run. The page's thread never reads a file whole
+// nor copies the answers in one piece, so that it keeps drawing its frames.
+// A worker that fails, or ends without a word, rejects the batch with its
+// reason.
 import { loadBatch } from './loading.js';
 
 // The most a batch takes at once, in bytes of UTF-8. A longer one is refused
@@ -15,16 +19,28 @@ export const kBatchLimit = 64 << 20;
 // chunk on one worker, which costs no more than that worker's start.
 const kSmallestChunk = 1 << 20;
 const kChunksPerWorker = 4;
+// The most the page's thread counts, encodes, copies or decodes in one task.
+const kSlice = 1 << 18;
 
-export const sizeText = (bytes) => `${bytes.toLocaleString('en-US')} bytes`;
+// A count with its thousands grouped, as en-US writes it (without the
+// locale's formatter, whose first use holds up the page).
+export const grouped = (count) => String(count).replace(/\B(?=(\d{3})+$)/g, ',');
+export const sizeText = (bytes) => `${grouped(bytes)} bytes`;
 const limitText = () => `${sizeText(kBatchLimit)} (${kBatchLimit >> 20} MiB)`;
 
-// The UTF-8 size of `text`, counted a slice at a time between frames.
+// The refusal of a batch of `size` bytes.
+export const tooLarge = (size) => `the batch takes at most ${limitText()} at once, and this is ${sizeText(size)}: ` +
+  'answer it in parts, or with numerava --batch';
+
+// Lets the page draw and take events before the next slice of work.
+export const nextTask = () => (globalThis.scheduler?.yield ? scheduler.yield()
+  : new Promise((resolve) => setTimeout(resolve, 0)));
+
+// The UTF-8 size of `text`, counted a slice at a time.
 async function utf8Size(text) {
-  const kSlice = 1 << 22;
   let size = 0;
   for (let from = 0; from < text.length; from += kSlice) {
-    if (from > 0) await new Promise((resolve) => setTimeout(resolve, 0));
+    if (from > 0) await nextTask();
     const to = Math.min(from + kSlice, text.length);
     for (let i = from; i < to; ++i) {
       const unit = text.charCodeAt(i);
@@ -37,59 +53,143 @@ async function utf8Size(text) {
 }
 
 // The batch's size in bytes, or a refusal that gives both sizes exactly.
+// (Text is at least a byte a unit, and at most three.)
 export async function checkedSize(input) {
-  const size = typeof input === 'string' ? (input.length * 3 <= kBatchLimit ? input.length : await utf8Size(input))
-    : input.length;
+  const size = typeof input !== 'string' ? input.size : input.length * 3 <= kBatchLimit ? input.length : await utf8Size(input);
   if (size > kBatchLimit) throw new Error(tooLarge(size));
   return size;
 }
 
-// The refusal of a batch of `size` bytes.
-export const tooLarge = (size) => `the batch takes at most ${limitText()} at once, and this is ${sizeText(size)}: ` +
-  'answer it in parts, or with numerava --batch';
+const bytesOf = async (blob, from, to) => new Uint8Array(await blob.slice(from, to).arrayBuffer());
 
-// The chunks of `input` (a string or bytes), each ending at a line end but
-// the last.
-function chunksOf(input, workers) {
-  const length = input.length;
-  const target = Math.max(kSmallestChunk, Math.ceil(length / (workers * kChunksPerWorker)));
-  // Input that starts as UTF-16 is refused on its first bytes, which are all
-  // the module is given.
-  if (typeof input !== 'string' && length >= 2 && ((input[0] === 0xff && input[1] === 0xfe) ||
-                                                   (input[0] === 0xfe && input[1] === 0xff))) {
-    return [[0, 2]];
+// Where the line after byte `at` of `blob` starts: just past the first LF at
+// or after it, or at the end. Read a little at first, more while no LF comes.
+async function lineStartAfter(blob, at) {
+  for (let window = 1 << 12; at < blob.size; at += window, window = Math.min(2 * window, kSlice)) {
+    const lf = (await bytesOf(blob, at, at + window)).indexOf(10);
+    if (lf >= 0) return at + lf + 1;
   }
-  const lineEnd = typeof input === 'string' ? (from) => input.indexOf('\n', from) : (from) => input.indexOf(10, from);
+  return blob.size;
+}
+
+// The UTF-8 bytes of text[from, to), encoded a slice at a time into one
+// buffer (moved to a worker, not copied) of a byte a unit, grown if the text
+// needs more; a surrogate pair never split.
+async function encoded(text, from, to) {
+  const encoder = new TextEncoder();
+  let bytes = new Uint8Array(to - from);
+  let written = 0;
+  for (let at = from; at < to;) {
+    if (at > from) await nextTask();
+    let end = Math.min(at + kSlice, to);
+    if (end < to && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) --end;
+    const done = encoder.encodeInto(text.slice(at, end), bytes.subarray(written));
+    at += done.read;
+    written += done.written;
+    if (at < end) {
+      const grown = new Uint8Array(Math.max(2 * bytes.length, written + 3 * (to - at)));
+      grown.set(bytes.subarray(0, written));
+      bytes = grown;
+    }
+  }
+  return bytes.subarray(0, written);
+}
+
+// The chunks of `input` (text, or a Blob of bytes), [from, to) each, ending
+// at a line end but the last.
+async function chunksOf(input, workers) {
+  const text = typeof input === 'string';
+  const length = text ? input.length : input.size;
+  const target = Math.max(kSmallestChunk, Math.ceil(length / (workers * kChunksPerWorker)));
+  // Bytes that start as UTF-16 are refused on their first two, which are all
+  // the module is given.
+  if (!text) {
+    const start = await bytesOf(input, 0, 2);
+    if (start.length === 2 && ((start[0] === 0xff && start[1] === 0xfe) || (start[0] === 0xfe && start[1] === 0xff))) {
+      return [[0, 2]];
+    }
+  }
+  const lineStart = text ? (at) => { const lf = input.indexOf('\n', at); return lf < 0 ? length : lf + 1; }
+    : (at) => lineStartAfter(input, at);
   const chunks = [];
   for (let from = 0; from < length || chunks.length === 0;) {
-    let end = from + target >= length ? -1 : lineEnd(from + target - 1);
-    end = end < 0 ? length : end + 1;
+    const end = from + target >= length ? length : await lineStart(from + target - 1);
     chunks.push([from, end]);
     from = end;
   }
   return chunks;
 }
 
-const runs = new Set();
+// The workers' locks, named apart from every other page's of the site.
+const lockPrefix = `numerava-batch-${performance.timeOrigin}-${Math.random().toString(36).slice(2)}`;
+let workersMade = 0;
 
-// A worker with the batch module's instance made, kept for the next batch
-// while none runs.
-let spare = null;
+// A worker with the batch module's instance made: { worker, ready, gone }.
+// The worker holds a lock for as long as it lives; once it says it holds it
+// (`ready` resolves), the page asks for it too, and is granted it only when
+// the worker has gone. `gone` is called then, unless the page ended the
+// worker itself. A worker is given work only once ready, so that no end of
+// it goes unseen.
 function newWorker({ module, url }) {
-  const worker = new Worker(url);
-  worker.postMessage({ module });
-  return worker;
+  const lock = `${lockPrefix}-${++workersMade}`;
+  const made = { worker: new Worker(url), ended: false, gone: () => {} };
+  made.ready = new Promise((resolve) => {
+    made.worker.addEventListener('message', ({ data }) => {
+      if (!data.ready) return;
+      navigator.locks?.request(lock, () => { if (!made.ended) made.gone(); });
+      resolve();
+    });
+  });
+  made.worker.postMessage({ module, lock });
+  return made;
+}
+const endWorker = (made) => {
+  made.ended = true;
+  made.worker.terminate();
+};
+
+// A worker kept for the next batch while none runs, made after a batch;
+// forgotten if it ends.
+let spare = null;
+function makeSpare(files) {
+  if (spare) return;
+  const made = newWorker(files);
+  made.gone = () => { if (spare === made) spare = null; };
+  spare = made;
 }
 
-// Answers `input`: resolves { parts, exitCode } (the answers' bytes in
-// order), with `refusal` too when the input is refused whole (UTF-16), or
-// rejects with the reason. `onProgress` hears the share done.
+const runs = new Set();
+
+// Answers `input` (text or a Blob of bytes): resolves { parts, exitCode }
+// (the answers' bytes in order), with `refusal` too when the input is
+// refused whole (UTF-16), or rejects with the reason. `onProgress` hears the
+// share done.
 export async function answerBatch(input, onProgress = () => {}) {
-  await checkedSize(input);
-  const files = await loadBatch();
-  const cores = Math.max(1, Math.floor(navigator.hardwareConcurrency) || 1);
-  const chunks = chunksOf(input, cores);
-  const count = Math.min(cores, chunks.length);
+  let stop = null;
+  let cancelled = false;
+  const run = { cancel: () => { cancelled = true; stop?.(); } };
+  const unlessCancelled = (value) => {
+    if (cancelled) throw new Error('cancelled');
+    return value;
+  };
+  runs.add(run);
+  try {
+    unlessCancelled(await checkedSize(input));
+    const files = unlessCancelled(await loadBatch());
+    const cores = Math.max(1, Math.floor(navigator.hardwareConcurrency) || 1);
+    const chunks = unlessCancelled(await chunksOf(input, cores));
+    const length = Math.max(chunks.at(-1)[1], 1);
+    return await answerChunks(input, chunks, Math.min(cores, chunks.length), files, (done) => onProgress(done / length),
+                              (cancel) => { stop = cancel; });
+  } finally {
+    runs.delete(run);
+  }
+}
+
+// The chunks of `input` answered on `count` workers, as answerBatch.
+// `onProgress` hears how much of the input is done (in its own units,
+// UTF-16 or bytes); `cancelWith` is given the call that cancels it all.
+function answerChunks(input, chunks, count, files, onProgress, cancelWith) {
   return new Promise((resolve, reject) => {
     const workers = [];
     const results = new Array(chunks.length);
@@ -99,38 +199,37 @@ export async function answerBatch(input, onProgress = () => {}) {
     let settled = false;
     const end = () => {
       settled = true;
-      for (const worker of workers) worker.terminate();
-      runs.delete(run);
+      for (const made of workers) endWorker(made);
       // The next one after the answer is given, not before.
-      setTimeout(() => { spare ??= newWorker(files); }, 0);
+      setTimeout(() => makeSpare(files), 0);
     };
     const fail = (error) => {
       if (settled) return;
       end();
       reject(error);
     };
-    const run = { cancel: () => fail(new Error('cancelled')) };
-    runs.add(run);
-    const give = (worker) => {
-      if (next >= chunks.length) return;
+    const failed = (why) => fail(new Error(`a worker of the batch failed: ${why}`));
+    cancelWith(() => fail(new Error('cancelled')));
+    const give = async (worker) => {
+      if (settled || next >= chunks.length) return;
       const index = next++;
       const [from, to] = chunks[index];
-      if (typeof input === 'string') {
-        worker.postMessage({ index, first: index === 0, text: input.slice(from, to) });
-      } else {
-        const bytes = input.slice(from, to);
-        worker.postMessage({ index, first: index === 0, bytes }, [bytes.buffer]);
+      if (typeof input !== 'string') {
+        worker.postMessage({ index, first: index === 0, blob: input.slice(from, to) });
+        return;
       }
+      const bytes = await encoded(input, from, to);
+      if (!settled) worker.postMessage({ index, first: index === 0, bytes }, [bytes.buffer]);
     };
     const heard = (worker) => ({ data }) => {
-      if (settled) return;
+      if (settled || data.ready) return;
       if (data.error) {
-        fail(new Error(`a worker of the batch failed: ${data.error}`));
+        failed(data.error);
         return;
       }
       if (!data.done) {
-        done[data.index] = data.progress;
-        onProgress(done.reduce((sum, part) => sum + part, 0) / Math.max(input.length, 1));
+        done[data.index] = data.progress * (chunks[data.index][1] - chunks[data.index][0]);
+        onProgress(done.reduce((sum, part) => sum + part, 0));
         return;
       }
       if (data.refusal) {
@@ -139,6 +238,7 @@ export async function answerBatch(input, onProgress = () => {}) {
         return;
       }
       results[data.index] = data;
+      done[data.index] = chunks[data.index][1] - chunks[data.index][0];
       if (++finished === chunks.length) {
         end();
         resolve({ parts: results.map((result) => result.output),
@@ -148,26 +248,52 @@ export async function answerBatch(input, onProgress = () => {}) {
       give(worker);
     };
     for (let i = 0; i < count; ++i) {
-      const worker = i === 0 && spare ? spare : newWorker(files);
-      if (worker === spare) spare = null;
-      workers.push(worker);
+      const made = i === 0 && spare ? spare : newWorker(files);
+      if (made === spare) spare = null;
+      workers.push(made);
+      const { worker } = made;
+      made.gone = () => failed('it ended before its answers were given (closed, or out of memory)');
       worker.onmessage = heard(worker);
       worker.onerror = (event) => {
         event.preventDefault();
-        fail(new Error(`a worker of the batch failed: ${event.message || 'it could not run'}`));
+        failed(event.message || 'it could not run');
       };
-      worker.onmessageerror = () => fail(new Error('a worker of the batch failed: its answers could not be read'));
-      give(worker);
+      worker.onmessageerror = () => failed('its answers could not be read');
+      made.ready.then(() => give(worker));
     }
   });
+}
+
+// The text of the answers' bytes `parts`, decoded a slice at a time.
+export async function textOf(parts) {
+  const decoder = new TextDecoder();
+  const texts = [];
+  for (const part of parts) {
+    for (let from = 0; from < part.length; from += kSlice) {
+      if (texts.length > 0) await nextTask();
+      texts.push(decoder.decode(part.subarray(from, from + kSlice), { stream: true }));
+    }
+  }
+  return texts.join('') + decoder.decode();
+}
+
+// The answers' bytes `parts` in a Blob, copied a slice at a time.
+export async function blobOf(parts, type) {
+  const pieces = [];
+  for (const part of parts) {
+    for (let from = 0; from < part.length; from += kSlice) {
+      if (pieces.length > 0) await nextTask();
+      pieces.push(new Blob([part.subarray(from, from + kSlice)]));
+    }
+  }
+  return new Blob(pieces, { type });
 }
 
 // The answers as text, as a script reads them: { output, exitCode }, with
 // `refusal` when the input was refused.
 export async function batch(text) {
   const { parts, exitCode, refusal } = await answerBatch(String(text));
-  const decoder = new TextDecoder();
-  const output = parts.map((part) => decoder.decode(part, { stream: true })).join('') + decoder.decode();
+  const output = await textOf(parts);
   return refusal ? { output, exitCode, refusal } : { output, exitCode };
 }
 

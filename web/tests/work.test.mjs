@@ -144,7 +144,7 @@ describe('the batch on the machine\'s cores', () => {
   // A worker that throws, as it starts or on a chunk, rejects the batch with
   // its reason, the panel says it, and no worker is left.
   for (const [name, plant] of [
-    ['on its third chunk', (worker) => worker.replace(/function answerChunk\(m, \{ index, first, text, bytes \}\) \{/,
+    ['on its third chunk', (worker) => worker.replace(/function answerChunk\(m, \{ index[^}]*\}\) \{/,
                                                       '$&\n  if (index === 2) throw new Error(\'planted\');')],
     ['as it starts', (worker) => `throw new Error('planted');\n${worker}`],
   ]) {
@@ -162,6 +162,31 @@ describe('the batch on the machine\'s cores', () => {
       await context.close();
     });
   }
+
+  // A worker that ends without a word (closed here; crashed or out of memory
+  // alike) as it is given the third chunk: the page learns of it from the
+  // lock the worker held, rejects the batch, and ends the other workers.
+  test('a worker that ends silently mid-batch rejects the batch with the reason', async (t) => {
+    const planted = await plantedSite((worker) => worker.replace(/self\.onmessage = \(\{ data \}\) => \{/,
+                                                                  '$&\n  if (data.index === 2) { self.close(); return; }'));
+    t.after(planted.close);
+    const { page, context } = await pageWithCores(4, planted);
+    const workers = watchWorkers(page);
+    const outcome = (text) => page.evaluate((t) => {
+      // A batch that never settles fails here rather than hanging the test.
+      const guard = new Promise((resolve) => setTimeout(() => resolve('unsettled after 60 s'), 60000));
+      return Promise.race([numerava.batch(t).then(() => 'answered', (error) => error.message), guard]);
+    }, text);
+    assert.equal(await outcome(many), 'a worker of the batch failed: it ended before its answers were given (closed, or out of memory)');
+    await workers.allEndedButTheSpare();
+    // The panel says it, and answers again afterwards (a batch of one chunk).
+    await pasteIntoPanel(page, many);
+    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Not answered'));
+    assert.equal(await page.textContent('#batch-status'),
+                 'Not answered: a worker of the batch failed: it ended before its answers were given (closed, or out of memory).');
+    assert.deepEqual(await page.evaluate((t) => numerava.batch(t), few), nativeBatch(few));
+    await context.close();
+  });
 
   test('a batch larger than it takes is refused at once, with both sizes exact', async () => {
     const page = await openPage(browser, site);
