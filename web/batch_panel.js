@@ -50,6 +50,12 @@ async function answer(what, source) {
   const mine = ++latest;
   busy = true;
   status.textContent = `Answering ${source}...`;
+  // Brought into view, with Cancel and the progress, where the window is too
+  // short to show it (a phone on its side), at the next frame.
+  requestAnimationFrame(() => {
+    const { top, bottom } = status.getBoundingClientRect();
+    if (top < 0 || bottom > innerHeight) status.scrollIntoView({ block: 'nearest' });
+  });
   run.disabled = true;
   cancel.hidden = false;
   progress.value = 0;
