@@ -1,29 +1,25 @@
 // The batch: lines in, the answers `numerava --batch` gives out, on as many
-// workers as the machine has cores (navigator.hardwareConcurrency, at least
-// one). The input, text or a file (a Blob), is cut into chunks at line ends,
-// a file's found by reading a little around each cut; each worker answers
-// one chunk at a time with the batch module, reading a file's chunk itself,
-// and the answers are put together in the chunks' order, so that the bytes
-// are those of one --batch run. The page's thread never reads a file whole
-// nor copies the answers in one piece, so that it keeps drawing its frames.
-// A worker that fails, or ends without a word, rejects the batch with its
-// reason.
+// workers as the machine has cores (at least one). The input, text or a file
+// (a Blob), is cut into chunks at line ends; each worker answers a chunk at a
+// time (reading a file's itself), and the answers are put together in order,
+// the bytes of one --batch run. The page's thread does its part a slice at a
+// time, so that it keeps drawing. A worker that fails or ends rejects the
+// batch with the reason.
 import { loadBatch } from './loading.js';
 
 // The most a batch takes at once, in bytes of UTF-8. A longer one is refused
 // before any work: its answers would outgrow what the page can keep.
 export const kBatchLimit = 64 << 20;
 
-// Chunks of at least 1 MiB, and about four for each worker, so that a worker
-// that meets slow lines holds up no other for long; a smaller batch is one
-// chunk on one worker, which costs no more than that worker's start.
+// Chunks of at least 1 MiB, about four a worker, so that slow lines hold up
+// no other worker for long.
 const kSmallestChunk = 1 << 20;
 const kChunksPerWorker = 4;
 // The most the page's thread counts, encodes, copies or decodes in one task.
 const kSlice = 1 << 18;
 
-// A count with its thousands grouped, as en-US writes it (without the
-// locale's formatter, whose first use holds up the page).
+// A count with its thousands grouped (the locale's formatter's first use
+// holds up the page).
 export const grouped = (count) => String(count).replace(/\B(?=(\d{3})+$)/g, ',');
 export const sizeText = (bytes) => `${grouped(bytes)} bytes`;
 const limitText = () => `${sizeText(kBatchLimit)} (${kBatchLimit >> 20} MiB)`;
@@ -32,28 +28,23 @@ const limitText = () => `${sizeText(kBatchLimit)} (${kBatchLimit >> 20} MiB)`;
 export const tooLarge = (size) => `the batch takes at most ${limitText()} at once, and this is ${sizeText(size)}: ` +
   'answer it in parts, or with numerava --batch';
 
-// Lets the page draw and take events before the next slice of work.
+// Lets the page draw before the next slice of work.
 export const nextTask = () => (globalThis.scheduler?.yield ? scheduler.yield()
   : new Promise((resolve) => setTimeout(resolve, 0)));
 
-// The UTF-8 size of `text`, counted a slice at a time.
+// The UTF-8 size of `text`, counted a slice at a time (a surrogate pair
+// kept whole; a lone one is U+FFFD, as the encoder has it).
 async function utf8Size(text) {
   let size = 0;
-  for (let from = 0; from < text.length; from += kSlice) {
+  for (let from = 0, to; from < text.length; from = to) {
     if (from > 0) await nextTask();
-    const to = Math.min(from + kSlice, text.length);
-    for (let i = from; i < to; ++i) {
-      const unit = text.charCodeAt(i);
-      // A surrogate is half of a four-byte character, or alone three bytes as the encoder's U+FFFD.
-      if (unit < 0x80) size += 1; else if (unit < 0x800) size += 2;
-      else if ((unit & 0xfc00) === 0xd800 && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) { size += 4; ++i; } else size += 3;
-    }
+    to = from + kSlice + ((text.charCodeAt(from + kSlice - 1) & 0xfc00) === 0xd800 ? 1 : 0);
+    size += new Blob([text.slice(from, to)]).size;
   }
   return size;
 }
 
-// The batch's size in bytes, or a refusal that gives both sizes exactly.
-// (Text is at least a byte a unit, and at most three.)
+// The batch's size in bytes, or a refusal giving both sizes exactly.
 export async function checkedSize(input) {
   const size = typeof input !== 'string' ? input.size : input.length * 3 <= kBatchLimit ? input.length : await utf8Size(input);
   if (size > kBatchLimit) throw new Error(tooLarge(size));
@@ -62,8 +53,8 @@ export async function checkedSize(input) {
 
 const bytesOf = async (blob, from, to) => new Uint8Array(await blob.slice(from, to).arrayBuffer());
 
-// Where the line after byte `at` of `blob` starts: just past the first LF at
-// or after it, or at the end. Read a little at first, more while no LF comes.
+// Where the line after byte `at` of `blob` starts: past the next LF, or at
+// the end; read a little at a time.
 async function lineStartAfter(blob, at) {
   for (let window = 1 << 12; at < blob.size; at += window, window = Math.min(2 * window, kSlice)) {
     const lf = (await bytesOf(blob, at, at + window)).indexOf(10);
@@ -73,8 +64,7 @@ async function lineStartAfter(blob, at) {
 }
 
 // The UTF-8 bytes of text[from, to), encoded a slice at a time into one
-// buffer (moved to a worker, not copied) of a byte a unit, grown if the text
-// needs more; a surrogate pair never split.
+// buffer, grown as needed; a surrogate pair never split.
 async function encoded(text, from, to) {
   const encoder = new TextEncoder();
   let bytes = new Uint8Array(to - from);
@@ -95,14 +85,12 @@ async function encoded(text, from, to) {
   return bytes.subarray(0, written);
 }
 
-// The chunks of `input` (text, or a Blob of bytes), [from, to) each, ending
-// at a line end but the last.
+// The chunks of `input`, [from, to) each, ending at a line end but the last.
 async function chunksOf(input, workers) {
   const text = typeof input === 'string';
   const length = text ? input.length : input.size;
   const target = Math.max(kSmallestChunk, Math.ceil(length / (workers * kChunksPerWorker)));
-  // Bytes that start as UTF-16 are refused on their first two, which are all
-  // the module is given.
+  // UTF-16 is refused on its first two bytes, all the module is given.
   if (!text) {
     const start = await bytesOf(input, 0, 2);
     if (start.length === 2 && ((start[0] === 0xff && start[1] === 0xfe) || (start[0] === 0xfe && start[1] === 0xff))) {
@@ -120,16 +108,14 @@ async function chunksOf(input, workers) {
   return chunks;
 }
 
-// The workers' locks, named apart from every other page's of the site.
+// The workers' locks, named apart from other pages'.
 const lockPrefix = `numerava-batch-${performance.timeOrigin}-${Math.random().toString(36).slice(2)}`;
 let workersMade = 0;
 
-// A worker with the batch module's instance made: { worker, ready, gone }.
-// The worker holds a lock for as long as it lives; once it says it holds it
-// (`ready` resolves), the page asks for it too, and is granted it only when
-// the worker has gone. `gone` is called then, unless the page ended the
-// worker itself. A worker is given work only once ready, so that no end of
-// it goes unseen.
+// A worker with the batch module: { worker, ready, gone }. It holds a lock
+// for life; once it says so (`ready`), the page asks for the lock too, and
+// is granted it only when the worker is gone, whatever ended it: `gone` is
+// called then, unless the page ended it. Work is given only once ready.
 function newWorker({ module, url }) {
   const lock = `${lockPrefix}-${++workersMade}`;
   const made = { worker: new Worker(url), ended: false, gone: () => {} };
@@ -148,8 +134,7 @@ const endWorker = (made) => {
   made.worker.terminate();
 };
 
-// A worker kept for the next batch while none runs, made after a batch;
-// forgotten if it ends.
+// A worker kept for the next batch, made after a batch.
 let spare = null;
 function makeSpare(files) {
   if (spare) return;
@@ -160,10 +145,9 @@ function makeSpare(files) {
 
 const runs = new Set();
 
-// Answers `input` (text or a Blob of bytes): resolves { parts, exitCode }
-// (the answers' bytes in order), with `refusal` too when the input is
-// refused whole (UTF-16), or rejects with the reason. `onProgress` hears the
-// share done.
+// Answers `input` (text or a Blob): resolves { parts, exitCode } (the
+// answers' bytes in order), with `refusal` when refused whole (UTF-16), or
+// rejects with the reason. `onProgress` hears the share done.
 export async function answerBatch(input, onProgress = () => {}) {
   let stop = null;
   let cancelled = false;
@@ -186,9 +170,8 @@ export async function answerBatch(input, onProgress = () => {}) {
   }
 }
 
-// The chunks of `input` answered on `count` workers, as answerBatch.
-// `onProgress` hears how much of the input is done (in its own units,
-// UTF-16 or bytes); `cancelWith` is given the call that cancels it all.
+// The chunks answered on `count` workers, as answerBatch; `onProgress`
+// hears how much is done, `cancelWith` gets the call that cancels.
 function answerChunks(input, chunks, count, files, onProgress, cancelWith) {
   return new Promise((resolve, reject) => {
     const workers = [];
@@ -200,7 +183,6 @@ function answerChunks(input, chunks, count, files, onProgress, cancelWith) {
     const end = () => {
       settled = true;
       for (const made of workers) endWorker(made);
-      // The next one after the answer is given, not before.
       setTimeout(() => makeSpare(files), 0);
     };
     const fail = (error) => {
@@ -264,7 +246,7 @@ function answerChunks(input, chunks, count, files, onProgress, cancelWith) {
   });
 }
 
-// The text of the answers' bytes `parts`, decoded a slice at a time.
+// The text of the bytes `parts`, decoded a slice at a time.
 export async function textOf(parts) {
   const decoder = new TextDecoder();
   const texts = [];
@@ -277,7 +259,7 @@ export async function textOf(parts) {
   return texts.join('') + decoder.decode();
 }
 
-// The answers' bytes `parts` in a Blob, copied a slice at a time.
+// The bytes `parts` in a Blob, copied a slice at a time.
 export async function blobOf(parts, type) {
   const pieces = [];
   for (const part of parts) {

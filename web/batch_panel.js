@@ -28,8 +28,8 @@ let answersBlob = null;  // the promise of them in a Blob, once asked for
 let busy = false;
 let latest = 0;      // which answer() is the panel's now: a later one cancels it
 
-// The first whole lines of the answers' bytes `parts`, as text; and what to
-// say of how much that is of a long output.
+// The first whole lines of the answers' bytes `parts`, as text, and what
+// share of them that is.
 function firstLines(parts) {
   const total = parts.reduce((sum, part) => sum + part.length, 0);
   const first = new Uint8Array(Math.min(kShownAnswers, total));
@@ -43,15 +43,14 @@ function firstLines(parts) {
   return { text: new TextDecoder().decode(first.subarray(0, cut)), more };
 }
 
-// Answers `what` (text or a file), saying so as it goes. A later answer
-// cancels this one, which then says nothing more.
+// Answers `what` (text or a file), saying so as it goes; a later answer
+// cancels it, silenced.
 async function answer(what, source) {
   if (busy) cancelBatches();
   const mine = ++latest;
   busy = true;
   status.textContent = `Answering ${source}...`;
-  // Brought into view, with Cancel and the progress, where the window is too
-  // short to show it (a phone on its side), at the next frame.
+  // In view, with Cancel and the progress, however short the window.
   requestAnimationFrame(() => {
     const { top, bottom } = status.getBoundingClientRect();
     if (top < 0 || bottom > innerHeight) status.scrollIntoView({ block: 'nearest' });
@@ -95,8 +94,7 @@ async function answer(what, source) {
 run.addEventListener('click', () => answer(input.value, 'the lines in the box'));
 cancel.addEventListener('click', cancelBatches);
 
-// A file's bytes, as they are, read by the workers. (One too large is
-// refused before any is read.)
+// A file's bytes, as they are, read by the workers.
 function answerFile(chosen) {
   if (chosen) answer(chosen, `${chosen.name} (${sizeText(chosen.size)})`);
 }
@@ -126,7 +124,7 @@ input.addEventListener('paste', (event) => {
   answer(text, `the pasted text (${grouped(text.length)} characters), too long for the box`);
 });
 
-// The answers as a Blob for Save and Copy, made once, a slice at a time.
+// The answers as a Blob for Save and Copy, made once.
 const blobOfAnswers = () => (answersBlob ??= blobOf(answers, 'text/plain'));
 
 save.addEventListener('click', async () => {
