@@ -111,14 +111,18 @@ const panelDone = `() => new Promise((resolve) => {
   report('  (its answers, in the panel)', ((Date.now() - start) / 1000).toFixed(1), '-', 's');
   await page.close();
 }
-for (const [name, size, into] of [['a 64 MiB paste', 64 << 20, 'batch-input'], ['the most its box shows (32 KiB)', 1 << 15, 'batch-input']]) {
+for (const [name, size, into] of [['a 64 MiB paste', 64 << 20, 'batch-input'], ['the most its box shows (8 KiB)', 1 << 13, 'batch-input']]) {
   const page = await openPage(browser, site);
   await page.evaluate(() => numerava.batch('sine 0.5'));
-  // The text made before the clock starts; its paste and answers timed.
-  await page.evaluate((n) => { window.pasted = 'sine 0.5\n'.repeat(Math.floor(n / 9)); }, size);
+  // The text and the clipboard's data made before the clock starts (the
+  // browser's part of a paste); the page's handling and answers timed.
+  await page.evaluate((n) => {
+    window.pasted = 'sine 0.5\n'.repeat(Math.floor(n / 9));
+    window.clipboard = new DataTransfer();
+    window.clipboard.setData('text/plain', window.pasted);
+  }, size);
   const worst = await framesWhile(page, `async () => {
-    const data = new DataTransfer();
-    data.setData('text/plain', window.pasted);
+    const data = window.clipboard;
     const box = document.getElementById('${into}');
     box.focus();
     if (!box.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }))) {

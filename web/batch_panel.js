@@ -4,13 +4,13 @@
 // saved as answers.txt with the bytes --batch writes, or copied. Text too
 // large for the box to show without holding up the page is answered as it
 // comes, without passing through the box.
-import { answerBatch, cancelBatches, kBatchLimit, sizeText, tooLarge } from './batch.js';
+import { answerBatch, blobOf, cancelBatches, grouped, sizeText, textOf } from './batch.js';
 
 // The most text the box is given to show: more would hold up the page's
 // frames while it lays the text out.
-export const kBoxLimit = 1 << 15;
+export const kBoxLimit = 1 << 13;
 // What the panel shows of a long output; Save and Copy take it all.
-const kShownAnswers = 1 << 16;
+const kShownAnswers = 1 << 14;
 
 const panel = document.getElementById('batch');
 const input = document.getElementById('batch-input');
@@ -23,73 +23,80 @@ const file = document.getElementById('batch-file');
 const save = document.getElementById('batch-save');
 const copy = document.getElementById('batch-copy');
 
-let answers = null;  // the last batch's answers: their bytes, in parts
+let answers = null;      // the last batch's answers: their bytes, in parts
+let answersBlob = null;  // the promise of them in a Blob, once asked for
 let busy = false;
+let latest = 0;      // which answer() is the panel's now: a later one cancels it
 
-function showAnswers(parts) {
-  answers = parts;
-  // The first whole lines of the answers, decoded alone.
-  const first = new Uint8Array(Math.min(kShownAnswers, parts.reduce((sum, part) => sum + part.length, 0)));
-  let at = 0;
-  for (const part of parts) {
-    if (at >= first.length) break;
-    const piece = part.subarray(0, first.length - at);
+// The first whole lines of the answers' bytes `parts`, as text, and what
+// share of them that is.
+function firstLines(parts) {
+  const total = parts.reduce((sum, part) => sum + part.length, 0);
+  const first = new Uint8Array(Math.min(kShownAnswers, total));
+  for (let at = 0, i = 0; at < first.length; ++i) {
+    const piece = parts[i].subarray(0, first.length - at);
     first.set(piece, at);
     at += piece.length;
   }
-  const total = parts.reduce((sum, part) => sum + part.length, 0);
   const cut = total > first.length ? first.lastIndexOf(10) + 1 : first.length;
-  output.textContent = new TextDecoder().decode(first.subarray(0, cut));
-  save.disabled = copy.disabled = false;
-  return total > cut ? ` The first ${sizeText(cut)} of the ${sizeText(total)} of answers are shown; Save and Copy take them all.` : '';
+  const more = total > cut ? ` The first ${sizeText(cut)} of the ${sizeText(total)} of answers are shown; Save and Copy take them all.` : '';
+  return { text: new TextDecoder().decode(first.subarray(0, cut)), more };
 }
 
-// Answers `what` (text or bytes), saying so as it goes.
+// Answers `what` (text or a file), saying so as it goes; a later answer
+// cancels it, silenced.
 async function answer(what, source) {
   if (busy) cancelBatches();
+  const mine = ++latest;
   busy = true;
   status.textContent = `Answering ${source}...`;
+  // In view, with Cancel and the progress, however short the window.
+  requestAnimationFrame(() => {
+    const { top, bottom } = status.getBoundingClientRect();
+    if (top < 0 || bottom > innerHeight) status.scrollIntoView({ block: 'nearest' });
+  });
   run.disabled = true;
   cancel.hidden = false;
   progress.value = 0;
-  answers = null;
+  answers = answersBlob = null;
   save.disabled = copy.disabled = true;
   output.textContent = '';
   try {
     const result = await answerBatch(what, (share) => {
+      if (mine !== latest) return;
       progress.hidden = false;
       progress.value = share;
     });
+    if (mine !== latest) return;
     if (result.refusal) {
       status.textContent = `Not answered: ${result.refusal}.`;
     } else {
-      const more = showAnswers(result.parts);
+      const shown = firstLines(result.parts);
+      answers = result.parts;
+      output.textContent = shown.text;
+      save.disabled = copy.disabled = false;
       status.textContent = (result.exitCode === 0 ? 'Done: every line has its answer.'
-        : 'Done: some lines have an error in place of an answer.') + more;
+        : 'Done: some lines have an error in place of an answer.') + shown.more;
     }
   } catch (error) {
+    if (mine !== latest) return;
     status.textContent = error.message === 'cancelled' ? 'Cancelled.' : `Not answered: ${error.message}.`;
   } finally {
-    busy = false;
-    run.disabled = false;
-    cancel.hidden = true;
-    progress.hidden = true;
+    if (mine === latest) {
+      busy = false;
+      run.disabled = false;
+      cancel.hidden = true;
+      progress.hidden = true;
+    }
   }
 }
 
 run.addEventListener('click', () => answer(input.value, 'the lines in the box'));
 cancel.addEventListener('click', cancelBatches);
 
-// A file's bytes, as they are.
-async function answerFile(chosen) {
-  if (!chosen) return;
-  const name = `${chosen.name} (${sizeText(chosen.size)})`;
-  // A file too large is refused before it is read.
-  if (chosen.size > kBatchLimit) {
-    status.textContent = `Not answered: ${tooLarge(chosen.size)}.`;
-    return;
-  }
-  answer(new Uint8Array(await chosen.arrayBuffer()), name);
+// A file's bytes, as they are, read by the workers.
+function answerFile(chosen) {
+  if (chosen) answer(chosen, `${chosen.name} (${sizeText(chosen.size)})`);
 }
 file.addEventListener('change', () => {
   answerFile(file.files[0]);
@@ -114,14 +121,16 @@ input.addEventListener('paste', (event) => {
   const text = event.clipboardData.getData('text/plain');
   if (text.length <= kBoxLimit) return;
   event.preventDefault();
-  answer(text, `the pasted text (${text.length.toLocaleString('en-US')} characters), too long for the box`);
+  answer(text, `the pasted text (${grouped(text.length)} characters), too long for the box`);
 });
 
-const answersBlob = () => new Blob(answers, { type: 'text/plain' });
-save.addEventListener('click', () => {
+// The answers as a Blob for Save and Copy, made once.
+const blobOfAnswers = () => (answersBlob ??= blobOf(answers, 'text/plain'));
+
+save.addEventListener('click', async () => {
   if (!answers) return;
   const link = document.createElement('a');
-  link.href = URL.createObjectURL(answersBlob());
+  link.href = URL.createObjectURL(await blobOfAnswers());
   link.download = 'answers.txt';
   link.click();
   setTimeout(() => URL.revokeObjectURL(link.href), 0);
@@ -131,9 +140,9 @@ copy.addEventListener('click', async () => {
   try {
     // The bytes as they are, decoded by the clipboard, not by the page.
     if (typeof ClipboardItem === 'function') {
-      await navigator.clipboard.write([new ClipboardItem({ 'text/plain': answersBlob() })]);
+      await navigator.clipboard.write([new ClipboardItem({ 'text/plain': blobOfAnswers() })]);
     } else {
-      await navigator.clipboard.writeText(await answersBlob().text());
+      await navigator.clipboard.writeText(await textOf(answers));
     }
     status.textContent = 'Copied.';
   } catch {

@@ -66,6 +66,20 @@ describe('a file', () => {
   });
 });
 
+test('a long output shows its first whole lines, and Save gives them all', async () => {
+  const page = await openPage(browser, site);
+  const bytes = Buffer.from('sine 0.5\nln 0\n'.repeat(1000));
+  const expected = nativeBatchBytes(bytes).output;
+  await page.setInputFiles('#batch-file', { name: 'lines.txt', mimeType: 'text/plain', buffer: bytes });
+  await finished(page);
+  const shown = expected.subarray(0, expected.subarray(0, 1 << 14).lastIndexOf(10) + 1);
+  assert.equal(await page.textContent('#batch-output'), shown.toString('utf8'));
+  assert.match(await page.textContent('#batch-status'),
+               new RegExp(`The first ${shown.length.toLocaleString('en-US')} bytes of the ${expected.length.toLocaleString('en-US')} bytes of answers are shown`));
+  assert.deepEqual(await saved(page), expected);
+  await page.close();
+});
+
 test('a paste longer than the box shows is answered as it came, without entering the box', async () => {
   const page = await openPage(browser, site);
   const text = 'sine 0.5\rcosine 1\r\nln 0\n'.repeat(4000);  // 100 kB, a lone CR in each line

@@ -144,7 +144,7 @@ describe('the batch on the machine\'s cores', () => {
   // A worker that throws, as it starts or on a chunk, rejects the batch with
   // its reason, the panel says it, and no worker is left.
   for (const [name, plant] of [
-    ['on its third chunk', (worker) => worker.replace(/function answerChunk\(m, \{ index, first, text, bytes \}\) \{/,
+    ['on its third chunk', (worker) => worker.replace(/function answerChunk\(m, \{ index[^}]*\}\) \{/,
                                                       '$&\n  if (index === 2) throw new Error(\'planted\');')],
     ['as it starts', (worker) => `throw new Error('planted');\n${worker}`],
   ]) {
@@ -162,6 +162,79 @@ describe('the batch on the machine\'s cores', () => {
       await context.close();
     });
   }
+
+  // A worker that ends without a word (closed here; crashed or out of memory
+  // alike) as it is given the third chunk: the page learns of it from the
+  // lock the worker held, rejects the batch, and ends the other workers.
+  test('a worker that ends silently mid-batch rejects the batch with the reason', async (t) => {
+    const planted = await plantedSite((worker) => worker.replace(/self\.onmessage = \(\{ data \}\) => \{/,
+                                                                  '$&\n  if (data.index === 2) { self.close(); return; }'));
+    t.after(planted.close);
+    const { page, context } = await pageWithCores(4, planted);
+    const workers = watchWorkers(page);
+    const outcome = (text) => page.evaluate((t) => {
+      // A batch that never settles fails here rather than hanging the test.
+      const guard = new Promise((resolve) => setTimeout(() => resolve('unsettled after 60 s'), 60000));
+      return Promise.race([numerava.batch(t).then(() => 'answered', (error) => error.message), guard]);
+    }, text);
+    assert.equal(await outcome(many), 'a worker of the batch failed: it ended before its answers were given (closed, or out of memory)');
+    await workers.allEndedButTheSpare();
+    // The panel says it, and answers again afterwards (a batch of one chunk).
+    await pasteIntoPanel(page, many);
+    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Not answered'));
+    assert.equal(await page.textContent('#batch-status'),
+                 'Not answered: a worker of the batch failed: it ended before its answers were given (closed, or out of memory).');
+    assert.deepEqual(await page.evaluate((t) => numerava.batch(t), few), nativeBatch(few));
+    await context.close();
+  });
+
+  // What the page's own thread does with a large batch (a pasted text, a
+  // file, the answers shown, saved and read by a script), it does a slice at
+  // a time: no call that encodes, decodes, reads or copies the input or the
+  // answers is given more than a quarter megabyte of them.
+  test('the page\'s own thread takes a large batch a slice at a time', async () => {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+    await context.addInitScript(() => {
+      window.largest = {};
+      const note = (name, size) => { window.largest[name] = Math.max(window.largest[name] ?? 0, size); };
+      const wrap = (proto, name, sizeOf) => {
+        const call = proto[name];
+        proto[name] = function (...args) { note(name, sizeOf(this, ...args)); return call.apply(this, args); };
+      };
+      wrap(TextEncoder.prototype, 'encode', (_, text = '') => text.length);
+      wrap(TextEncoder.prototype, 'encodeInto', (_, text) => text.length);
+      wrap(TextDecoder.prototype, 'decode', (_, bytes) => bytes?.byteLength ?? 0);
+      wrap(Blob.prototype, 'arrayBuffer', (blob) => blob.size);
+      wrap(Blob.prototype, 'text', (blob) => blob.size);
+      wrap(Uint8Array.prototype, 'slice', (array, from = 0, to = array.length) => Math.min(to, array.length) - from);
+      wrap(Uint8Array.prototype, 'set', (_, from) => from.length);
+      window.Blob = new Proxy(Blob, {
+        construct(target, [parts = [], ...rest]) {
+          for (const part of parts) if (!(part instanceof target)) note('new Blob', part.length ?? part.byteLength);
+          return Reflect.construct(target, [parts, ...rest]);
+        },
+      });
+    });
+    const page = await context.newPage();
+    await page.goto(site.url);
+    await settle(page);
+    await page.evaluate(() => numerava.batch('sine 0.5'));  // the batch's files loaded
+    await page.evaluate(() => { window.largest = {}; });
+    const size = 8 << 20;
+    const text = 'sine 0.5\nln 0\n'.repeat(size / 14);
+    await pasteIntoPanel(page, text);
+    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Done'));
+    await Promise.all([page.waitForEvent('download'), page.click('#batch-save')]);
+    await page.evaluate(() => { document.getElementById('batch-status').textContent = ''; });
+    await page.setInputFiles('#batch-file', { name: 'lines.txt', mimeType: 'text/plain', buffer: Buffer.from(text) });
+    await page.waitForFunction(() => document.getElementById('batch-status').textContent.startsWith('Done: some'));
+    const output = await page.evaluate((t) => numerava.batch(t).then((answer) => answer.output.length), text);
+    assert.equal(output, nativeBatch(text).output.length);
+    const largest = await page.evaluate(() => window.largest);
+    for (const [call, most] of Object.entries(largest)) assert.ok(most <= 1 << 18, `${call} given ${most} at once`);
+    assert.ok(largest.encodeInto > 0 && largest.decode > 0 && largest['new Blob'] > 0, JSON.stringify(largest));
+    await context.close();
+  });
 
   test('a batch larger than it takes is refused at once, with both sizes exact', async () => {
     const page = await openPage(browser, site);
