@@ -13,6 +13,7 @@
 #include "console/echoed_text.h"
 #include "console/pc_characters.h"
 #include "console/runtime.h"
+#include "numtext/char_words.h"
 #include "numtext/number_text.h"
 
 namespace {
@@ -54,14 +55,23 @@ int TypeText(std::string_view bytes, uint8_t* out, int room) {
 }
 
 // Whether every byte is printable ASCII, so that the typed codes are the
-// bytes themselves: the way nearly every text comes.
+// bytes themselves: the way nearly every text comes. Eight bytes at a time,
+// the last eight overlapping the others; a byte below 32 sets its top bit
+// by the subtraction, one from 127 up by the addition or its own. (A borrow
+// or carry can flag a byte next to one outside as well, never alone.)
 bool PlainAscii(std::string_view bytes) {
-  bool plain = true;
-  for (char ch : bytes) {
-    auto c = static_cast<uint8_t>(ch);
-    plain &= c >= 32 && c < 127;
+  constexpr uint64_t kEachByte = 0x0101010101010101, kTopBits = 0x8080808080808080;
+  auto outside = [](uint64_t c) { return ((c - kEachByte * 32) & ~c) | (c + kEachByte) | c; };
+  size_t n = bytes.size();
+  const char* c = bytes.data();
+  if (n < 8) {
+    bool plain = true;
+    for (size_t i = 0; i < n; ++i) plain &= static_cast<uint8_t>(c[i]) >= 32 && static_cast<uint8_t>(c[i]) < 127;
+    return plain;
   }
-  return plain;
+  uint64_t flagged = outside(LoadEightChars(c + n - 8));
+  for (size_t i = 0; i + 8 <= n; i += 8) flagged |= outside(LoadEightChars(c + i));
+  return (flagged & kTopBits) == 0;
 }
 
 Answered Refuse(std::string& out, Outcome outcome, std::string_view function, std::string_view reason) {

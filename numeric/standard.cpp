@@ -77,7 +77,7 @@ Reduced ReduceByQuarterPi(Ext80Parts ax) {
 // sin(octant x pi/4 + r) from the octant's angle, negated when `negative`.
 Ext80 SineInOctant(Ext80Parts angle, unsigned octant, bool negative) {
   if (RunTimeErrorKept()) return kStandIn;
-  Ext80Parts v = (((octant + 1) & 2) ? CosineKernel : SineKernel)(angle);
+  Ext80Parts v = SineOrCosineKernel(angle, ((octant + 1) & 2) != 0);
   if (((octant & 4) != 0) != negative) v.signAndExponent ^= kSignBit;
   return Ext80::FromParts(v);
 }

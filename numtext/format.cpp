@@ -129,7 +129,8 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
     if (digits < 18) {
       uint64_t unit = kPowers[18 - digits];
       uint64_t kept = digits == 15 ? y / 1000 : y / unit;
-      if (y - kept * unit >= unit / 2 && ++kept == kPowers[digits]) {
+      kept += y - kept * unit >= unit / 2;
+      if (kept == kPowers[digits]) {
         kept = kPowers[digits - 1];  // 10^N becomes 10^(N-1)
         ++decimalExponent;
       }
@@ -166,8 +167,9 @@ void WriteScientific(Ext80 value, int16_t width) {
 
 void AppendScientific(std::string& out, Ext80 value, int16_t width) {
   NumberText text = FormatScientific(value, DigitsForWidth(width));
-  if (text.length < width) out.append(width - text.length, ' ');
-  out += text.View();
+  if (text.length < width) [[unlikely]]
+    out.append(width - text.length, ' ');
+  out.append(text.chars.data(), text.length);
 }
 
 NumberText FormatWhole(int32_t value) {
