@@ -74,6 +74,17 @@ bool PlainAscii(std::string_view bytes) {
   return (flagged & kTopBits) == 0;
 }
 
+// n bytes, at most a line's, where a call to a copy of any size would cost
+// more than the copy: eight at a time, the last eight overlapping.
+void CopyShort(uint8_t* to, const char* from, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+    return;
+  }
+  for (size_t i = 0; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
+  std::memcpy(to + n - 8, from + n - 8, 8);
+}
+
 Answered Refuse(std::string& out, Outcome outcome, std::string_view function, std::string_view reason) {
   out.append(function).append(function.empty() ? "" : ": ").append(reason);
   return {outcome, 2, {}};
@@ -181,7 +192,7 @@ Answered Work(const GivenWork& work, std::string& out) {
     int length;
     if (given.size <= static_cast<size_t>(limit) && PlainAscii(given.kept)) {
       length = static_cast<int>(given.size);
-      std::memcpy(line.chars.data(), given.kept.data(), given.size);
+      CopyShort(line.chars.data(), given.kept.data(), given.size);
     } else {
       if (given.size > kFieldKeep) return tooLong();
       if (HoldsControl(given.kept)) return refuse(" holds a control character");

@@ -203,6 +203,20 @@ Ext80Parts SineOrCosineKernel(Ext80Parts a, bool cosine) {
   return cosine ? CosineKernel(a) : SineKernel(a);
 }
 
+void SineAndCosineKernels(Ext80Parts a, Ext80Parts& sine, Ext80Parts& cosine) {
+  // Where both are the table's, the distance's series once for the two.
+  if (a.signAndExponent >= kExponentBias - 9 && a.signAndExponent < kExponentBias &&
+      (a.significand & kIntegerBit) != 0) {
+    CheckRange(InAngleRange(a), "SineAndCosineKernels [0, pi/4]");
+    SineCosine both = SineCosineByTable(a.significand, a.signAndExponent - kExponentBias);
+    if (!RoundFast({both.sine, -127, kTableSineError, false}, sine)) sine = AccurateSine(a);
+    if (!RoundFast({both.cosine, -127, kTableCosineError, false}, cosine)) cosine = AccurateCosine(a);
+    return;
+  }
+  sine = SineKernel(a);
+  cosine = CosineKernel(a);
+}
+
 Ext80Parts CosineKernel(Ext80Parts a) {
   CheckRange(InAngleRange(a), "CosineKernel [0, pi/4]");
   Ext80Parts out{};

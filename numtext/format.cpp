@@ -169,7 +169,11 @@ void AppendScientific(std::string& out, Ext80 value, int16_t width) {
   NumberText text = FormatScientific(value, DigitsForWidth(width));
   if (text.length < width) [[unlikely]]
     out.append(width - text.length, ' ');
-  out.append(text.chars.data(), text.length);
+  // All of the text's room, a constant size that is copied in a few moves,
+  // then cut back to the text.
+  size_t end = out.size() + text.length;
+  out.append(text.chars.data(), text.chars.size());
+  out.resize(end);
 }
 
 NumberText FormatWhole(int32_t value) {

@@ -199,10 +199,10 @@ TEST(Kernels, SameBitsEverywhereAndNoFlag) {
   EXPECT_EQ(exp2, 14924481629114366715u);
 }
 
-// The combined kernel that the reduced sine and cosine call is each of the
-// two, bit for bit: over the angles a reduction hands it (whole multiples of
+// The combined kernels that the reduced sine, cosine and tangent call are
+// each of the two, bit for bit: over the angles a reduction hands it (whole multiples of
 // 2^-64 up to pi/4, any value below) and the edges of its own fast range.
-TEST(Kernels, SineOrCosineIsTheSineOrTheCosine) {
+TEST(Kernels, TheCombinedSineAndCosineAreTheTwo) {
   std::vector<Ext80Parts> angles = {Parts(0, 0),         Parts(1, 0),           Parts(kOne, 16383 - 9),
                                     Parts(kOne - 1, 16383 - 10), Parts(~0ull, 16383 - 10), Parts(kPiSignificand, 16382),
                                     Parts(kPiSignificand - 1, 16382), Parts(kOne, 16383 - 64), Parts(kOne, 16383 - 33)};
@@ -220,7 +220,11 @@ TEST(Kernels, SineOrCosineIsTheSineOrTheCosine) {
   }
   for (Ext80Parts a : angles) {
     Ext80Parts sine = SineOrCosineKernel(a, false), cosine = SineOrCosineKernel(a, true);
-    Ext80Parts s = SineKernel(a), c = CosineKernel(a);
+    Ext80Parts s = SineKernel(a), c = CosineKernel(a), bothSine{}, bothCosine{};
+    SineAndCosineKernels(a, bothSine, bothCosine);
+    ASSERT_TRUE(bothSine.significand == s.significand && bothSine.signAndExponent == s.signAndExponent &&
+                bothCosine.significand == c.significand && bothCosine.signAndExponent == c.signAndExponent)
+        << std::hex << "both " << a.significand << " " << a.signAndExponent;
     ASSERT_TRUE(sine.significand == s.significand && sine.signAndExponent == s.signAndExponent)
         << std::hex << "sin " << a.significand << " " << a.signAndExponent;
     ASSERT_TRUE(cosine.significand == c.significand && cosine.signAndExponent == c.signAndExponent)
