@@ -13,11 +13,18 @@ constexpr uint64_t kFractionMask = (uint64_t{1} << 39) - 1;
 
 // The six bytes as the low 48 bits of a word, byte 0 the lowest: exponent
 // in bits 0-7, fraction in 8-46, sign in 47. One load or store where the
-// machine's byte order is that one, not six that a compiler keeps apart.
+// machine's byte order is that one, not six that a compiler keeps apart and
+// reads back whole.
+// Where the machine's order is that one, the whole aligned word is copied,
+// its two padding bytes too (dropped on the way in, zeros on the way out).
+static_assert(sizeof(Real6) == sizeof(uint64_t));
+constexpr uint64_t kSixBytes = (uint64_t{1} << 48) - 1;
+
 uint64_t Packed(const Real6& r) {
   uint64_t v = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, r.bytes.data(), r.bytes.size());
+    std::memcpy(&v, &r, sizeof r);
+    v &= kSixBytes;
   } else {
     for (size_t i = 0; i < r.bytes.size(); ++i) v |= uint64_t{r.bytes[i]} << 8 * i;
   }
@@ -25,12 +32,9 @@ uint64_t Packed(const Real6& r) {
 }
 
 Real6 FromPacked(uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) return std::bit_cast<Real6>(v);
   Real6 r;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(r.bytes.data(), &v, r.bytes.size());
-  } else {
-    for (size_t i = 0; i < r.bytes.size(); ++i) r.bytes[i] = static_cast<uint8_t>(v >> 8 * i);
-  }
+  for (size_t i = 0; i < r.bytes.size(); ++i) r.bytes[i] = static_cast<uint8_t>(v >> 8 * i);
   return r;
 }
 
