@@ -135,12 +135,13 @@ void Unseen(Stage, const Function&, const Typed&) {}
 // is appended to `out`.
 Answered Run(const Function& function, Typed& typed, std::string& out) {
   AnswerRun run;
-  Answer answer;
   bool read = true;
   for (int i = 0; i < function.count && read; ++i) {
     if (function.prompts[i].reading != Reading::Text) read = ReadPromptNumber(function, i, typed.texts[i], typed);
   }
-  if (read) answer = function.body(function, typed, Unseen);
+  // Made where it is kept, not copied there: the copy would read the value
+  // back whole right after the body stored its parts, which stalls.
+  const Answer answer = read ? function.body(function, typed, Unseen) : Answer{};
   if (RunTimeReport report = run.Report(); report.number != 0) {
     char message[kRunTimeErrorTextLength];
     RunTimeErrorText(report, message);

@@ -173,7 +173,7 @@ void WriteScientific(Ext80 value, int16_t width) {
   WriteRightAligned(FormatScientific(value, DigitsForWidth(width)).View(), width);
 }
 
-void AppendScientific(std::string& out, Ext80 value, int16_t width) {
+void AppendScientific(std::string& out, const Ext80& value, int16_t width) {
   // Written in place: a text made elsewhere and copied in would be read
   // back whole right after its pieces were stored, which stalls.
   size_t at = out.size();
