@@ -1,5 +1,6 @@
 // Decimal scanning: a run of characters as an Ext80 or a 32-bit whole
 // number, and a whole line already read as one number.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -212,6 +213,17 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
   scan.left = static_cast<int>(end - scanned.rest);
   scan.failed = scanned.failed;
   return scan;
+}
+
+// As the readers' other tokens (read_number.cpp), without the scan's
+// structure in between: its value would be stored in parts and loaded back
+// whole.
+bool TokenNumber(const uint8_t* token, int length, Ext80& value) {
+  const uint8_t* end = token + std::min(length, kNumberTokenKeep);
+  Scanned scanned = Scan(token, token, end);
+  bool number = !scanned.failed && scanned.rest == end;
+  value = Ext80::FromParts(number ? scanned.value : Ext80Parts{});
+  return number;
 }
 
 ParsedNumber ParseNumberText(const ShortText& text) { return ParseNumberText(text.chars.data(), text.length); }
