@@ -87,7 +87,10 @@ int AnswerAsBatchLine(const GivenWork& work, std::string& out) {
 // a byte of its field.
 int AnswerBatchLine(std::string_view text, std::string& out) {
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  std::array<GivenText, 3> given;
+  // Each field goes straight where the work keeps it: gathered apart and
+  // copied over, it would be read back whole right after its parts were
+  // stored.
+  GivenWork work;
   size_t fields = 0;
   const char* c = text.data();
   const char* end = c + text.size();
@@ -103,10 +106,13 @@ int AnswerBatchLine(std::string_view text, std::string& out) {
       ++c;
     }
     size_t size = static_cast<size_t>(c - start);
-    if (fields < 3) given[fields] = {std::string_view(start, std::min(size, kFieldKeep)), size};
+    GivenText& field = fields == 0 ? work.function : work.texts[fields < 3 ? fields - 1 : 0];
+    if (fields < 3) field = {std::string_view(start, std::min(size, kFieldKeep)), size};
     ++fields;
   }
-  return AnswerFields(given, fields, out);
+  if (fields == 0) return 0;
+  work.count = fields - 1;
+  return AnswerAsBatchLine(work, out);
 }
 
 namespace {
