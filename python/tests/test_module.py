@@ -705,7 +705,7 @@ def announce():
         frame = sys._current_frames().get(main)
         if frame is not None and "_numerava." in linecache.getline(frame.f_code.co_filename, frame.f_lineno):
             print("answering", flush=True)
-            return
+            threading.Event().wait()  # alive to the end, so that the count of threads holds it throughout
         time.sleep(0.001)
 
 call, jobs = sys.argv[1], int(sys.argv[2])
@@ -721,8 +721,8 @@ def run():
 numerava._numerava._count_runs(True, False)
 run()
 total = numerava._numerava._count_runs(True, False)[0]
-threads = len(os.listdir("/proc/self/task"))
 threading.Thread(target=announce, daemon=True).start()
+threads = len(os.listdir("/proc/self/task"))
 try:
     run()
     print("finished", flush=True)
