@@ -72,6 +72,60 @@ function chunksOf(input, workers) {
 
 const runs = new Set();
 
+// Buffers that held a chunk or its answers, for the next chunks: memory in
+// use is filled many times faster than memory the system gives afresh, which
+// would cost a worker more than its answers do. Kept for a while after a
+// batch, for the next one, then let go.
+const kSparesKeptMs = 30000;
+let spareBuffers = [];
+let sparesTimer = 0;
+
+function takeBuffer(size) {
+  const i = spareBuffers.findIndex((buffer) => buffer.byteLength >= size);
+  return i < 0 ? new ArrayBuffer(size) : spareBuffers.splice(i, 1)[0];
+}
+
+function giveBack(buffer) {
+  if (buffer?.byteLength > 0) spareBuffers.push(buffer);
+}
+
+function keepSparesAWhile() {
+  clearTimeout(sparesTimer);
+  sparesTimer = setTimeout(() => { spareBuffers = []; }, kSparesKeptMs);
+}
+
+const encoder = new TextEncoder();
+// Text is encoded a slice at a time: a long text handed to the encoder whole
+// is first copied into new memory, which costs five times the encoding.
+const kEncodeSlice = 1 << 16;
+
+// The UTF-8 bytes of the input from `from` to `to`, in a spare buffer.
+function chunkBytes(input, from, to) {
+  if (typeof input !== 'string') {
+    const bytes = new Uint8Array(takeBuffer(to - from), 0, to - from);
+    bytes.set(input.subarray(from, to));
+    return bytes;
+  }
+  // Most text is ASCII, a byte a unit: room for that, grown when a slice
+  // does not fit (encodeInto stops before a character that does not).
+  let bytes = new Uint8Array(takeBuffer(to - from));
+  let written = 0;
+  for (let at = from; at < to;) {
+    let end = Math.min(at + kEncodeSlice, to);
+    if (end < to && (input.charCodeAt(end - 1) & 0xfc00) === 0xd800) --end;  // a surrogate pair kept whole
+    const { read, written: made } = encoder.encodeInto(input.slice(at, end), bytes.subarray(written));
+    written += made;
+    at += read;
+    if (at < end) {
+      const grown = new Uint8Array(takeBuffer(Math.max(2 * bytes.length, written + 3 * (to - at))));
+      grown.set(bytes.subarray(0, written));
+      giveBack(bytes.buffer);
+      bytes = grown;
+    }
+  }
+  return new Uint8Array(bytes.buffer, 0, written);
+}
+
 // A worker with the batch module's instance made, kept for the next batch
 // while none runs.
 let spare = null;
@@ -83,8 +137,11 @@ function newWorker({ module, url }) {
 
 // Answers `input`: resolves { parts, exitCode } (the answers' bytes in
 // order), with `refusal` too when the input is refused whole (UTF-16), or
-// rejects with the reason. `onProgress` hears the share done.
-export async function answerBatch(input, onProgress = () => {}) {
+// rejects with the reason. `onProgress` hears the share done. With
+// `onPart`, each chunk's answers go to onPart(index, bytes) as they come, in
+// any order, and their buffer to the next chunks once it returns; `parts` is
+// then empty.
+export async function answerBatch(input, onProgress = () => {}, onPart = null) {
   await checkedSize(input);
   const files = await loadBatch();
   const cores = Math.max(1, Math.floor(navigator.hardwareConcurrency) || 1);
@@ -97,8 +154,10 @@ export async function answerBatch(input, onProgress = () => {}) {
     let next = 0;
     let finished = 0;
     let settled = false;
+    const sizes = new Array(chunks.length).fill(1);  // each chunk's bytes
     const end = () => {
       settled = true;
+      keepSparesAWhile();
       for (const worker of workers) worker.terminate();
       runs.delete(run);
       // The next one after the answer is given, not before.
@@ -115,12 +174,12 @@ export async function answerBatch(input, onProgress = () => {}) {
       if (next >= chunks.length) return;
       const index = next++;
       const [from, to] = chunks[index];
-      if (typeof input === 'string') {
-        worker.postMessage({ index, first: index === 0, text: input.slice(from, to) });
-      } else {
-        const bytes = input.slice(from, to);
-        worker.postMessage({ index, first: index === 0, bytes }, [bytes.buffer]);
-      }
+      const bytes = chunkBytes(input, from, to);
+      sizes[index] = Math.max(bytes.length, 1);
+      // Room for the answers, most often enough: a line's answer is seldom
+      // twice its length. Kept for the next chunk only when onPart has read it.
+      const buffer = onPart ? takeBuffer(2 * bytes.length + 64) : undefined;
+      worker.postMessage({ index, first: index === 0, bytes, buffer }, buffer ? [bytes.buffer, buffer] : [bytes.buffer]);
     };
     const heard = (worker) => ({ data }) => {
       if (settled) return;
@@ -129,7 +188,8 @@ export async function answerBatch(input, onProgress = () => {}) {
         return;
       }
       if (!data.done) {
-        done[data.index] = data.progress;
+        const [from, to] = chunks[data.index];
+        done[data.index] = (data.progress / sizes[data.index]) * (to - from);
         onProgress(done.reduce((sum, part) => sum + part, 0) / Math.max(input.length, 1));
         return;
       }
@@ -138,10 +198,16 @@ export async function answerBatch(input, onProgress = () => {}) {
         resolve({ parts: [], exitCode: data.exitCode, refusal: data.refusal });
         return;
       }
+      giveBack(data.input);
+      if (onPart) {
+        onPart(data.index, data.output);
+        giveBack(data.output.buffer);
+        data.output = null;
+      }
       results[data.index] = data;
       if (++finished === chunks.length) {
         end();
-        resolve({ parts: results.map((result) => result.output),
+        resolve({ parts: onPart ? [] : results.map((result) => result.output),
                   exitCode: results.find((result) => result.exitCode !== 0)?.exitCode ?? 0 });
         return;
       }
@@ -162,12 +228,30 @@ export async function answerBatch(input, onProgress = () => {}) {
   });
 }
 
-// The answers as text, as a script reads them: { output, exitCode }, with
-// `refusal` when the input was refused.
-export async function batch(text) {
-  const { parts, exitCode, refusal } = await answerBatch(String(text));
+// A chunk's answers (whole lines of UTF-8) as text, made a slice at a time:
+// small texts are made in the engine's young memory, already in use, and
+// joined without a copy, where one large text would be new memory, slower
+// to make than the answers were.
+const kTextSlice = 1 << 15;
+function textOf(bytes) {
   const decoder = new TextDecoder();
-  const output = parts.map((part) => decoder.decode(part, { stream: true })).join('') + decoder.decode();
+  let text = '';
+  for (let at = 0; at < bytes.length; at += kTextSlice) {
+    text += decoder.decode(bytes.subarray(at, at + kTextSlice), { stream: true });
+  }
+  return text + decoder.decode();
+}
+
+// The answers as text, as a script reads them: { output, exitCode }, with
+// `refusal` when the input was refused. Each chunk's answers are made text
+// as they come, while the workers answer the next ones.
+export async function batch(text) {
+  const texts = [];
+  const { exitCode, refusal } = await answerBatch(String(text), undefined, (index, bytes) => {
+    texts[index] = textOf(bytes);
+  });
+  let output = '';
+  for (const part of texts) output += part ?? '';
   return refusal ? { output, exitCode, refusal } : { output, exitCode };
 }
 

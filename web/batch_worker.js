@@ -1,9 +1,11 @@
 // A worker of the batch, after the batch module's own script in one worker:
 // chunks of the input answered off the page's thread, one at a time, piece
-// by piece, with the part done posted as it goes. A chunk is text or bytes;
-// the first is the input's start, whose first bytes may be a byte order
-// mark. Any failure is posted as an error, so that the page always hears
-// how a chunk ended.
+// by piece, with the part done posted as it goes. A chunk comes as its UTF-8
+// bytes, with a buffer for its answers when the page has one to spare; both
+// go back with the answers, so that the next chunk fills memory already in
+// use rather than memory the system must give afresh. The first chunk is the
+// input's start, whose first bytes may be a byte order mark. Any failure is
+// posted as an error, so that the page always hears how a chunk ended.
 /* global NumeravaBatch */
 const kPiece = 1 << 18;            // input bytes per call into the module
 const kProgressIntervalMs = 100;
@@ -11,36 +13,24 @@ const kProgressIntervalMs = 100;
 let instance = null;
 
 // The answers of one chunk, as bytes, and its exit status.
-function answerChunk(m, { index, first, text, bytes }) {
-  const encoder = new TextEncoder();
-  const size = text !== undefined ? text.length : bytes.length;
+function answerChunk(m, { index, first, bytes, buffer }) {
+  const size = bytes.length;
   // The answers' bytes gathered in one buffer, grown by doubling, which is
   // handed over rather than copied.
-  let output = new Uint8Array(3 * size + 64);
+  let output = new Uint8Array(buffer ?? new ArrayBuffer(2 * size + 64));
   let answeredBytes = 0;
   const at = m._numerava_batch_begin_chunk(kPiece, first ? 1 : 0);
   let lastPost = performance.now();
-  // Text is written straight into the module's piece, a third of a piece of
-  // UTF-16 units at a time (each at most three bytes), a surrogate pair never
-  // split; bytes a piece at a time.
   for (let done = 0; ;) {
-    let written;
-    if (text !== undefined) {
-      let end = Math.min(done + Math.floor(kPiece / 3), size);
-      if (end < size && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) --end;
-      written = encoder.encodeInto(text.slice(done, end), m.HEAPU8.subarray(at, at + kPiece)).written;
-      done = end;
-    } else {
-      const end = Math.min(done + kPiece, size);
-      m.HEAPU8.set(bytes.subarray(done, end), at);
-      written = end - done;
-      done = end;
-    }
+    const end = Math.min(done + kPiece, size);
+    m.HEAPU8.set(bytes.subarray(done, end), at);
+    const written = end - done;
+    done = end;
     const last = done === size;
     const answered = m._numerava_batch_piece(written, last ? 1 : 0);
     if (answered < 0) {
       const refusal = m.UTF8ToString(m._numerava_batch_utf16_refusal()).trimEnd();
-      return { index, done: true, output: new Uint8Array(), exitCode: 2, refusal };
+      return { index, done: true, output: new Uint8Array(), exitCode: 2, refusal, input: bytes.buffer };
     }
     const start = m._numerava_batch_answers();
     if (answeredBytes + answered > output.length) {
@@ -56,7 +46,8 @@ function answerChunk(m, { index, first, text, bytes }) {
       lastPost = performance.now();
     }
   }
-  return { index, done: true, output: output.subarray(0, answeredBytes), exitCode: m._numerava_batch_status() };
+  return { index, done: true, output: output.subarray(0, answeredBytes), exitCode: m._numerava_batch_status(),
+           input: bytes.buffer };
 }
 
 const failed = (error) => self.postMessage({ error: String(error?.message ?? error) });
@@ -77,6 +68,6 @@ self.onmessage = ({ data }) => {
   }
   instance.then((m) => {
     const result = answerChunk(m, data);
-    self.postMessage(result, [result.output.buffer]);
+    self.postMessage(result, [result.input, result.output.buffer]);
   }).catch(failed);
 };

@@ -144,7 +144,7 @@ describe('the batch on the machine\'s cores', () => {
   // A worker that throws, as it starts or on a chunk, rejects the batch with
   // its reason, the panel says it, and no worker is left.
   for (const [name, plant] of [
-    ['on its third chunk', (worker) => worker.replace(/function answerChunk\(m, \{ index, first, text, bytes \}\) \{/,
+    ['on its third chunk', (worker) => worker.replace(/function answerChunk\(m, \{[^}]*\}\) \{/,
                                                       '$&\n  if (index === 2) throw new Error(\'planted\');')],
     ['as it starts', (worker) => `throw new Error('planted');\n${worker}`],
   ]) {
