@@ -74,24 +74,34 @@ const runs = new Set();
 
 // Buffers that held a chunk or its answers, for the next chunks: memory in
 // use is filled many times faster than memory the system gives afresh, which
-// would cost a worker more than its answers do. Kept for a while after a
-// batch, for the next one, then let go.
+// would cost a worker more than its answers do. At most 32 MiB of them, kept
+// for a while after a batch, for the next one, then let go.
 const kSparesKeptMs = 30000;
+const kSparesMostBytes = 32 << 20;
 let spareBuffers = [];
+let spareBytes = 0;
 let sparesTimer = 0;
 
 function takeBuffer(size) {
   const i = spareBuffers.findIndex((buffer) => buffer.byteLength >= size);
-  return i < 0 ? new ArrayBuffer(size) : spareBuffers.splice(i, 1)[0];
+  if (i < 0) return new ArrayBuffer(size);
+  const [buffer] = spareBuffers.splice(i, 1);
+  spareBytes -= buffer.byteLength;
+  return buffer;
 }
 
 function giveBack(buffer) {
-  if (buffer?.byteLength > 0) spareBuffers.push(buffer);
+  if (!(buffer?.byteLength > 0) || spareBytes + buffer.byteLength > kSparesMostBytes) return;
+  spareBuffers.push(buffer);
+  spareBytes += buffer.byteLength;
 }
 
 function keepSparesAWhile() {
   clearTimeout(sparesTimer);
-  sparesTimer = setTimeout(() => { spareBuffers = []; }, kSparesKeptMs);
+  sparesTimer = setTimeout(() => {
+    spareBuffers = [];
+    spareBytes = 0;
+  }, kSparesKeptMs);
 }
 
 const encoder = new TextEncoder();
