@@ -13,6 +13,7 @@
 #include "console/echoed_text.h"
 #include "console/pc_characters.h"
 #include "console/runtime.h"
+#include "numtext/char_words.h"
 #include "numtext/number_text.h"
 
 namespace {
@@ -54,14 +55,34 @@ int TypeText(std::string_view bytes, uint8_t* out, int room) {
 }
 
 // Whether every byte is printable ASCII, so that the typed codes are the
-// bytes themselves: the way nearly every text comes.
+// bytes themselves: the way nearly every text comes. Eight bytes at a time,
+// the last eight overlapping the others; a byte below 32 sets its top bit
+// by the subtraction, one from 127 up by the addition or its own. (A borrow
+// or carry can flag a byte next to one outside as well, never alone.)
 bool PlainAscii(std::string_view bytes) {
-  bool plain = true;
-  for (char ch : bytes) {
-    auto c = static_cast<uint8_t>(ch);
-    plain &= c >= 32 && c < 127;
+  constexpr uint64_t kEachByte = 0x0101010101010101, kTopBits = 0x8080808080808080;
+  auto outside = [](uint64_t c) { return ((c - kEachByte * 32) & ~c) | (c + kEachByte) | c; };
+  size_t n = bytes.size();
+  const char* c = bytes.data();
+  if (n < 8) {
+    bool plain = true;
+    for (size_t i = 0; i < n; ++i) plain &= static_cast<uint8_t>(c[i]) >= 32 && static_cast<uint8_t>(c[i]) < 127;
+    return plain;
   }
-  return plain;
+  uint64_t flagged = outside(LoadEightChars(c + n - 8));
+  for (size_t i = 0; i + 8 <= n; i += 8) flagged |= outside(LoadEightChars(c + i));
+  return (flagged & kTopBits) == 0;
+}
+
+// n bytes, at most a line's, where a call to a copy of any size would cost
+// more than the copy: eight at a time, the last eight overlapping.
+void CopyShort(uint8_t* to, const char* from, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+    return;
+  }
+  for (size_t i = 0; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
+  std::memcpy(to + n - 8, from + n - 8, 8);
 }
 
 Answered Refuse(std::string& out, Outcome outcome, std::string_view function, std::string_view reason) {
@@ -114,12 +135,13 @@ void Unseen(Stage, const Function&, const Typed&) {}
 // is appended to `out`.
 Answered Run(const Function& function, Typed& typed, std::string& out) {
   AnswerRun run;
-  Answer answer;
   bool read = true;
   for (int i = 0; i < function.count && read; ++i) {
     if (function.prompts[i].reading != Reading::Text) read = ReadPromptNumber(function, i, typed.texts[i], typed);
   }
-  if (read) answer = function.body(function, typed, Unseen);
+  // Made where it is kept, not copied there: the copy would read the value
+  // back whole right after the body stored its parts, which stalls.
+  const Answer answer = read ? function.body(function, typed, Unseen) : Answer{};
   if (RunTimeReport report = run.Report(); report.number != 0) {
     char message[kRunTimeErrorTextLength];
     RunTimeErrorText(report, message);
@@ -171,7 +193,7 @@ Answered Work(const GivenWork& work, std::string& out) {
     int length;
     if (given.size <= static_cast<size_t>(limit) && PlainAscii(given.kept)) {
       length = static_cast<int>(given.size);
-      std::memcpy(line.chars.data(), given.kept.data(), given.size);
+      CopyShort(line.chars.data(), given.kept.data(), given.size);
     } else {
       if (given.size > kFieldKeep) return tooLong();
       if (HoldsControl(given.kept)) return refuse(" holds a control character");

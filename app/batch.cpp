@@ -1,8 +1,35 @@
 #include "app/batch.h"
 
 #include <algorithm>
+#include <bit>
+
+#include "numtext/char_words.h"
 
 namespace {
+
+constexpr uint64_t kEachByte = 0x0101010101010101, kTopBits = 0x8080808080808080;
+
+// The bytes of a word of text at or below the blank, as the top bit of each.
+// Exact for the lowest one, which is all the scan uses: a byte above a
+// flagged one may be flagged by the borrow, none below it.
+constexpr uint64_t AtOrBelowBlank(uint64_t chars) { return (chars - kEachByte * 0x21) & ~chars & kTopBits; }
+
+// The first byte at or below the blank from c on in [begin, end), or end;
+// eight at a time, and the last few as the top of the word that ends at
+// `end`, whose bytes shifted in are zeros and stand for the end.
+const char* NextAtOrBelowBlank(const char* c, const char* begin, const char* end) {
+  for (; end - c >= 8; c += 8) {
+    uint64_t flagged = AtOrBelowBlank(LoadEightChars(c));
+    if (flagged != 0) return c + (std::countr_zero(flagged) >> 3);
+  }
+  if (c == end) return end;
+  if (end - begin >= 8) {
+    uint64_t chars = LoadEightChars(end - 8) >> (8 * (8 - (end - c)));  // 1 to 7 bytes left
+    return c + (std::countr_zero(AtOrBelowBlank(chars)) >> 3);
+  }
+  while (c < end && static_cast<unsigned char>(*c) > ' ') ++c;
+  return c;
+}
 
 // Bytes of a field: the first kFieldKeep are kept, the rest only counted.
 void Put(BatchLine& line, std::string_view bytes) {
@@ -71,7 +98,7 @@ int AnswerBatchLine(std::string_view text, std::string& out) {
     // Bytes above the blank are a field's, and nearly all there are; a
     // control byte is one too.
     for (;;) {
-      while (c < end && static_cast<unsigned char>(*c) > ' ') ++c;
+      c = NextAtOrBelowBlank(c, text.data(), end);
       if (c == end || *c == ' ' || *c == '\t') break;
       ++c;
     }

@@ -279,16 +279,55 @@ static_assert(TableHolds(), "the table of functions: groups in order, keys A, B,
 
 }  // namespace
 
+namespace {
+
+// A name of up to 16 bytes as two words, the first byte lowest, zeros past
+// its end, and its size: names compare as three integers, with no bytes
+// stored and read back.
+struct NameWords {
+  uint64_t low = 0, high = 0;
+  size_t size = 0;
+  friend constexpr bool operator==(const NameWords&, const NameWords&) = default;
+};
+
+constexpr NameWords WordsOf(std::string_view name) {
+  NameWords words;
+  words.size = name.size();
+  for (size_t i = 0; i < name.size(); ++i) {
+    (i < 8 ? words.low : words.high) |= uint64_t{static_cast<uint8_t>(name[i])} << (8 * (i % 8));
+  }
+  return words;
+}
+
+// Each byte from 'A' to 'Z' in lower case, the others as they are: the top
+// bit of a byte's low seven bits plus 0x3F is set from 'A' on, plus 0x25
+// above 'Z'; neither sum carries into the next byte.
+constexpr uint64_t LowerCase(uint64_t word) {
+  constexpr uint64_t kEachByte = 0x0101010101010101, kTopBits = 0x8080808080808080;
+  uint64_t seven = word & ~kTopBits;
+  uint64_t upper = (seven + kEachByte * 0x3F) & ~(seven + kEachByte * 0x25) & ~word & kTopBits;
+  return word | upper >> 2;
+}
+
+// Every function's long and short name as words, in the table's order.
+constexpr auto kNameWords = [] {
+  std::array<std::array<NameWords, 2>, kFunctions.size()> names{};
+  for (size_t i = 0; i < kFunctions.size(); ++i) names[i] = {WordsOf(kFunctions[i].name), WordsOf(kFunctions[i].shortName)};
+  return names;
+}();
+static_assert(kLongest <= 16, "a name is two words");
+static_assert(LowerCase(WordsOf("@AZ[`az{").low) == WordsOf("@az[`az{").low && LowerCase(0xC1DA) == 0xC1DA);
+
+}  // namespace
+
 const Function* FindFunction(std::string_view name) {
   if (name.empty() || name.size() > kLongest) return nullptr;
-  char lower[kLongest];
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  std::string_view given(lower, name.size());
-  for (const Function& f : kFunctions) {
-    if (given == f.name || given == f.shortName) return &f;
+  NameWords given = WordsOf(name);
+  given.low = LowerCase(given.low);
+  given.high = LowerCase(given.high);
+  for (size_t i = 0; i < kFunctions.size(); ++i) {
+    // A short name that is empty has size 0, which no given name has.
+    if (given == kNameWords[i][0] || given == kNameWords[i][1]) return &kFunctions[i];
   }
   return nullptr;
 }

@@ -182,7 +182,8 @@ inline bool RoundFast(const Approximation& a, Ext80Parts& out) {
   u64 distance = lo >= kHalf ? lo - kHalf : kHalf - lo;
   if (distance <= err) return false;
   int exponent = 127 - lz + a.exponent;
-  if (lo > kHalf && ++hi == 0) {
+  hi += lo > kHalf;  // not a branch: the rounding goes either way at random
+  if (hi == 0) {
     hi = kHalf;
     ++exponent;
   }

@@ -32,6 +32,15 @@ Ext80Parts SineKernel(Ext80Parts a);
 // default NaN.
 Ext80Parts CosineKernel(Ext80Parts a);
 
+// sin a, or cos a when `cosine`, on the same range, as SineKernel and
+// CosineKernel give them: for a caller that picks one of the two by a bit of
+// the argument's reduction.
+Ext80Parts SineOrCosineKernel(Ext80Parts a, bool cosine);
+
+// Both, as SineKernel and CosineKernel give them, for a caller that needs
+// the two of one angle.
+void SineAndCosineKernels(Ext80Parts a, Ext80Parts& sine, Ext80Parts& cosine);
+
 // atan x for every x: +-0 gives +-0, +-infinity gives +-pi/2 rounded,
 // +-1 gives +-pi/4 as held.
 Ext80Parts ArcTangentKernel(Ext80Parts x);

@@ -63,9 +63,16 @@ struct SineCosine {
   u128 sine, cosine;
 };
 
-// For a = m x 2^(e-63), -64 <= e <= -1. Inline in each caller, which keeps
-// only the half it uses.
-[[gnu::always_inline]] inline SineCosine SineCosineByTable(u64 m, int e) {
+// The short series of |d| for a = m x 2^(e-63), -64 <= e <= -1: the table
+// entry's index, whether a lies below the point, sin |d| and 1 - cos |d|, at
+// 2^-128.
+struct Distance {
+  unsigned i;
+  bool below;
+  u128 sine, oneLessCosine;
+};
+
+[[gnu::always_inline]] inline Distance DistanceSeries(u64 m, int e) {
   u128 a = ShiftLeft128(m, 65 + e);  // 2^-128, exact
   unsigned i = static_cast<unsigned>((a + kBit(119)) >> 120);
   u128 point = static_cast<u128>(i) << 120;
@@ -81,12 +88,33 @@ struct SineCosine {
   constexpr u64 k6 = Reciprocal64(Factorial(6)), k8 = Reciprocal64(Factorial(8)), k10 = Reciprocal64(Factorial(10));
   u64 qc = k6 - Mul64Hi(x2s, k8 - Mul64Hi(x2s, k10));
   u128 omc = (x2 >> 1) - MulHi(MulHi(x2, x2), Reciprocal128(24) - MulHi64(x2, qc));
+  return {i, below, sx, omc};
+}
+
+// For a = m x 2^(e-63), -64 <= e <= -1. Inline in each caller, which keeps
+// only the half it uses.
+[[gnu::always_inline]] inline SineCosine SineCosineByTable(u64 m, int e) {
+  auto [i, below, sx, omc] = DistanceSeries(m, e);
   const SineCosineEntry& entry = kSineCosineTable[i];
   u128 s = entry.sine, c = entry.cosine;
   u128 sCos = s - MulHi(s, omc), cCos = c - MulHi(c, omc);
   u128 cSin = MulHi(c, sx), sSin = MulHi(s, sx);
   // sin(p + d) = sin p cos d + cos p sin d; cos(p + d) = cos p cos d - sin p sin d.
   return below ? SineCosine{sCos - cSin, cCos + sSin} : SineCosine{sCos + cSin, cCos - sSin};
+}
+
+// The sine, or the cosine when `cosine`, by the same products as
+// SineCosineByTable's: sin p cos d +- cos p sin d, or cos p cos d -+ sin p
+// sin d, the entries and the sign chosen before the products, not after.
+[[gnu::always_inline]] inline u128 SineOrCosineByTable(u64 m, int e, bool cosine) {
+  auto [i, below, sx, omc] = DistanceSeries(m, e);
+  const SineCosineEntry& entry = kSineCosineTable[i];
+  u128 first = cosine ? entry.cosine : entry.sine, second = cosine ? entry.sine : entry.cosine;
+  u128 cosineTerm = first - MulHi(first, omc), sineTerm = MulHi(second, sx);
+  // Subtracted where a lies below the point for the sine, above it for the
+  // cosine: as two's complement, by a mask.
+  u128 negate = -static_cast<u128>(below != cosine);
+  return cosineTerm + ((sineTerm ^ negate) - negate);
 }
 
 SlowWide WideArgument(u64 m, int e) { return ShiftLeft(WideFrom<kSlowWords>(m), kSlowBits - 63 + e); }
@@ -157,6 +185,36 @@ Ext80Parts SineKernel(Ext80Parts a) {
   if ((a.signAndExponent & kExponentField) < kExponentBias - 32) return soft::detail::Canonical(a);
   if (RoundFast(FastSine(a), out)) return out;
   return AccurateSine(a);
+}
+
+Ext80Parts SineOrCosineKernel(Ext80Parts a, bool cosine) {
+  // From 2^-9 (normal, sign clear) to below 1, where both are the table's
+  // and a reduced angle nearly always lies: one evaluation, and the half
+  // chosen without a branch on which, that goes either way at random.
+  // Elsewhere, or where the fast result cannot be proven, the kernel itself.
+  if (a.signAndExponent >= kExponentBias - 9 && a.signAndExponent < kExponentBias &&
+      (a.significand & kIntegerBit) != 0) {
+    CheckRange(InAngleRange(a), "SineOrCosineKernel [0, pi/4]");
+    Approximation fast{SineOrCosineByTable(a.significand, a.signAndExponent - kExponentBias, cosine), -127,
+                       cosine ? kTableCosineError : kTableSineError, false};
+    Ext80Parts out{};
+    if (RoundFast(fast, out)) return out;
+  }
+  return cosine ? CosineKernel(a) : SineKernel(a);
+}
+
+void SineAndCosineKernels(Ext80Parts a, Ext80Parts& sine, Ext80Parts& cosine) {
+  // Where both are the table's, the distance's series once for the two.
+  if (a.signAndExponent >= kExponentBias - 9 && a.signAndExponent < kExponentBias &&
+      (a.significand & kIntegerBit) != 0) {
+    CheckRange(InAngleRange(a), "SineAndCosineKernels [0, pi/4]");
+    SineCosine both = SineCosineByTable(a.significand, a.signAndExponent - kExponentBias);
+    if (!RoundFast({both.sine, -127, kTableSineError, false}, sine)) sine = AccurateSine(a);
+    if (!RoundFast({both.cosine, -127, kTableCosineError, false}, cosine)) cosine = AccurateCosine(a);
+    return;
+  }
+  sine = SineKernel(a);
+  cosine = CosineKernel(a);
 }
 
 Ext80Parts CosineKernel(Ext80Parts a) {

@@ -153,10 +153,10 @@ constexpr u128 ShiftRightJam(u128 value, int count) {
 constexpr u128 Join(uint64_t high, uint64_t low) { return static_cast<u128>(high) << 64 | low; }
 
 // The one tie rule: `extra` is what lies below the kept bits, its top bit
-// worth half a unit of the last kept bit.
-constexpr bool RoundsUp(uint64_t kept, uint64_t extra) {
-  return extra > kTopBit || (extra == kTopBit && (kept & 1) != 0);
-}
+// worth half a unit of the last kept bit. Above the half, or at it for an
+// odd `kept`: one comparison, which the callers add as a carry rather than
+// branch on (the rounding of arbitrary values goes either way at random).
+constexpr bool RoundsUp(uint64_t kept, uint64_t extra) { return extra > kTopBit - (kept & 1); }
 
 constexpr Result Overflow(bool sign) { return {Infinity(sign), kFlagOverflow}; }
 
@@ -165,7 +165,8 @@ constexpr Result Overflow(bool sign) { return {Infinity(sign), kFlagOverflow}; }
 // below the normal range, infinity with the overflow flag above it.
 constexpr Result RoundPack(bool sign, int exponent, uint64_t significand, uint64_t extra) {
   if (exponent >= 1 && exponent < kMaxField) [[likely]] {
-    if (RoundsUp(significand, extra) && ++significand == 0) {
+    significand += RoundsUp(significand, extra);
+    if (significand == 0) {
       significand = kTopBit;
       if (++exponent == kMaxField) return Overflow(sign);
     }
@@ -176,7 +177,7 @@ constexpr Result RoundPack(bool sign, int exponent, uint64_t significand, uint64
   // scale, and round there, so the result is rounded only once.
   u128 shifted = ShiftRightJam(Join(significand, extra), 1 - exponent);
   significand = static_cast<uint64_t>(shifted >> 64);
-  if (RoundsUp(significand, static_cast<uint64_t>(shifted))) ++significand;  // below 2^63: no carry out
+  significand += RoundsUp(significand, static_cast<uint64_t>(shifted));  // below 2^63: no carry out
   return {Pack(sign, (significand & kTopBit) ? 1 : 0, significand), 0};
 }
 
@@ -291,7 +292,7 @@ constexpr uint64_t SquareRootFloor(u128 n) {
 constexpr uint64_t WholeMagnitude(Ext80Parts a, bool nearest) {
   u128 scaled = ShiftRightJam(Join(a.significand, 0), 63 - (FieldOf(a) - kBias));
   uint64_t whole = static_cast<uint64_t>(scaled >> 64);
-  if (nearest && RoundsUp(whole, static_cast<uint64_t>(scaled))) ++whole;
+  whole += nearest && RoundsUp(whole, static_cast<uint64_t>(scaled));
   return whole;
 }
 
@@ -604,7 +605,7 @@ constexpr DoubleResult ToDouble(Ext80Parts a) {
   if (drop > 64) return {BitCast<double>(sign), 0};
   uint64_t kept = drop == 64 ? 0 : significand >> drop;
   uint64_t rest = drop == 64 ? significand : significand << (64 - drop);
-  if (RoundsUp(kept, rest)) ++kept;
+  kept += RoundsUp(kept, rest);
   // kept holds the leading bit at 52 (a carry moves it to 53); a denormal's
   // has none, or gains it by the carry.
   if (biased < 1) return {BitCast<double>(sign | kept), 0};

@@ -8,7 +8,9 @@
 
 #include "console/runtime.h"
 
-struct Real6 {
+// Aligned as a word, so that a compiler holds and passes it as one, not as
+// six bytes stored apart and read back whole (a stall on every pass).
+struct alignas(8) Real6 {
   // Byte 0: biased exponent (0 = zero); bytes 1-5: fraction bits 7-0 up to
   // 38-32; byte 5 bit 7: sign.
   std::array<uint8_t, 6> bytes{};

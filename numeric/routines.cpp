@@ -1,5 +1,6 @@
 #include "numeric/routines.h"
 
+#include "ext80/kernels.h"
 #include "numeric/standard.h"
 
 // Each step is its own statement, so a fault names the step that raised it
@@ -15,8 +16,7 @@ constexpr Ext80 kPi = Ext80Of(0xC90FDAA22168C235, -62);
 
 Real6 TangentOf(Real6 x) {
   // The cosine first, so a too-large argument faults there.
-  Ext80 c = Cosine(Real6ToExt80(x), Place::TangentCosine);
-  Ext80 s = Sine(Real6ToExt80(x), Place::TangentSine);
+  auto [c, s] = CosineAndSine(Real6ToExt80(x), Place::TangentCosine, Place::TangentSine);
   // The cosine of a Real6 value is never zero.
   return Ext80ToReal6(s / c, Place::TangentResult);
 }
@@ -55,7 +55,9 @@ Ext80 PowerOf(Ext80 base, Ext80 exponent) {
 }
 
 Real6 Log10Of(Ext80 x) {
-  Ext80 d = NaturalLog(10, Place::Log10OfTen);
+  // ln 10, which cannot fault, is the same every time: from its kernel
+  // once.
+  static const Ext80 d = Ext80::FromParts(NaturalLogKernel(Ext80(10).Parts()));
   // An x of zero or below faults here.
   Ext80 n = NaturalLog(x, Place::Log10Log);
   // d is ln 10, and the quotient is small.

@@ -74,12 +74,19 @@ Reduced ReduceByQuarterPi(Ext80Parts ax) {
   return {angle == 0 ? Ext80Parts{0, 0} : PartsOfScaled(angle, -64), static_cast<unsigned>(q & 7)};
 }
 
+// Whether sin(octant x pi/4 + r) is the cosine of the octant's angle, and
+// whether it is negated (before the sign of x, `negative`).
+bool CosineInOctant(unsigned octant) { return ((octant + 1) & 2) != 0; }
+
+Ext80 InOctant(Ext80Parts v, unsigned octant, bool negative) {
+  if (((octant & 4) != 0) != negative) v.signAndExponent ^= kSignBit;
+  return Ext80::FromParts(v);
+}
+
 // sin(octant x pi/4 + r) from the octant's angle, negated when `negative`.
 Ext80 SineInOctant(Ext80Parts angle, unsigned octant, bool negative) {
   if (RunTimeErrorKept()) return kStandIn;
-  Ext80Parts v = (((octant + 1) & 2) ? CosineKernel : SineKernel)(angle);
-  if (((octant & 4) != 0) != negative) v.signAndExponent ^= kSignBit;
-  return Ext80::FromParts(v);
+  return InOctant(SineOrCosineKernel(angle, CosineInOctant(octant)), octant, negative);
 }
 
 }  // namespace
@@ -104,6 +111,25 @@ Ext80 Cosine(Ext80 x, Place where) {
   // cos a = sin(a + pi/2): two octants on.
   Reduced reduced = ReduceByQuarterPi(ax);
   return SineInOctant(reduced.angle, reduced.octant + 2, false);
+}
+
+CosineSine CosineAndSine(Ext80 x, Place cosineWhere, Place sineWhere) {
+  Ext80Parts parts = x.Parts();
+  Ext80Parts ax = soft::Absolute(parts);
+  if (!BelowTwoTo63(ax)) {
+    Ext80 cosine = Fault(RaiseInvalidOperation, cosineWhere);
+    return {cosine, Fault(RaiseInvalidOperation, sineWhere)};
+  }
+  if (RunTimeErrorKept()) return {kStandIn, kStandIn};
+  // The octant's angle is one for both; each takes the kernel its octant
+  // names, the cosine two octants on.
+  Reduced reduced = ReduceByQuarterPi(ax);
+  Ext80Parts sineKernel{}, cosineKernel{};
+  SineAndCosineKernels(reduced.angle, sineKernel, cosineKernel);
+  unsigned octant = reduced.octant, cosineOctant = octant + 2;
+  return {InOctant(CosineInOctant(cosineOctant) ? cosineKernel : sineKernel, cosineOctant, false),
+          InOctant(CosineInOctant(octant) ? cosineKernel : sineKernel, octant,
+                   (parts.signAndExponent & kSignBit) != 0)};
 }
 
 Ext80 ArcTangent(Ext80 x) {

@@ -8,6 +8,12 @@
 Ext80 SquareRoot(Ext80 x, Place where);
 Ext80 Sine(Ext80 x, Place where);
 Ext80 Cosine(Ext80 x, Place where);
+// The cosine and the sine of one x, as Cosine and then Sine give them (each
+// fault at its own place, the cosine's first), from one reduction.
+struct CosineSine {
+  Ext80 cosine, sine;
+};
+CosineSine CosineAndSine(Ext80 x, Place cosineWhere, Place sineWhere);
 Ext80 NaturalLog(Ext80 x, Place where);
 Ext80 Exponential(Ext80 t, Place where);
 // Never faults.

@@ -56,9 +56,9 @@ uint64_t ScaledMagnitude(Ext80Parts x, int k) {
   return ScaledToWhole(x, k);
 }
 
-void SetText(NumberText& text, std::string_view special) {
-  std::memcpy(text.chars.data(), special.data(), special.size());
-  text.length = static_cast<uint8_t>(special.size());
+int SetText(char* out, std::string_view special) {
+  std::memcpy(out, special.data(), special.size());
+  return static_cast<int>(special.size());
 }
 
 void WriteRightAligned(std::string_view text, int16_t width) {
@@ -81,9 +81,12 @@ int16_t DigitsForWidth(int16_t width) {
   return static_cast<int16_t>(digits < 2 ? 2 : digits > 18 ? 18 : digits);
 }
 
-// Every stage is done on the fields, so no fault flag is raised.
-NumberText FormatScientific(Ext80 x, int16_t digits) {
-  NumberText text;  // the one result of every path, built in place
+namespace {
+
+// The scientific text written at `out`, which has room for 32 characters;
+// returns its length. Every stage is done on the fields, so no fault flag is
+// raised.
+int ScientificText(Ext80 x, int16_t digits, char* out) {
   Ext80Parts fields = x.Parts();
   bool negative = (fields.signAndExponent & kSignBit) != 0;
   int exponentField = fields.signAndExponent & kExponentField;
@@ -94,8 +97,7 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
   bool unnormal = exponentField != 0 && (fields.significand & kIntegerBit) == 0;
   if (exponentField == kExponentField || unnormal) {
     bool infinity = !unnormal && (fields.significand << 1) == 0;
-    SetText(text, !infinity ? "NAN" : negative ? "-INF" : "INF");
-    return text;
+    return SetText(out, !infinity ? "NAN" : negative ? "-INF" : "INF");
   }
 
   // The N digits, followed by zeros to 18 digits; a zero or a denormal has
@@ -129,7 +131,8 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
     if (digits < 18) {
       uint64_t unit = kPowers[18 - digits];
       uint64_t kept = digits == 15 ? y / 1000 : y / unit;
-      if (y - kept * unit >= unit / 2 && ++kept == kPowers[digits]) {
+      kept += y - kept * unit >= unit / 2;
+      if (kept == kPowers[digits]) {
         kept = kPowers[digits - 1];  // 10^N becomes 10^(N-1)
         ++decimalExponent;
       }
@@ -141,7 +144,6 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
   // Sign, first digit, point, N - 1 digits, E, exponent sign, four exponent
   // digits. All 18 digits are put down, eight at a time; the exponent is
   // written over those past the Nth.
-  char* out = text.chars.data();
   uint64_t high = shown / kTenTo8;
   uint32_t firstTwo = static_cast<uint32_t>(high / kTenTo8);  // shown / 10^16
   out[0] = negative ? '-' : ' ';
@@ -156,7 +158,14 @@ NumberText FormatScientific(Ext80 x, int16_t digits) {
   unsigned e = static_cast<unsigned>(decimalExponent < 0 ? -decimalExponent : decimalExponent);
   std::memcpy(exponent + 2, &kDigitPairs[2 * (e / 100)], 2);
   std::memcpy(exponent + 4, &kDigitPairs[2 * (e % 100)], 2);
-  text.length = static_cast<uint8_t>(digits + 8);
+  return digits + 8;
+}
+
+}  // namespace
+
+NumberText FormatScientific(Ext80 x, int16_t digits) {
+  NumberText text;
+  text.length = static_cast<uint8_t>(ScientificText(x, digits, text.chars.data()));
   return text;
 }
 
@@ -164,10 +173,19 @@ void WriteScientific(Ext80 value, int16_t width) {
   WriteRightAligned(FormatScientific(value, DigitsForWidth(width)).View(), width);
 }
 
-void AppendScientific(std::string& out, Ext80 value, int16_t width) {
-  NumberText text = FormatScientific(value, DigitsForWidth(width));
-  if (text.length < width) out.append(width - text.length, ' ');
-  out += text.View();
+void AppendScientific(std::string& out, const Ext80& value, int16_t width) {
+  // Written in place: a text made elsewhere and copied in would be read
+  // back whole right after its pieces were stored, which stalls.
+  size_t at = out.size();
+  out.resize(at + NumberText{}.chars.size());
+  char* text = out.data() + at;
+  int length = ScientificText(value, DigitsForWidth(width), text);
+  if (length < width) [[unlikely]] {
+    std::memmove(text + (width - length), text, static_cast<size_t>(length));
+    std::memset(text, ' ', static_cast<size_t>(width - length));
+    length = width;
+  }
+  out.resize(at + static_cast<size_t>(length));
 }
 
 NumberText FormatWhole(int32_t value) {

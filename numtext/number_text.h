@@ -32,8 +32,9 @@ constexpr int16_t kAnswerWidth = 23;
 // the cursor; the system always passes kAnswerWidth. A text longer than the
 // width is written whole.
 void WriteScientific(Ext80 value, int16_t width);
-// The same text, appended to `out`.
-void AppendScientific(std::string& out, Ext80 value, int16_t width);
+// The same text, appended to `out`. The value by reference: where it was
+// just stored in its parts, loading it into registers whole would stall.
+void AppendScientific(std::string& out, const Ext80& value, int16_t width);
 // Writes the shortest decimal text of `value` right-aligned in `width`.
 void WriteWholeNumber(int32_t value, int16_t width);
 
@@ -86,6 +87,8 @@ struct ParsedNumber {
 ParsedNumber ParseNumberText(const ShortText& text);
 // The same for the first `count` characters at `start`.
 ParsedNumber ParseNumberText(const uint8_t* start, int count);
+// The same, the value handed back in registers and the position apart.
+Ext80 ParseNumberText(const uint8_t* start, int count, int16_t& position);
 
 // How much of a typed token the readers keep: a longer one is cut to this
 // before it is scanned.

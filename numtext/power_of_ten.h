@@ -140,7 +140,8 @@ constexpr Unrounded QuotientOf(uint64_t significand, int field, Ext80Parts power
 
 // Rounded once, to nearest even; a carry out moves to the next binade.
 constexpr Ext80Parts Rounded(Unrounded u) {
-  if (soft::detail::RoundsUp(u.significand, u.below) && ++u.significand == 0) {
+  u.significand += soft::detail::RoundsUp(u.significand, u.below);
+  if (u.significand == 0) {
     u.significand = kIntegerBit;
     ++u.field;
   }
@@ -155,7 +156,7 @@ constexpr uint64_t WholeOf(Unrounded u) {
   if (fractionBits == 0) return r.significand;
   uint64_t whole = r.significand >> fractionBits;
   uint64_t rest = r.significand << (64 - fractionBits);  // its top bit is the half
-  return soft::detail::RoundsUp(whole, rest) ? whole + 1 : whole;
+  return whole + soft::detail::RoundsUp(whole, rest);
 }
 
 // m x 10^k as ScaleByTable gives it for the whole number m >= 1 and |k| up to
@@ -192,8 +193,8 @@ constexpr uint64_t TenthToWhole(uint64_t y) {
   // tenths of the last bit.
   unsigned __int128 kept = (static_cast<unsigned __int128>(quotient) << fractionBits) + scaledRemainder / 10;
   uint64_t tenths = scaledRemainder % 10;
-  if (tenths > 5 || (tenths == 5 && (kept & 1) != 0)) ++kept;
+  kept += tenths > 5 - (static_cast<uint64_t>(kept) & 1);  // nearest, ties to even
   uint64_t whole = static_cast<uint64_t>(kept >> fractionBits);
   uint64_t rest = static_cast<uint64_t>(kept) << (64 - fractionBits);  // the fraction, its top bit the half
-  return soft::detail::RoundsUp(whole, rest) ? whole + 1 : whole;
+  return whole + soft::detail::RoundsUp(whole, rest);
 }

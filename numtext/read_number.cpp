@@ -41,10 +41,6 @@ bool TokenScanned(Scan (*scan)(const uint8_t*, int), int keep, const uint8_t* to
 
 }  // namespace
 
-bool TokenNumber(const uint8_t* token, int length, Ext80& value) {
-  return TokenScanned(ScanDecimal, kNumberTokenKeep, token, length, value);
-}
-
 bool TokenWholeNumber(const uint8_t* token, int length, int32_t& value) {
   return TokenScanned(ScanWhole, kWholeTokenKeep, token, length, value);
 }

@@ -1,5 +1,6 @@
 // Decimal scanning: a run of characters as an Ext80 or a 32-bit whole
 // number, and a whole line already read as one number.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 
@@ -214,18 +215,33 @@ DecimalScan ScanDecimal(const uint8_t* start, int count) {
   return scan;
 }
 
+// As the readers' other tokens (read_number.cpp), without the scan's
+// structure in between: its value would be stored in parts and loaded back
+// whole.
+bool TokenNumber(const uint8_t* token, int length, Ext80& value) {
+  const uint8_t* end = token + std::min(length, kNumberTokenKeep);
+  Scanned scanned = Scan(token, token, end);
+  bool number = !scanned.failed && scanned.rest == end;
+  value = Ext80::FromParts(number ? scanned.value : Ext80Parts{});
+  return number;
+}
+
 ParsedNumber ParseNumberText(const ShortText& text) { return ParseNumberText(text.chars.data(), text.length); }
 
-ParsedNumber ParseNumberText(const uint8_t* start, int count) {
+Ext80 ParseNumberText(const uint8_t* start, int count, int16_t& position) {
   const uint8_t* p = start;
   const uint8_t* end = start + count;
   // Blanks, code 32 only.
   while (p < end && *p == ' ') ++p;
   // Then one number and nothing after it.
   Scanned scanned = Scan(start, p, end);
-  ParsedNumber parsed;
   bool number = !scanned.failed && scanned.rest == end;
-  parsed.value = Ext80::FromParts(number ? scanned.value : Ext80Parts{});
-  if (!number) parsed.position = static_cast<int16_t>(scanned.rest - start + 1);
+  position = number ? 0 : static_cast<int16_t>(scanned.rest - start + 1);
+  return Ext80::FromParts(number ? scanned.value : Ext80Parts{});
+}
+
+ParsedNumber ParseNumberText(const uint8_t* start, int count) {
+  ParsedNumber parsed;
+  parsed.value = ParseNumberText(start, count, parsed.position);
   return parsed;
 }

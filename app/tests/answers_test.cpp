@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/functions.h"
 #include "app/tests/menu_answer.h"
 
 namespace {
@@ -164,6 +165,36 @@ TEST(Answers, NamesInAnyCaseAndShortForms) {
     EXPECT_EQ(a.outcome, Outcome::Answer) << given << ": " << a.text;
     EXPECT_EQ(a.text, b.text) << given;
   }
+}
+
+// The lookup takes only 'A' to 'Z' as upper case: the bytes next to them,
+// and those with the top bit set whose low bits are letters, are other
+// names; so are a name cut short, one with a byte more, and one too long.
+TEST(Answers, NoNameButTheTablesIsFound) {
+  for (const Function& f : kFunctions) {
+    for (std::string_view name : {f.name, f.shortName}) {
+      if (name.empty()) continue;
+      std::string upper(name);
+      for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+      EXPECT_EQ(FindFunction(name), &f) << name;
+      EXPECT_EQ(FindFunction(upper), &f) << upper;
+      for (size_t at = 0; at < name.size(); ++at) {
+        for (int offset : {-33, -31, 0x60, 0x80, 0xA0}) {
+          std::string other(name);
+          other[at] = static_cast<char>(other[at] + offset);
+          if (FindFunction(other) == &f) ADD_FAILURE() << name << " found as byte " << at << " + " << offset;
+        }
+      }
+      std::string_view cut = name.substr(0, name.size() - 1);
+      if (cut != f.shortName) {
+        EXPECT_NE(FindFunction(cut), &f) << name;
+      }
+      EXPECT_EQ(FindFunction(std::string(name) + '\0'), nullptr) << name;
+      EXPECT_EQ(FindFunction(std::string(name) + "s"), nullptr) << name;
+    }
+  }
+  EXPECT_EQ(FindFunction("arctangents"), nullptr);
+  EXPECT_EQ(FindFunction(""), nullptr);
 }
 
 TEST(Answers, RefusalsNameTheTextAndTheReason) {

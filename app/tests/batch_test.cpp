@@ -65,6 +65,51 @@ TEST(BatchSplit, FieldsAndLineEnds) {
   EXPECT_EQ(many.fields, 6u);
 }
 
+// Lines split whole, eight bytes at a time, and split byte by byte as they
+// stream in: the same fields, whatever falls at a word's edge. Random lines
+// of blanks, tabs, CRs, control bytes, UTF-8 and the bytes of a name and a
+// number, of every length to past two words.
+TEST(BatchSplit, WholeLinesAreSplitAsStreamedOnes) {
+  const std::string alphabet = "sine 1.\t\r\x01\x7F\xC3\xA9 e5"s;
+  std::string input;
+  uint64_t state = 5;
+  for (int i = 0; i < 20000; ++i) {
+    size_t length = i % 26;
+    for (size_t k = 0; k < length; ++k) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      input += alphabet[(state >> 33) % alphabet.size()];
+    }
+    input += '\n';
+  }
+  BatchResult whole = RunBatchOn(input);
+  BatchResult streamed = RunBatchOn(input, 1);
+  EXPECT_EQ(whole.out, streamed.out);
+  EXPECT_EQ(whole.status, streamed.status);
+}
+
+// A text is typed as it is only where every byte is printable ASCII: a
+// control byte anywhere in it is refused, an undecodable byte dropped, at
+// every place of an argument of every length.
+TEST(Batch, EveryByteOfAnArgumentIsLookedAt) {
+  for (size_t length = 1; length <= 12; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::string digits(length, '1');
+      digits[0] = '0';
+      for (char odd : {'\x01', '\x1F', '\x7F'}) {
+        std::string argument = digits;
+        argument[at] = odd;
+        EXPECT_EQ(RunBatchOn("sine " + argument + "\n").out, "Error: sine: X holds a control character\n")
+            << length << " " << at;
+      }
+      std::string argument = digits.substr(0, at) + "\x80" + digits.substr(at);
+      std::string dropped = RunBatchOn("sine " + digits + "\n").out;
+      if (argument.size() <= 12) {
+        EXPECT_EQ(RunBatchOn("sine " + argument + "\n").out, dropped) << length << " " << at;
+      }
+    }
+  }
+}
+
 TEST(BatchSplit, AnOverLongFieldIsCountedNotKept) {
   static BatchLine line;
   ClearLine(line);

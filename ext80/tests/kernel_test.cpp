@@ -2,6 +2,7 @@
 // fixed set of arguments: the same on every machine.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cstdint>
 #include <cstdio>
@@ -196,6 +197,39 @@ TEST(Kernels, SameBitsEverywhereAndNoFlag) {
   EXPECT_EQ(arcTangent, 17225301813569709660u);
   EXPECT_EQ(log, 2939377398250769668u);
   EXPECT_EQ(exp2, 14924481629114366715u);
+}
+
+// The combined kernels that the reduced sine, cosine and tangent call are
+// each of the two, bit for bit: over the angles a reduction hands it (whole multiples of
+// 2^-64 up to pi/4, any value below) and the edges of its own fast range.
+TEST(Kernels, TheCombinedSineAndCosineAreTheTwo) {
+  std::vector<Ext80Parts> angles = {Parts(0, 0),         Parts(1, 0),           Parts(kOne, 16383 - 9),
+                                    Parts(kOne - 1, 16383 - 10), Parts(~0ull, 16383 - 10), Parts(kPiSignificand, 16382),
+                                    Parts(kPiSignificand - 1, 16382), Parts(kOne, 16383 - 64), Parts(kOne, 16383 - 33)};
+  uint64_t state = 37;
+  for (int i = 0; i < 400000; ++i) {
+    uint64_t bits = Next(state) | kOne;
+    int exponent = 16382 - static_cast<int>(Next(state) % (i % 4 == 0 ? 70 : 10));
+    angles.push_back(Parts(exponent == 16382 && bits > kPiSignificand ? bits >> 1 | kOne : bits, exponent));
+    // A reduced angle: its value a whole multiple of 2^-64.
+    uint64_t multiple = Next(state) % kPiSignificand;
+    if (multiple != 0) {
+      int lead = std::countl_zero(multiple);
+      angles.push_back(Parts(multiple << lead, 16382 - lead));
+    }
+  }
+  for (Ext80Parts a : angles) {
+    Ext80Parts sine = SineOrCosineKernel(a, false), cosine = SineOrCosineKernel(a, true);
+    Ext80Parts s = SineKernel(a), c = CosineKernel(a), bothSine{}, bothCosine{};
+    SineAndCosineKernels(a, bothSine, bothCosine);
+    ASSERT_TRUE(bothSine.significand == s.significand && bothSine.signAndExponent == s.signAndExponent &&
+                bothCosine.significand == c.significand && bothCosine.signAndExponent == c.signAndExponent)
+        << std::hex << "both " << a.significand << " " << a.signAndExponent;
+    ASSERT_TRUE(sine.significand == s.significand && sine.signAndExponent == s.signAndExponent)
+        << std::hex << "sin " << a.significand << " " << a.signAndExponent;
+    ASSERT_TRUE(cosine.significand == c.significand && cosine.signAndExponent == c.signAndExponent)
+        << std::hex << "cos " << a.significand << " " << a.signAndExponent;
+  }
 }
 
 // Arguments whose results lie so near a rounding midpoint that quad
