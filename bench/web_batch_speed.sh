@@ -23,18 +23,19 @@ cores=${4:-4}
 [[ -x $baseline ]] || { echo "no program at $baseline (build it first)" >&2; exit 2; }
 [[ -f $site/index.html ]] || { echo "no site at $site (build it first)" >&2; exit 2; }
 [[ -d web/node_modules/playwright-core ]] || { echo "needs playwright-core: (cd web && npm ci)" >&2; exit 2; }
-(($(nproc) > cores)) || { echo "needs more than $cores cores: one for the baseline, $cores for the browser" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 lines=1000000
 awk -v n=$lines -f bench/mix_lines.awk >"$work/lines"
 
-# The baseline on the first core the run may use, the browser on the next ones.
+# The baseline on the first core the run may use, the browser on the first
+# CORES of them: the two take turns, never running at once.
 mapfile -t allowed < <(taskset -cp $$ | sed 's/.*: //' | tr ',' '\n' |
   awk -F- '{ for (c = $1; c <= ($2 == "" ? $1 : $2); c++) print c }')
+((${#allowed[@]} >= cores)) || { echo "needs $cores cores (taskset -c LIST), has ${#allowed[@]}" >&2; exit 2; }
 one=${allowed[0]}
-four=$(IFS=,; echo "${allowed[*]:1:cores}")
+four=$(IFS=,; echo "${allowed[*]:0:cores}")
 
 best_native=""
 for ((i = 0; i < repeats; i++)); do

@@ -32,7 +32,7 @@ uint64_t Packed(const Real6& r) {
 }
 
 Real6 FromPacked(uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) return std::bit_cast<Real6>(v);
+  if constexpr (std::endian::native == std::endian::little) return BitCast<Real6>(v);
   Real6 r;
   for (size_t i = 0; i < r.bytes.size(); ++i) r.bytes[i] = static_cast<uint8_t>(v >> 8 * i);
   return r;

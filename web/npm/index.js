@@ -268,11 +268,10 @@ export function answers(fn, ...columns) {
   return result;
 }
 
-// Input bytes per call into the module (whose answers, at about 90 KiB,
-// stay among the engine's small strings), and the pieces between which the
+// Input bytes per call into the module, and the pieces between which the
 // batch lets the caller's other work run (a MiB of input, a few ms).
-const kPiece = 1 << 16;
-const kPiecesAtOnce = 16;
+const kPiece = 1 << 18;
+const kPiecesAtOnce = 4;
 
 // Lets other work run (timers, events): a macrotask, without the clamping
 // of nested timeouts.
@@ -287,13 +286,29 @@ function yieldToOthers() {
 
 let batches = Promise.resolve();  // one batch at a time: the module holds one
 
+// The last batch's buffer of answers, for the next one while the engine has
+// not taken it back: memory the system gives afresh costs more to fill the
+// first time than the copy into it.
+let spareAnswers = null;
+
+function answersBuffer(size) {
+  const spare = spareAnswers?.deref();
+  if (spare !== undefined && spare.length >= size) return spare;
+  return new Uint8Array(size);
+}
+
 async function runBatch(input) {
   await ready();
   const m = module;
   const bytes = typeof input === 'string' ? null : input;
   const length = bytes === null ? input.length : bytes.length;
   const at = m._numerava_batch_begin(kPiece);
-  let output = '';
+  // The answers' bytes gathered in one buffer, grown by doubling, and made
+  // text once at the end: a text joined piece by piece costs the engine
+  // more to join, collect and flatten than the module takes to answer.
+  let answers = answersBuffer(Math.min(2 * length + 64, 1 << 26));
+  let size = 0;
+  let ascii = true;
   for (let done = 0, pieces = 1; ; ++pieces) {
     let written;
     if (bytes === null) {
@@ -310,17 +325,26 @@ async function runBatch(input) {
       done += written;
     }
     const last = done === length;
-    const size = m._numerava_batch_piece(written, last ? 1 : 0);
-    if (size < 0) {
+    const made = m._numerava_batch_piece(written, last ? 1 : 0);
+    if (made < 0) {
       return { output: '', exitCode: 2,
                message: 'numerava: standard input is UTF-16 text; the batch reads ASCII or UTF-8\n' };
     }
-    // A piece's answers are whole lines. Joined as they come, so that the
-    // engine holds them once until the caller reads the text.
-    output += textAt(m, m._numerava_batch_answers(), size);
+    const from = m._numerava_batch_answers();
+    ascii &&= m._numerava_npm_ascii(from, made) !== 0;
+    if (size + made > answers.length) {
+      const grown = new Uint8Array(Math.max(2 * answers.length, size + made));
+      grown.set(answers.subarray(0, size));
+      answers = grown;
+    }
+    answers.set(m.HEAPU8.subarray(from, from + made), size);
+    size += made;
     if (last) break;
     if (pieces % kPiecesAtOnce === 0) await yieldToOthers();
   }
+  spareAnswers = new WeakRef(answers);
+  // Whole lines of UTF-8, most often all ASCII, which has a faster road.
+  const output = ascii ? asciiText(answers, 0, size) : decoder.decode(answers.subarray(0, size));
   return { output, exitCode: m._numerava_batch_status() };
 }
 

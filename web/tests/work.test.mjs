@@ -141,6 +141,19 @@ describe('the batch on the machine\'s cores', () => {
     await context.close();
   });
 
+  // Text of characters of two, three and four bytes: the chunks outgrow the
+  // room the page makes for ASCII, and a surrogate pair straddles the end of
+  // the first slice the page encodes (256 Ki units).
+  test('text of many-byte characters is answered as its UTF-8 bytes are', async () => {
+    const { page, context } = await pageWithCores(4);
+    const lines = ['sine 0.5', 'sin\u00e9 1', 'ln \u20ac', 'x\u{1F600}y 2', '\u{1F600}', 'power 2 10'];
+    const lead = 'sine 0.5\n'.repeat(7281);
+    let input = `${lead}${'x'.repeat((1 << 18) - 1 - lead.length)}\u{1F600} 1\n`;  // its name said back
+    for (let i = 0; input.length < 3e6; ++i) input += `${lines[i % lines.length]}\n`;
+    assert.deepEqual(await page.evaluate((t) => numerava.batch(t), input), nativeBatch(input));
+    await context.close();
+  });
+
   // A worker that throws, as it starts or on a chunk, rejects the batch with
   // its reason, the panel says it, and no worker is left.
   for (const [name, plant] of [
