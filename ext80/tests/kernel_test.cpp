@@ -210,7 +210,8 @@ TEST(Kernels, TheCombinedSineAndCosineAreTheTwo) {
   for (int i = 0; i < 400000; ++i) {
     uint64_t bits = Next(state) | kOne;
     int exponent = 16382 - static_cast<int>(Next(state) % (i % 4 == 0 ? 70 : 10));
-    angles.push_back(Parts(exponent == 16382 && bits > kPiSignificand ? bits >> 1 | kOne : bits, exponent));
+    // Within [0, pi/4]: one above it at the top binade is taken a binade lower.
+    angles.push_back(exponent == 16382 && bits > kPiSignificand ? Parts(bits, 16381) : Parts(bits, exponent));
     // A reduced angle: its value a whole multiple of 2^-64.
     uint64_t multiple = Next(state) % kPiSignificand;
     if (multiple != 0) {
