@@ -60,7 +60,6 @@ int TypeText(std::string_view bytes, uint8_t* out, int room) {
 // by the subtraction, one from 127 up by the addition or its own. (A borrow
 // or carry can flag a byte next to one outside as well, never alone.)
 bool PlainAscii(std::string_view bytes) {
-  constexpr uint64_t kEachByte = 0x0101010101010101, kTopBits = 0x8080808080808080;
   auto outside = [](uint64_t c) { return ((c - kEachByte * 32) & ~c) | (c + kEachByte) | c; };
   size_t n = bytes.size();
   const char* c = bytes.data();

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint64_t kEachByte = 0x0101010101010101, kTopBits = 0x8080808080808080;
-
 // The bytes of a word of text at or below the blank, as the top bit of each.
 // Exact for the lowest one, which is all the scan uses: a byte above a
 // flagged one may be flagged by the borrow, none below it.

@@ -6,6 +6,7 @@
 #include "numeric/real6.h"
 #include "numeric/routines.h"
 #include "numeric/standard.h"
+#include "numtext/char_words.h"
 #include "numtext/number_text.h"
 
 namespace {
@@ -303,7 +304,6 @@ constexpr NameWords WordsOf(std::string_view name) {
 // bit of a byte's low seven bits plus 0x3F is set from 'A' on, plus 0x25
 // above 'Z'; neither sum carries into the next byte.
 constexpr uint64_t LowerCase(uint64_t word) {
-  constexpr uint64_t kEachByte = 0x0101010101010101, kTopBits = 0x8080808080808080;
   uint64_t seven = word & ~kTopBits;
   uint64_t upper = (seven + kEachByte * 0x3F) & ~(seven + kEachByte * 0x25) & ~word & kTopBits;
   return word | upper >> 2;

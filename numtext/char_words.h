@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+// A byte's 1 in every lane of a word, and every lane's top bit: the tests
+// of eight characters at once (is any below the blank, any not ASCII) add,
+// subtract and mask with these.
+inline constexpr uint64_t kEachByte = 0x0101010101010101, kTopBits = 0x8080808080808080;
+
 constexpr uint64_t LittleEndianWord(uint64_t word) {
   if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
   return word;
